@@ -1,0 +1,32 @@
+// FidoNet address text (zone:net/node.point@domain): parsing into numbers
+// and the two short forms of the message's closing lines. Pure.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
+
+struct FidoAddress {
+  std::uint16_t zone = 0;
+  std::uint16_t net = 0;
+  std::uint16_t node = 0;
+  std::uint16_t point = 0;  // 0 is the node itself
+};
+
+inline constexpr CharSet ZoneDelimiters = makeCharSet(":");
+inline constexpr CharSet NetDelimiters = makeCharSet("/:");
+inline constexpr CharSet NodeDelimiters = makeCharSet("./");
+inline constexpr CharSet PointDelimiters = makeCharSet(".@");
+inline constexpr CharSet SeenByDelimiters = makeCharSet(".:@");
+inline constexpr CharSet DomainDelimiters = makeCharSet("@");
+inline constexpr CharSet DotDelimiters = makeCharSet(".");
+
+// Fills all four numbers (textToWord, low 16 bits). False when zone, net or
+// node is missing or not a number; a missing or bad point is 0. A domain is
+// not cut: 2:999/123@fidonet fails, 2:999/123.4@fidonet parses. The numbers
+// mean something only when the result is true.
+[[nodiscard]] bool parseAddress(std::string_view text, FidoAddress* address);
+// net/node: 2:999/123.4@fidonet gives 999/123.
+Text seenByText(std::string_view text);
+// Without domain and without a ".0" point: 2:999/123.0@fidonet gives 2:999/123.
+Text originAddressText(std::string_view text);

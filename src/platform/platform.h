@@ -1,0 +1,161 @@
+// The few operating-system services the program uses: console, files,
+// clock, pause, exit, random numbers and the I/O error report. Only the
+// platform sources include OS headers; the build links one flavour
+// (DOS or OS/2) into each executable, and the flavour constants below are
+// where the two builds differ.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ---------------------------------------------------------------------------
+// Flavour constants (defined in platform_dos.cpp / platform_os2.cpp).
+
+// "DOS" or "OS/2": printed in the banner, the report heading and the PID line.
+extern const char* const PlatformLabel;
+// Whether textToLong/textToWord accept a leading plus sign (DOS yes, OS/2 no).
+extern const bool PlatformAcceptsPlusSign;
+// Size of the log's read buffer in bytes (DOS 4097, OS/2 32760).
+extern const std::size_t PlatformLogBufferSize;
+// Whether the scanner pauses 1 ms at each progress step (OS/2 only).
+extern const bool PlatformPausesOnProgress;
+
+// ---------------------------------------------------------------------------
+// Console. Everything goes to standard output; there is no error stream.
+// On a terminal, colours are ANSI escape sequences and the CP437 upper half
+// block is shown as the terminal's own character; on anything else the
+// bytes go out plain and no escape sequence is ever written.
+
+// Whether standard output is a terminal (decided once, at the first call).
+bool consoleIsTerminal();
+// Writes the bytes as they are (CP437, no translation).
+void consoleWrite(std::string_view bytes);
+// Writes n copies of the CP437 upper half block (code 223).
+void consoleWriteHalfBlocks(int n);
+// Ends the console line (host convention: a line feed).
+void consoleEndLine();
+void consoleFlush();
+// Text attribute in the 16-colour model: foreground 0..15 in the low
+// nibble, background 0..7 above it. A terminal cannot be asked for its
+// attribute, so this is the terminal default (light grey on black, 0x07).
+std::uint8_t consoleTextAttribute();
+// A colour above 15 selects (colour & 15) with blinking on.
+void consoleSetTextColour(std::uint8_t colour);
+// Uses (colour & 7).
+void consoleSetBackground(std::uint8_t colour);
+// Back to the terminal's default colours (the remembered attribute is the
+// terminal default, so restoring means resetting).
+void consoleResetColours();
+// Moves the cursor to the 1-based column of the current line. Does nothing
+// when standard output is not a terminal.
+void consoleGotoColumn(int column);
+
+// ---------------------------------------------------------------------------
+// Program identity.
+
+// The program's own path as the operating system reports it.
+std::string programPath();
+
+// ---------------------------------------------------------------------------
+// I/O error report and exit.
+
+// What failed, for the I/O error report (the DOS flavour derives its error
+// number from this and the OS error).
+enum class IoOperation { Open, Create, Read, Write, Close, Rename, Memory };
+
+// Ends the run after a file operation that nothing handles failed: the DOS
+// flavour prints a run-time error line and exits with a DOS-style error
+// number, the OS/2 flavour prints an exception report naming an I/O error
+// and a line saying the program is terminated. Both then name the file and
+// the OS reason (osError is an errno value, 0 when there is none). The exit
+// code is never 0.
+[[noreturn]] void ioErrorReport(IoOperation operation, std::string_view fileName,
+                                int osError);
+
+// Ends the program with the exit code; flushes the console first.
+[[noreturn]] void exitProgram(int code);
+
+// Installs the out-of-memory handler (the I/O error report with
+// IoOperation::Memory). Called once by the driver at start.
+void installMemoryHandler();
+
+// ---------------------------------------------------------------------------
+// Files. Every path passes through hostPath(): on this host a backslash is a
+// directory separator written the DOS way and becomes '/'.
+
+std::string hostPath(std::string_view path);
+
+// A text file read line by line: CR, CR LF and LF end a line, Ctrl-Z (26)
+// ends the file, and of a longer line only its first 255 characters count
+// (the rest of the line is skipped). Reads through a buffer of the size
+// given at open.
+struct TextFile {
+  int fd = -1;
+  std::string path;       // as given, for the I/O error report
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  std::size_t start = 0;  // next unread byte in buffer
+  std::size_t end = 0;    // one past the last valid byte in buffer
+  bool sawEndOfFile = false;  // read() returned 0 or a Ctrl-Z was met
+  char line[256];         // holds a line that spans two buffer fills
+};
+
+// Opens for reading. Returns false (and sets *osError) when the file cannot
+// be opened, or is not a regular file or device that can be read (a
+// directory fails here, not at the first read).
+[[nodiscard]] bool openTextFile(std::string_view path, std::size_t bufferSize,
+                                TextFile* file, int* osError);
+// True when no further line can be read (the text file's end-of-file test:
+// also true right after the last line, and when only a Ctrl-Z remains).
+bool textFileAtEnd(TextFile* file);
+// Reads the next line into *line, which stays valid until the next call.
+// At the end of the file delivers an empty line. A read failure ends the
+// run through the I/O error report.
+void readTextLine(TextFile* file, std::string_view* line);
+// Closes; a failure ends the run through the I/O error report.
+void closeTextFile(TextFile* file);
+
+// An output file written as raw bytes, unbuffered: each write reaches the
+// operating system before it returns.
+struct OutputFile {
+  int fd = -1;
+  std::string path;  // as given, for the I/O error report
+};
+
+// Creates the file for writing. Replace: an existing file is emptied.
+// Exclusive: fails (EEXIST) when any file of that name exists. Returns
+// false and sets *osError on failure.
+enum class CreateMode { Replace, Exclusive };
+[[nodiscard]] bool createOutputFile(std::string_view path, CreateMode mode,
+                                    OutputFile* file, int* osError);
+// Writes all bytes; a failure ends the run through the I/O error report.
+void writeOutputFile(OutputFile* file, std::string_view bytes);
+// Closes; a failure ends the run through the I/O error report.
+void closeOutputFile(OutputFile* file);
+
+// Renames within one directory and never replaces: fails (EEXIST) when a
+// file of the new name exists. Returns false and sets *osError on failure.
+[[nodiscard]] bool renameNoReplace(std::string_view from, std::string_view to,
+                                   int* osError);
+
+// ---------------------------------------------------------------------------
+// Clock, pause, random.
+
+struct LocalDate {
+  std::uint16_t year = 0;   // four digits, e.g. 1999
+  std::uint16_t month = 0;  // 1..12
+  std::uint16_t day = 0;    // 1..31
+};
+struct LocalTime {
+  std::uint16_t hour = 0, minute = 0, second = 0;
+};
+// Local date and time of day, read in two separate calls, no zone handling.
+LocalDate readLocalDate();
+LocalTime readLocalTime();
+
+void pauseOneMillisecond();
+
+// A uniform pseudo-random integer from 0 to n-1 (n > 0). The program does
+// not seed the source; the platform may.
+std::uint32_t randomBelow(std::uint32_t n);

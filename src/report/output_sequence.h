@@ -1,0 +1,17 @@
+// The last stage of a run: the output mode line, the output file in
+// packetPath (ASCII report, or a packet written under a temporary name and
+// renamed to a .PKT name no file has), and the release of the statistics.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
+
+// packetPath + base name of the configuration file (up to its first dot) + ".VQL".
+Text asciiReportName(std::string_view packetPath, std::string_view configPath);
+// packetPath + hexLong(seconds) + extension (".VQL" or ".PKT").
+Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
+                    std::string_view extension);
+
+// Writes the report as reportSettings say, then frees the NodeList.
+void writeReport();

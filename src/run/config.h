@@ -1,0 +1,54 @@
+// The configuration file: keyword lines read once into ReportSettings,
+// validated, given their defaults; chooses the report's line end.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
+
+// Everything the run was told; written by readConfiguration, read-only after.
+struct ReportSettings {
+  Text logFile;          // LOGFILE, max 79; must not be empty
+  Text options;          // OPTIONS, max 10; table letters, default "S"
+  Text packetPath;       // PKTPATH, max 79; ends in a path delimiter, default ".\"
+  Text packetFrom;       // PKTFROM, max 23; default address
+  Text fromName;         // FROMNAME, max 36
+  Text subject;          // SUBJECT, max 72; default "File <log name> statistic"
+  Text origin;           // ORIGIN, max 60; default "This report created by voQL"
+  Text areaName;         // AREANAME, max 60, upper-cased
+  Text address;          // ADDRESS, max 23; required in packet mode
+  bool isNetmail = false;  // areaName is empty
+  Text sysop;            // SYSOP, max 60
+  bool asciiOutput = false;  // ASCIIOUT
+};
+
+extern ReportSettings reportSettings;
+// CR LF in ASCII mode, CR alone in packet mode.
+extern Text EndOfLine;
+// The configuration path exactly as typed on the command line.
+extern Text configurationPath;
+
+inline constexpr CharSet ConfigDelimiters = makeCharSet("\t ");
+inline constexpr std::string_view PrimaryKeywords =
+    "OPTIONS ADDRESS LOGFILE PKTPATH PKTFROM SUBJECT ORIGIN AREANAME ";
+inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME ";
+inline constexpr std::string_view DefaultProgramName = "voQL";
+
+// Reads the file at path (as typed) into reportSettings, EndOfLine and
+// configurationPath; ends the run through fatalExit with code 2 (cannot be
+// opened), 3 (no LOGFILE) or 4 (packet mode without ADDRESS).
+void readConfiguration(std::string_view path);
+
+// Position (from 1) of the word's first occurrence in PrimaryKeywords, else
+// 100 + its position in SecondaryKeywords, else 0 (also for an empty word).
+std::uint16_t keywordCode(std::string_view word);
+
+// Each character once, upper-cased, in order of first appearance; "S" when
+// that leaves nothing.
+Text normaliseOptions(std::string_view text);
+
+// Handles one configuration line (already read; trimming and comment test
+// included) into reportSettings. Exposed for tests and fuzzing.
+void applyConfigurationLine(std::string_view line);
+// Defaults and EndOfLine after the last line (steps after validation).
+void applyConfigurationDefaults();

@@ -1,0 +1,34 @@
+// The program's identity, its banner, and the one road out for fatal
+// conditions the program detects itself.
+#pragma once
+#include <string_view>
+
+#include "text/text.h"
+
+struct Version {
+  int major;
+  int minor;
+};
+inline constexpr Version ProgramVersion{0, 12};
+// "0.12": major, a dot, minor, plain decimal.
+Text versionText();
+
+// The one-line notice of the banner and the report's product line.
+inline constexpr std::string_view NoticeText = "Traffic report for the binkd mailer";
+
+// Exit codes of the fatal conditions (there is no 5 of the program's own).
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitUsage = 1;
+inline constexpr int ExitConfigNotFound = 2;
+inline constexpr int ExitLogFileNotDefined = 3;
+inline constexpr int ExitAddressNotDefined = 4;
+inline constexpr int ExitLogNotFound = 6;
+
+// Writes the blank line, the white-on-red block with the product and
+// version, and the blue block with the notice.
+void showBanner();
+
+// Writes a line end, the message, a line end and one more line end (so the
+// message stands on its own line with an empty line behind it), then ends
+// the program with the exit code. Closes and frees nothing.
+[[noreturn]] void fatalExit(std::string_view message, int exitCode);

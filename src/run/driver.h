@@ -1,0 +1,7 @@
+// The run from start to end: banner, argument, configuration, log scan,
+// report, exit code.
+#pragma once
+
+// Runs the program on the command line and returns the exit code of a
+// complete run (fatal conditions end the program inside).
+int runProgram(int argc, char** argv);
