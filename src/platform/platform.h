@@ -134,9 +134,6 @@ void writeOutputFile(OutputFile* file, std::string_view bytes);
 // Closes; a failure ends the run through the I/O error report.
 void closeOutputFile(OutputFile* file);
 
-// Removes a file; returns false and sets *osError on failure.
-[[nodiscard]] bool removeFile(std::string_view path, int* osError);
-
 // Renames within one directory and never replaces: fails (EEXIST) when a
 // file of the new name exists. Returns false and sets *osError on failure.
 [[nodiscard]] bool renameNoReplace(std::string_view from, std::string_view to,
