@@ -121,6 +121,8 @@ void closeTextFile(TextFile* file);
 struct OutputFile {
   int fd = -1;
   std::string path;  // as given, for the I/O error report
+  int createError = 0;  // errno of a failed creation: a later write or
+                        // close reports it as the cause
 };
 
 // Creates the file for writing. Replace: an existing file is emptied.
@@ -130,6 +132,8 @@ enum class CreateMode { Replace, Exclusive };
 [[nodiscard]] bool createOutputFile(std::string_view path, CreateMode mode,
                                     OutputFile* file, int* osError);
 // Writes all bytes; a failure ends the run through the I/O error report.
+// Writing to (or closing) a file whose creation failed reports that
+// creation failure (IoOperation::Create with its errno).
 void writeOutputFile(OutputFile* file, std::string_view bytes);
 // Closes; a failure ends the run through the I/O error report.
 void closeOutputFile(OutputFile* file);

@@ -1,0 +1,290 @@
+// The POSIX services both flavours share: console, program path, exit,
+// memory handler, output files, rename, clock, pause and random numbers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <random>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+// ---------------------------------------------------------------------------
+// Console
+
+namespace {
+
+constexpr int StandardOutput = 1;
+constexpr std::size_t ConsoleBufferSize = 4096;
+
+struct ConsoleBuffer {
+  char bytes[ConsoleBufferSize];
+  std::size_t used = 0;
+};
+ConsoleBuffer consoleBuffer;
+
+// Nothing can be done about a console that does not take our bytes: there
+// is no other stream to complain on, so they are dropped.
+void writeAllToStandardOutput(const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(StandardOutput, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void appendToConsole(const char* bytes, std::size_t size) {
+  if (consoleBuffer.used + size > ConsoleBufferSize) consoleFlush();
+  if (size >= ConsoleBufferSize) {
+    writeAllToStandardOutput(bytes, size);
+    return;
+  }
+  std::memcpy(consoleBuffer.bytes + consoleBuffer.used, bytes, size);
+  consoleBuffer.used += size;
+}
+
+void appendToConsole(std::string_view bytes) { appendToConsole(bytes.data(), bytes.size()); }
+
+// The 16-colour model numbers its colours blue-green-red, ANSI numbers
+// them red-green-blue.
+constexpr int AnsiColourOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void writeEscape(const char* format, int a, int b = 0) {
+  char sequence[32];
+  const int size = std::snprintf(sequence, sizeof sequence, format, a, b);
+  if (size > 0) appendToConsole(sequence, static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+bool consoleIsTerminal() {
+  static const bool isTerminal = ::isatty(StandardOutput) == 1;
+  return isTerminal;
+}
+
+void consoleWrite(std::string_view bytes) { appendToConsole(bytes); }
+
+void consoleWriteHalfBlocks(int n) {
+  // A terminal shows UTF-8; anything else gets the CP437 byte itself.
+  const std::string_view block = consoleIsTerminal() ? "\xE2\x96\x80" : "\xDF";
+  for (int i = 0; i < n; ++i) appendToConsole(block);
+}
+
+void consoleEndLine() {
+  appendToConsole("\n", 1);
+  consoleFlush();
+}
+
+void consoleFlush() {
+  const std::size_t used = consoleBuffer.used;
+  consoleBuffer.used = 0;
+  writeAllToStandardOutput(consoleBuffer.bytes, used);
+}
+
+std::uint8_t consoleTextAttribute() { return 0x07; }
+
+void consoleSetTextColour(std::uint8_t colour) {
+  if (!consoleIsTerminal()) return;
+  const int foreground = colour & 15;
+  const int ansi = foreground >= 8 ? 90 + AnsiColourOfDos[foreground - 8]
+                                   : 30 + AnsiColourOfDos[foreground];
+  writeEscape("\x1b[%d;%dm", colour > 15 ? 5 : 25, ansi);
+}
+
+void consoleSetBackground(std::uint8_t colour) {
+  if (!consoleIsTerminal()) return;
+  writeEscape("\x1b[%dm", 40 + AnsiColourOfDos[colour & 7]);
+}
+
+void consoleResetColours() {
+  if (!consoleIsTerminal()) return;
+  appendToConsole("\x1b[0m", 4);
+}
+
+void consoleGotoColumn(int column) {
+  if (!consoleIsTerminal()) return;
+  writeEscape("\x1b[%dG", column < 1 ? 1 : column);
+}
+
+// ---------------------------------------------------------------------------
+// Program identity
+
+std::string programPath() {
+  char path[PATH_MAX];
+  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
+  if (size <= 0 || static_cast<std::size_t>(size) >= sizeof path) return "voql";
+  return std::string(path, static_cast<std::size_t>(size));
+}
+
+// ---------------------------------------------------------------------------
+// Exit and the shared part of the I/O error report
+
+[[noreturn]] void exitProgram(int code) {
+  consoleFlush();
+  // Nothing is closed or freed on the way out (the OS reclaims it), so no
+  // destructors or exit handlers run either.
+  std::_Exit(code);
+}
+
+void beginIoErrorReport() {
+  consoleFlush();
+  consoleResetColours();
+  consoleEndLine();
+}
+
+void writeIoErrorCause(std::string_view fileName, int osError) {
+  const char* reason = osError != 0 ? std::strerror(osError) : "unknown reason";
+  if (!fileName.empty()) {
+    consoleWrite("File \"");
+    consoleWrite(fileName);
+    consoleWrite("\": ");
+  }
+  consoleWrite(reason);
+  consoleEndLine();
+}
+
+namespace {
+
+[[noreturn]] void reportOutOfMemory() { ioErrorReport(IoOperation::Memory, "", ENOMEM); }
+
+}  // namespace
+
+void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::string hostPath(std::string_view path) {
+  std::string result(path);
+  for (char& c : result) {
+    if (c == '\\') c = '/';
+  }
+  return result;
+}
+
+bool createOutputFile(std::string_view path, CreateMode mode, OutputFile* file, int* osError) {
+  file->path = std::string(path);
+  file->createError = 0;
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+                    (mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC);
+  int fd;
+  do {
+    fd = ::open(hostPath(path).c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  file->fd = fd;
+  if (fd < 0) {
+    file->createError = errno;
+    *osError = errno;
+    return false;
+  }
+  return true;
+}
+
+void writeOutputFile(OutputFile* file, std::string_view bytes) {
+  // A file whose creation failed is reported with the reason it could not
+  // be created: that is what the sysop has to fix.
+  if (file->fd < 0) {
+    ioErrorReport(IoOperation::Create, file->path, file->createError != 0 ? file->createError : EBADF);
+  }
+  const char* next = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(file->fd, next, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ioErrorReport(IoOperation::Write, file->path, errno);
+    }
+    next += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+void closeOutputFile(OutputFile* file) {
+  if (file->fd < 0) {
+    ioErrorReport(IoOperation::Create, file->path, file->createError != 0 ? file->createError : EBADF);
+  }
+  const int fd = file->fd;
+  file->fd = -1;
+  // Delayed write errors (a full disk on a network file system) show up
+  // here; the file is closed either way, so EINTR is not retried.
+  if (::close(fd) != 0 && errno != EINTR) ioErrorReport(IoOperation::Close, file->path, errno);
+}
+
+bool renameNoReplace(std::string_view from, std::string_view to, int* osError) {
+  const std::string source = hostPath(from);
+  const std::string target = hostPath(to);
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    *osError = errno;
+    return false;
+  }
+  // The file system cannot rename without replacing: a hard link fails with
+  // EEXIST when the name is taken, so the old name goes only once the new
+  // one is ours.
+  if (::link(source.c_str(), target.c_str()) != 0) {
+    *osError = errno;
+    return false;
+  }
+  if (::unlink(source.c_str()) != 0) {
+    // Both names now lead to the finished file; the new one is what counts.
+    *osError = 0;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Clock, pause, random
+
+namespace {
+
+std::tm localNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  if (::localtime_r(&now, &parts) == nullptr) parts = std::tm{};
+  return parts;
+}
+
+}  // namespace
+
+LocalDate readLocalDate() {
+  const std::tm now = localNow();
+  return LocalDate{.year = static_cast<std::uint16_t>(now.tm_year + 1900),
+                   .month = static_cast<std::uint16_t>(now.tm_mon + 1),
+                   .day = static_cast<std::uint16_t>(now.tm_mday)};
+}
+
+LocalTime readLocalTime() {
+  const std::tm now = localNow();
+  // A leap second (60) is shown as 59, as a DOS clock would.
+  return LocalTime{.hour = static_cast<std::uint16_t>(now.tm_hour),
+                   .minute = static_cast<std::uint16_t>(now.tm_min),
+                   .second = static_cast<std::uint16_t>(now.tm_sec > 59 ? 59 : now.tm_sec)};
+}
+
+void pauseOneMillisecond() {
+  timespec wait{.tv_sec = 0, .tv_nsec = 1000000};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+std::uint32_t randomBelow(std::uint32_t n) {
+  // Seeded by the platform once per run, so two runs in the same second
+  // draw different names.
+  static std::mt19937 generator{std::random_device{}()};
+  if (n == 0) return 0;
+  std::uniform_int_distribution<std::uint32_t> range(0, n - 1);
+  return range(generator);
+}
