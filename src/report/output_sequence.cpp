@@ -1,0 +1,59 @@
+#include "report/output_sequence.h"
+
+#include "analysis/node_list.h"
+#include "platform/platform.h"
+#include "report/packet_output.h"
+#include "report/report_body.h"
+#include "report/report_output.h"
+#include "run/config.h"
+
+namespace {
+
+// Only the dot: the base name is the file name up to its first dot.
+constexpr CharSet BaseNameDelimiters = makeCharSet(".");
+
+// The ASCII report replaces the previous report of the same configuration.
+// A name that cannot be created ends the run here with the system's reason,
+// before anything is written.
+void writeAsciiReport() {
+  const Text name = asciiReportName(reportSettings.packetPath, configurationPath);
+  OutputFile file;
+  int osError = 0;
+  if (!createOutputFile(name, CreateMode::Replace, &file, &osError)) {
+    ioErrorReport(IoOperation::Create, name, osError);
+  }
+  reportOutput = ReportOutput{.file = &file, .memory = nullptr};
+  writeReportHeading();
+  writeReportTables();
+  reportOutput = ReportOutput{};
+  closeOutputFile(&file);
+}
+
+}  // namespace
+
+Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
+  Text name(packetPath);
+  name += nthWord(1, fileNamePart(configPath), BaseNameDelimiters);
+  name += ".VQL";
+  return cutText(name);
+}
+
+Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
+                    std::string_view extension) {
+  Text name(packetPath);
+  name += hexLong(seconds);
+  name += extension;
+  return cutText(name);
+}
+
+void writeReport() {
+  consoleWrite("  Output type: ");
+  consoleWrite(reportSettings.asciiOutput ? "ASCII" : ".PKT");
+  consoleEndLine();
+  if (reportSettings.asciiOutput) {
+    writeAsciiReport();
+  } else {
+    writePacketReport();
+  }
+  clearNodeList();
+}

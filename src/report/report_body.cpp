@@ -1,0 +1,232 @@
+#include "report/report_body.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/log_scanner.h"
+#include "platform/platform.h"
+#include "report/report_output.h"
+#include "run/config.h"
+#include "run/console.h"
+#include "text/picture.h"
+#include "text/text.h"
+
+namespace {
+
+// CP437 vertical rule, the one box-drawing byte the rows need.
+constexpr char Vertical = '\xB3';
+
+constexpr std::string_view SessionCountPicture = "######";
+constexpr std::string_view AveragePicture = "#######";
+constexpr std::string_view MailCountPicture = "####";
+// The last comma is the decimal mark: bytes / 1000 print as the byte count
+// with comma grouping.
+constexpr std::string_view BytesPicture = "###,###,###,###";
+
+constexpr std::uint8_t AddressWidth = 23;
+constexpr std::uint8_t ByteCellWidth = 15;
+
+// The fixed table lines are spelled below as they look; each box-drawing
+// character becomes its one CP437 byte here. Only the eleven characters of
+// the tables occur; anything else in the literals is ASCII.
+Text boxText(std::string_view utf8) {
+  struct Box {
+    unsigned char lastUtf8Byte;  // U+25xx is E2 94 xx in UTF-8
+    char cp437;
+  };
+  static constexpr Box Boxes[] = {
+      {0x80, '\xC4'},  // ─
+      {0x82, '\xB3'},  // │
+      {0x8C, '\xDA'},  // ┌
+      {0x90, '\xBF'},  // ┐
+      {0x94, '\xC0'},  // └
+      {0x98, '\xD9'},  // ┘
+      {0x9C, '\xC3'},  // ├
+      {0xA4, '\xB4'},  // ┤
+      {0xAC, '\xC2'},  // ┬
+      {0xB4, '\xC1'},  // ┴
+      {0xBC, '\xC5'},  // ┼
+  };
+  Text result;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      result += utf8[i];
+      continue;
+    }
+    assert(i + 2 < utf8.size() && byte == 0xE2 && static_cast<unsigned char>(utf8[i + 1]) == 0x94);
+    const auto last = static_cast<unsigned char>(utf8[i + 2]);
+    for (const Box& box : Boxes) {
+      if (box.lastUtf8Byte == last) {
+        result += box.cp437;
+        break;
+      }
+    }
+    i += 2;
+  }
+  return result;
+}
+
+void writeBoxLine(std::string_view utf8) { writeReportLine(boxText(utf8)); }
+
+// Bytes per second over both directions, rounded half away from zero; 0
+// when no transfer time was recorded. Real arithmetic, so no sum can wrap.
+double averageRate(std::int64_t sent, std::int64_t received, std::int64_t seconds) {
+  if (seconds == 0) return 0;
+  return std::round((static_cast<double>(sent) + static_cast<double>(received)) /
+                    static_cast<double>(seconds));
+}
+
+Text bytesPicture(std::int64_t bytes) {
+  return formatPicture(BytesPicture, static_cast<double>(bytes) / 1000.0);
+}
+
+// A row's byte cell: blank for nothing, the plain number below 1000 (the
+// picture would show "0,999"), the grouped picture from 1000 on.
+Text rowByteCell(std::int64_t bytes) {
+  if (bytes == 0) return repeatChar(' ', ByteCellWidth);
+  if (bytes < 1000) return padLeftBlanks(longLongToText(bytes), ByteCellWidth);
+  return bytesPicture(bytes);
+}
+
+// The totals' byte cell has no plain form: 500 shows as "0,500".
+Text totalsByteCell(std::int64_t bytes) {
+  if (bytes == 0) return repeatChar(' ', ByteCellWidth);
+  return bytesPicture(bytes);
+}
+
+Text addressText(const NodeStats& record) {
+  return longToText(record.zone) + ":" + longToText(record.net) + "/" + longToText(record.node) +
+         "." + longToText(record.point);
+}
+
+bool hasTraffic(const NodeStats& record) {
+  return saturatingAdd(record.bytesSent, record.bytesReceived) > 0;
+}
+
+// Sessions, rcvd, sent and CPS cells with their rules, from the first
+// digit of the sessions cell to the closing rule.
+Text countCells(std::int64_t sessions, const Text& receivedCell, const Text& sentCell,
+                double average) {
+  Text cells = formatPicture(SessionCountPicture, static_cast<double>(sessions));
+  cells += "  ";
+  cells += Vertical;
+  cells += receivedCell;
+  cells += Vertical;
+  cells += sentCell;
+  cells += Vertical;
+  cells += formatPicture(AveragePicture, average);
+  cells += Vertical;
+  return cells;
+}
+
+// Held at the int64 limit rather than wrapped (saturatingAdd): a sum that
+// large is far beyond every picture, which then shows its overflow form.
+struct SessionSums {
+  std::int64_t sessions = 0;
+  std::int64_t bytesSent = 0;
+  std::int64_t bytesReceived = 0;
+  std::int64_t transferSeconds = 0;
+};
+
+void writeTotalsRow(const SessionSums& sums) {
+  Text line = boxText("│>               Totals:│");
+  line += countCells(sums.sessions, totalsByteCell(sums.bytesReceived),
+                     totalsByteCell(sums.bytesSent),
+                     averageRate(sums.bytesSent, sums.bytesReceived, sums.transferSeconds));
+  writeReportLine(line);
+}
+
+void writeMailRow(std::string_view label, std::int64_t sentCount, std::int64_t sentBytes,
+                  std::int64_t receivedCount, std::int64_t receivedBytes) {
+  const auto group = [](std::int64_t count, std::int64_t bytes) {
+    Text cells = formatPicture(MailCountPicture, static_cast<double>(count));
+    cells += ' ';
+    cells += Vertical;
+    cells += bytesPicture(bytes);
+    cells += Vertical;
+    return cells;
+  };
+  Text line = boxText(label);
+  line += group(saturatingAdd(sentCount, receivedCount), saturatingAdd(sentBytes, receivedBytes));
+  line += group(sentCount, sentBytes);
+  line += group(receivedCount, receivedBytes);
+  writeReportLine(line);
+}
+
+}  // namespace
+
+void writeReportHeading() {
+  Text product = "Vorquel. ";
+  product += NoticeText;
+  product += ". v";
+  product += versionText();
+  product += " (";
+  product += PlatformLabel;
+  product += ")";
+  writeReportLine(product);
+  writeReportLine("Analyzed period: from " + periodStart + " to " + periodEnd);
+}
+
+void writeReportTables() {
+  for (const char letter : reportSettings.options) {
+    if (letter == 'S') writeSessionTable();
+    if (letter == 'M') writeMailTable();
+  }
+}
+
+void writeSessionTable() {
+  writeBoxLine("┌───────────────────────┬────────┬───────────────────────────────┬───────┐");
+  writeBoxLine("│        Address        │Sessions│        Transfer, bytes        │Average│");
+  writeBoxLine("│                       │        ├───── rcvd ────┬──── sent ─────┤  CPS  │");
+  writeBoxLine("├───────────────────────┼────────┼───────────────┼───────────────┼───────┤");
+  SessionSums sums;
+  for (const NodeStats* record = nodeList.head; record != nullptr; record = record->next) {
+    writeSessionRow(*record);
+    if (hasTraffic(*record)) {
+      // The stored values, negatives included: only the row shows them as 0.
+      sums.sessions = saturatingAdd(sums.sessions, record->sessions);
+      sums.bytesSent = saturatingAdd(sums.bytesSent, record->bytesSent);
+      sums.bytesReceived = saturatingAdd(sums.bytesReceived, record->bytesReceived);
+      sums.transferSeconds = saturatingAdd(sums.transferSeconds, record->transferSeconds);
+    }
+  }
+  writeBoxLine("├───────────────────────┼────────┼───────────────┼───────────────┼───────┤");
+  writeTotalsRow(sums);
+  writeBoxLine("└───────────────────────┴────────┴───────────────┴───────────────┴───────┘");
+  writeReportLine("");
+}
+
+void writeSessionRow(const NodeStats& record) {
+  if (!hasTraffic(record)) return;
+  // A negative counter is a damaged log line's doing; the row shows it as
+  // nothing and leaves it out of the average.
+  const std::int64_t sent = record.bytesSent > 0 ? record.bytesSent : 0;
+  const std::int64_t received = record.bytesReceived > 0 ? record.bytesReceived : 0;
+  Text line;
+  line += Vertical;
+  line += padRightBlanks(addressText(record), AddressWidth);
+  line += Vertical;
+  line += countCells(record.sessions, rowByteCell(received), rowByteCell(sent),
+                     averageRate(sent, received, record.transferSeconds));
+  writeReportLine(line);
+}
+
+void writeMailTable() {
+  writeReportLine("*Mail* transfer");
+  writeBoxLine("┌────────┬─────────────────────┬─────────────────────┬─────────────────────┐");
+  writeBoxLine("│        │        Total        │        Sent         │       Recieved      │");
+  writeBoxLine("│        ├─qty─┬──── bytes ────┼─qty─┬──── bytes ────┼─qty─┬──── bytes ────┤");
+  writeBoxLine("├────────┼─────┼───────────────┼─────┼───────────────┼─────┼───────────────┤");
+  const TrafficTotals& t = trafficTotals;
+  writeMailRow("│   Mail:│", t.mailSentCount, t.mailSentBytes, t.mailReceivedCount,
+               t.mailReceivedBytes);
+  writeMailRow("│Arcmail:│", t.arcmailSentCount, t.arcmailSentBytes, t.arcmailReceivedCount,
+               t.arcmailReceivedBytes);
+  writeMailRow("│  Files:│", t.filesSentCount, t.filesSentBytes, t.filesReceivedCount,
+               t.filesReceivedBytes);
+  writeBoxLine("└────────┴─────┴───────────────┴─────┴───────────────┴─────┴───────────────┘");
+  writeReportLine("");
+}
