@@ -1,0 +1,217 @@
+// Support for the end-to-end tests: a temporary working directory, files in
+// it, and a run of a built flavour executable with its console captured.
+// Header-only; every e2e test file includes it.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+enum class Flavour { Dos, Os2 };
+
+inline const char* flavourBinary(Flavour flavour) {
+  return flavour == Flavour::Dos ? VOQL_DOS_BIN : VOQL_OS2_BIN;
+}
+inline const char* flavourLabel(Flavour flavour) { return flavour == Flavour::Dos ? "DOS" : "OS/2"; }
+// For INSTANTIATE_TEST_SUITE_P names.
+inline std::string flavourName(Flavour flavour) { return flavour == Flavour::Dos ? "Dos" : "Os2"; }
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes, unless VOQL_KEEP_TEMP is set (to look at a failure).
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/voql-e2e-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    }
+    path_ = pattern;
+  }
+  ~TempDir() {
+    if (std::getenv("VOQL_KEEP_TEMP") != nullptr) return;
+    std::error_code ignored;
+    // Make read-only directories made by a test removable again.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+      }
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes the bytes exactly (no line-end translation), creating parent
+// directories as needed.
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The file's bytes; throws when it cannot be read.
+inline std::string readFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Names of the entries of a directory, sorted.
+inline std::vector<std::string> listDirectory(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct RunOptions {
+  std::vector<std::string> args;  // command-line arguments, without the program
+  std::filesystem::path workDir;  // empty: the test's own working directory
+  // Extra environment variables (added to or replacing the inherited ones).
+  std::vector<std::pair<std::string, std::string>> environment;
+  // When not empty, the run goes through
+  // `faketime --exclude-monotonic -f '<fakeTime>'` with TZ=UTC,
+  // e.g. "1999-03-09 18:59:59".
+  std::string fakeTime;
+  std::chrono::seconds timeLimit{60};
+};
+
+struct RunResult {
+  int exitCode = -1;    // the exit code, or 128 + signal when killed
+  std::string output;   // stdout and stderr, merged, as bytes
+  bool timedOut = false;  // killed for running past the time limit
+};
+
+inline std::ostream& operator<<(std::ostream& out, const RunResult& result) {
+  return out << "exit " << result.exitCode << (result.timedOut ? " (timed out)" : "")
+             << ", output:\n" << result.output;
+}
+
+// Runs the executable with standard input closed and standard output and
+// error captured together. Kills the child by its PID when it outlives the
+// time limit.
+inline RunResult runExecutable(const std::string& executable, const RunOptions& options) {
+  std::vector<std::string> argvStrings;
+  if (!options.fakeTime.empty()) {
+    argvStrings = {"faketime", "--exclude-monotonic", "-f", options.fakeTime};
+  }
+  argvStrings.push_back(executable);
+  argvStrings.insert(argvStrings.end(), options.args.begin(), options.args.end());
+
+  std::vector<std::pair<std::string, std::string>> extra = options.environment;
+  if (!options.fakeTime.empty()) extra.emplace_back("TZ", "UTC");
+  std::vector<std::string> environmentStrings;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view item(*entry);
+    const std::string_view name = item.substr(0, item.find('='));
+    const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                      [&](const auto& pair) { return pair.first == name; });
+    if (!replaced) environmentStrings.emplace_back(item);
+  }
+  for (const auto& [name, value] : extra) environmentStrings.push_back(name + "=" + value);
+
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& s : environmentStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  const std::string workDir = options.workDir.string();
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    ::close(0);
+    if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(125);
+    ::execvpe(argv[0], argv.data(), envp.data());
+    static const char failed[] = "exec failed\n";
+    (void)!::write(2, failed, sizeof failed - 1);
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+
+  RunResult result;
+  const auto deadline = std::chrono::steady_clock::now() + options.timeLimit;
+  char buffer[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      result.timedOut = true;
+      break;
+    }
+    pollfd poller{.fd = pipeFds[0], .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&poller, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipeFds[0]);
+
+  // A child that closed its output may still hang: the bound holds here too.
+  int status = 0;
+  for (;;) {
+    const pid_t done = ::waitpid(pid, &status, result.timedOut ? 0 : WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      result.timedOut = true;
+    } else if (done == 0) {
+      ::usleep(2000);
+    }
+  }
+  if (WIFEXITED(status)) {
+    result.exitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.exitCode = 128 + WTERMSIG(status);
+  }
+  return result;
+}
+
+inline RunResult runFlavour(Flavour flavour, const RunOptions& options) {
+  return runExecutable(flavourBinary(flavour), options);
+}
