@@ -1,0 +1,252 @@
+// The packet and its message, byte for byte, against packets written by
+// hand from FTS-0001/FSC-0039/FSC-0048 and the kludge conventions
+// (tests/golden/packet_*.pkt.hex), with a fixed clock and serial.
+#include "report/packet.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "analysis/log_scanner.h"
+#include "analysis/node_list.h"
+#include "platform/platform.h"
+#include "report/report_body.h"
+#include "report/report_output.h"
+#include "run/config.h"
+
+namespace {
+
+// Reads a golden packet: two hex digits are a byte, "text" is its bytes,
+// PLATFORM is the flavour's label, '#' comments to the end of the line.
+std::string readGoldenPacket(const std::string& name) {
+  const std::string path = std::string(VOQL_GOLDEN_DIR) + "/" + name;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string source = whole.str();
+
+  std::string bytes;
+  std::size_t i = 0;
+  int line = 1;
+  auto fail = [&](const std::string& what) {
+    ADD_FAILURE() << path << ":" << line << ": " << what;
+    i = source.size();
+  };
+  while (i < source.size()) {
+    const char c = source[i];
+    if (c == '\n') {
+      ++line;
+      ++i;
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '#') {
+      while (i < source.size() && source[i] != '\n') ++i;
+    } else if (c == '"') {
+      const std::size_t close = source.find('"', i + 1);
+      if (close == std::string::npos || source.find('\n', i) < close) {
+        fail("unterminated text");
+      } else {
+        bytes.append(source, i + 1, close - i - 1);
+        i = close + 1;
+      }
+    } else if (source.compare(i, 8, "PLATFORM") == 0) {
+      bytes.append(PlatformLabel);
+      i += 8;
+    } else if (i + 1 < source.size() && std::isxdigit(static_cast<unsigned char>(c)) &&
+               std::isxdigit(static_cast<unsigned char>(source[i + 1]))) {
+      bytes.push_back(static_cast<char>(std::stoi(source.substr(i, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      fail(std::string("unexpected character '") + c + "'");
+    }
+  }
+  return bytes;
+}
+
+std::string hexAround(const std::string& bytes, std::size_t offset) {
+  const std::size_t from = offset < 8 ? 0 : offset - 8;
+  std::string out;
+  char cell[8];
+  for (std::size_t k = from; k < bytes.size() && k < offset + 8; ++k) {
+    std::snprintf(cell, sizeof cell, k == offset ? "[%02X]" : " %02X ",
+                  static_cast<unsigned char>(bytes[k]));
+    out += cell;
+  }
+  return out;
+}
+
+// Equal, or the first differing offset with the bytes around it.
+testing::AssertionResult sameBytes(const std::string& expected, const std::string& actual) {
+  const std::size_t common = std::min(expected.size(), actual.size());
+  std::size_t offset = 0;
+  while (offset < common && expected[offset] == actual[offset]) ++offset;
+  if (offset == common && expected.size() == actual.size()) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "first difference at offset " << offset << " (expected " << expected.size()
+         << " bytes, got " << actual.size() << ")\n  expected:" << hexAround(expected, offset)
+         << "\n  actual:  " << hexAround(actual, offset);
+}
+
+// Packet-mode settings with no tables, writing into memory.
+class PacketTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    reportSettings = ReportSettings{};
+    reportSettings.logFile = "binkd.log";
+    reportSettings.options = "X";
+    reportSettings.packetPath = ".\\";
+    reportSettings.subject = "File binkd.log statistic";
+    reportSettings.origin = "This report created by voQL";
+    reportSettings.isNetmail = true;
+    EndOfLine = "\r";
+    clearTrafficTotals();
+    clearNodeList();
+    periodStart = "16 Dec 14:39:09";
+    periodEnd = "16 Dec 18:40:00";
+    reportOutput = ReportOutput{.file = nullptr, .memory = &written};
+  }
+  void TearDown() override { reportOutput = ReportOutput{}; }
+
+  // The whole packet in the order the output stage writes it, with the
+  // given clock reading and serial instead of the platform clock.
+  std::string packetAt(const LocalDate& date, const LocalTime& time, std::uint32_t serial) {
+    written.clear();
+    buildHeaders(date, time, serial);
+    writeReportBytes(packetHeaderBytes());
+    writeMessageStart();
+    writeReportTables();
+    writeMessageEnd();
+    writePacketEnd();
+    return written;
+  }
+
+  // The message text lines (between the header's subject and the end).
+  std::string messageText() {
+    const std::string packet = packetAt({1999, 3, 9}, {18, 59, 59}, 921092399);
+    return packet.substr(PacketHeaderSize);
+  }
+
+  std::string written;
+};
+
+TEST_F(PacketTest, NetmailFromAPointMatchesGolden) {
+  reportSettings.address = "2:5020/100";
+  reportSettings.packetFrom = "2:5020/100.7";
+  reportSettings.sysop = "Max Sysop";
+  reportSettings.fromName = "Stats Robot";
+  EXPECT_TRUE(sameBytes(readGoldenPacket("packet_netmail_from_point.pkt.hex"),
+                        packetAt({1999, 3, 9}, {18, 59, 59}, 921092399)));
+}
+
+TEST_F(PacketTest, EchomailWithLongAreaTagMatchesGolden) {
+  reportSettings.address = "2:5020/100.3";
+  reportSettings.packetFrom = "2:5020/100.3";
+  reportSettings.areaName = "VORQUEL.TRAFFIC.STATISTICS.LOCAL.ECHO";
+  reportSettings.isNetmail = false;
+  reportSettings.sysop = "Max Sysop";
+  reportSettings.subject = "Weekly binkd traffic of 2:5020/100, all links, sessions and mail totals.";
+  reportSettings.origin = "Stats of the week";
+  periodStart = "25 Dec 00:00:01";
+  periodEnd = "31 Dec 23:59:58";
+  EXPECT_TRUE(sameBytes(readGoldenPacket("packet_echomail_long_area.pkt.hex"),
+                        packetAt({2000, 1, 1}, {0, 0, 0}, 946771200)));
+}
+
+TEST_F(PacketTest, NetmailWithoutSysopAndFromNameMatchesGolden) {
+  reportSettings.address = "1:234/5.6";
+  reportSettings.packetFrom = "1:234/5";
+  periodStart = "24 Dec 00:00:00";
+  periodEnd = "31 Dec 23:59:59";
+  EXPECT_TRUE(sameBytes(readGoldenPacket("packet_netmail_no_names.pkt.hex"),
+                        packetAt({2026, 12, 31}, {23, 59, 59}, 123456)));
+}
+
+TEST_F(PacketTest, DomainAddressThatDoesNotParseMatchesGolden) {
+  reportSettings.address = "2:999/123@fidonet";
+  reportSettings.packetFrom = "2:999/123.0@fidonet";
+  reportSettings.areaName = "STAT.LOCAL";
+  reportSettings.isNetmail = false;
+  reportSettings.fromName = "Stats Robot";
+  periodStart = "02 Mar 00:00:00";
+  periodEnd = "09 Mar 07:05:02";
+  EXPECT_TRUE(sameBytes(readGoldenPacket("packet_domain_address.pkt.hex"),
+                        packetAt({1999, 3, 9}, {7, 5, 3}, 0xFFFFFFFFu)));
+}
+
+// FMPT and TOPT carry the points of netmail only, each only when not 0.
+TEST_F(PacketTest, PointKludgesOnlyForNetmailPoints) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool netmail;
+    bool fmpt;
+    bool topt;
+  };
+  const Case cases[] = {
+      {.from = "2:5020/100", .to = "2:5020/100", .netmail = true, .fmpt = false, .topt = false},
+      {.from = "2:5020/100.7", .to = "2:5020/100", .netmail = true, .fmpt = true, .topt = false},
+      {.from = "2:5020/100", .to = "2:5020/100.6", .netmail = true, .fmpt = false, .topt = true},
+      {.from = "2:5020/100.7", .to = "2:5020/100.6", .netmail = true, .fmpt = true, .topt = true},
+      {.from = "2:5020/100.7", .to = "2:5020/100.6", .netmail = false, .fmpt = false, .topt = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " to " + c.to + (c.netmail ? " netmail" : " echomail"));
+    reportSettings.packetFrom = c.from;
+    reportSettings.address = c.to;
+    reportSettings.isNetmail = c.netmail;
+    reportSettings.areaName = c.netmail ? "" : "STAT.LOCAL";
+    const std::string text = messageText();
+    EXPECT_EQ(c.fmpt, text.find("\x01" "FMPT 7\r") != std::string::npos);
+    EXPECT_EQ(c.topt, text.find("\x01" "TOPT 6\r") != std::string::npos);
+    EXPECT_EQ(std::string::npos, text.find("\x01" "FMPT 0")) << "a zero point is never written";
+    EXPECT_EQ(std::string::npos, text.find("\x01" "TOPT 0"));
+  }
+}
+
+// Texts longer than their packet fields are cut, never spilling into the
+// next field.
+TEST_F(PacketTest, NamesAreCutToTheirFields) {
+  reportSettings.address = "2:5020/100";
+  reportSettings.packetFrom = "2:5020/100";
+  reportSettings.sysop = std::string(60, 's');
+  reportSettings.fromName = std::string(36, 'f');
+  reportSettings.subject = std::string(72, 'u');
+  const std::string text = messageText();
+  const std::string expected = std::string("09 Mar 99  18:59:59") + '\0' + std::string(35, 's') + '\0' +
+                               std::string(35, 'f') + '\0' + std::string(50, 'u') + '\0' + '\x01';
+  EXPECT_EQ(expected, text.substr(14, expected.size()));
+}
+
+// A packetFrom that does not parse leaves every origin field 0; the MSGID
+// then shows 0:0/0.0.
+TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
+  reportSettings.address = "2:999/123@fidonet";
+  reportSettings.packetFrom = "2:999/123@fidonet";
+  const std::string packet = packetAt({1999, 3, 9}, {18, 59, 59}, 921092399);
+  for (std::size_t offset : {0u, 2u, 20u, 22u, 34u, 36u, 38u, 46u, 48u, 50u, 52u}) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ('\0', packet[offset]);
+    EXPECT_EQ('\0', packet[offset + 1]);
+  }
+  EXPECT_NE(std::string::npos, packet.find("\x01MSGID: 0:0/0.0 36E6C12F\r"));
+  EXPECT_NE(std::string::npos, packet.find(" * Origin: This report created by voQL (2:999/123)\r"));
+}
+
+// Month 1..12 of the clock is stored as 0..11, little-endian.
+TEST_F(PacketTest, MonthCountsFromZero) {
+  for (std::uint16_t month = 1; month <= 12; ++month) {
+    SCOPED_TRACE(month);
+    buildHeaders({2024, month, 1}, {0, 0, 0}, 0);
+    const std::string bytes = packetHeaderBytes();
+    ASSERT_EQ(PacketHeaderSize, bytes.size());
+    EXPECT_EQ(month - 1, static_cast<unsigned char>(bytes[6]));
+    EXPECT_EQ(0, bytes[7]);
+  }
+}
+
+}  // namespace
