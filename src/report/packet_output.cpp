@@ -57,13 +57,16 @@ Text createTemporaryPacket(OutputFile* file) {
 
 // Gives the closed packet a ".PKT" name that no file has. Never replaces:
 // an existing .PKT is mail the tosser has not read yet. When the bound is
-// reached the packet stays under its temporary name, which the report names.
+// reached the packet stays under its temporary name; the report names it
+// and the last name it could not take.
 void renameToPacket(const Text& temporaryName) {
   AttemptCount count;
   Text name = packetFileName(reportSettings.packetPath, unixSeconds(), ".PKT");
   int osError = 0;
   while (!renameNoReplace(temporaryName, name, &osError)) {
-    if (attemptsExhausted(&count, osError)) ioErrorReport(IoOperation::Rename, temporaryName, osError);
+    if (attemptsExhausted(&count, osError)) {
+      ioErrorReport(IoOperation::Rename, temporaryName + " -> " + name, osError);
+    }
     const std::uint32_t r = randomBelow(RenameSpread);
     const std::uint32_t t = unixSeconds();
     name = packetFileName(reportSettings.packetPath, t + r, ".PKT");
