@@ -1,0 +1,277 @@
+// The packet against a real tosser: each flavour writes a report packet
+// with the clock fixed, crashmail tosses it into *.MSG areas, and the
+// imported message is read back field by field.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+// 9 March 1999 18:59:59 on the program's calendar is 921092399 = 0x36E6C12F:
+// the packet's first name and the MSGID serial.
+constexpr const char* FixedClock = "1999-03-09 18:59:59";
+constexpr const char* FixedPacketName = "36E6C12F.PKT";
+constexpr const char* FixedSerial = "36E6C12F";
+
+// A short binkd log: one session of 2:5020/200 with a packet each way.
+constexpr const char* BinkdLog =
+    "\n"
+    "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet\n"
+    "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
+    "+ 16 Dec 14:39:12 [26588] sent: /var/spool/binkd/outb/139c00c8.out (870, 870.00 CPS, "
+    "2:5020/200@fidonet)\n";
+
+struct TossCase {
+  const char* name;
+  const char* address;     // ADDRESS: the destination, crashmail's AKA
+  const char* packetFrom;  // PKTFROM, or "" to default to ADDRESS
+  const char* areaName;    // AREANAME, or "" for netmail
+  const char* fromName;    // FROMNAME, or "" for the program's name
+  const char* sysop;       // SYSOP, or ""
+  const char* subject;     // SUBJECT, or "" for the default
+  // What comes back out of the tosser.
+  const char* expectedFrom;
+  const char* expectedTo;
+  const char* expectedSubject;
+  const char* msgidAddress;
+  const char* fmpt;  // the FMPT kludge's number, or nullptr when there is none
+  const char* topt;
+  const char* originAddress;
+};
+
+const TossCase TossCases[] = {
+    {.name = "NetmailNodeToItself",
+     .address = "2:5020/100",
+     .packetFrom = "",
+     .areaName = "",
+     .fromName = "Stats Robot",
+     .sysop = "Max Sysop",
+     .subject = "Weekly traffic",
+     .expectedFrom = "Stats Robot",
+     .expectedTo = "Max Sysop",
+     .expectedSubject = "Weekly traffic",
+     .msgidAddress = "2:5020/100.0",
+     .fmpt = nullptr,
+     .topt = nullptr,
+     .originAddress = "2:5020/100"},
+    {.name = "NetmailFromAPoint",
+     .address = "2:5020/100",
+     .packetFrom = "2:5020/100.7",
+     .areaName = "",
+     .fromName = "",
+     .sysop = "Max Sysop",
+     .subject = "",
+     .expectedFrom = "voQL",
+     .expectedTo = "Max Sysop",
+     .expectedSubject = "File binkd.log statistic",
+     .msgidAddress = "2:5020/100.7",
+     .fmpt = "7",
+     .topt = nullptr,
+     .originAddress = "2:5020/100"},
+    {.name = "NetmailPointToPoint",
+     .address = "2:5020/100.1",
+     .packetFrom = "2:5020/100.7",
+     .areaName = "",
+     .fromName = "Stats Robot",
+     .sysop = "Max Sysop",
+     .subject = "",
+     .expectedFrom = "Stats Robot",
+     .expectedTo = "Max Sysop",
+     .expectedSubject = "File binkd.log statistic",
+     .msgidAddress = "2:5020/100.7",
+     .fmpt = "7",
+     .topt = "1",
+     .originAddress = "2:5020/100.1"},
+    {.name = "Echomail",
+     .address = "2:5020/100",
+     .packetFrom = "2:5020/100.7",
+     .areaName = "stat.local",
+     .fromName = "",
+     .sysop = "Max Sysop",
+     .subject = "Weekly traffic",
+     .expectedFrom = "voQL",
+     .expectedTo = "All",
+     .expectedSubject = "Weekly traffic",
+     .msgidAddress = "2:5020/100.7",
+     .fmpt = nullptr,
+     .topt = nullptr,
+     .originAddress = "2:5020/100"},
+};
+
+// A *.MSG message: the fixed 190-byte header and the text behind it.
+struct StoredMessage {
+  std::string fromName, toName, subject, date, text;
+};
+
+std::string zeroTerminated(const std::string& bytes, std::size_t offset, std::size_t size) {
+  const std::string field = bytes.substr(offset, size);
+  return field.substr(0, field.find('\0'));
+}
+
+StoredMessage readStoredMessage(const std::filesystem::path& path) {
+  const std::string bytes = readFileBytes(path);
+  StoredMessage message;
+  if (bytes.size() < 190) return message;
+  message.fromName = zeroTerminated(bytes, 0, 36);
+  message.toName = zeroTerminated(bytes, 36, 36);
+  message.subject = zeroTerminated(bytes, 72, 72);
+  message.date = zeroTerminated(bytes, 144, 20);
+  message.text = zeroTerminated(bytes, 190, bytes.size() - 190);
+  return message;
+}
+
+// The *.msg files of a directory that hold a message of ours.
+std::vector<std::filesystem::path> messagesOfOurs(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> found;
+  if (!std::filesystem::exists(dir)) return found;
+  for (const std::string& name : listDirectory(dir)) {
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".msg") continue;
+    if (readFileBytes(dir / name).find("\x01PID: voQL") != std::string::npos) {
+      found.push_back(dir / name);
+    }
+  }
+  return found;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += name + " ";
+  return out;
+}
+
+class CrashmailToss : public testing::TestWithParam<std::tuple<Flavour, TossCase>> {
+ protected:
+  std::string crashmailLog() const {
+    const std::filesystem::path log = dir / "crashmail.log";
+    return std::filesystem::exists(log) ? readFileBytes(log) : "(no crashmail log)";
+  }
+
+  TempDir dir;
+};
+
+TEST_P(CrashmailToss, ImportsTheReportMessage) {
+  const auto& [flavour, c] = GetParam();
+  const std::string label = flavourLabel(flavour);
+  const std::filesystem::path inbound = dir / "inbound";
+  for (const char* sub : {"inbound", "outbound", "temp", "createpkt", "packets", "netmail", "bad",
+                          "echo"}) {
+    std::filesystem::create_directories(dir / sub);
+  }
+  writeFile(dir / "binkd.log", BinkdLog);
+
+  std::string config = "LOGFILE " + (dir / "binkd.log").string() + "\r\n";
+  config += "ADDRESS " + std::string(c.address) + "\r\n";
+  config += "PKTPATH " + inbound.string() + "\r\n";
+  config += "OPTIONS SM\r\n";
+  if (*c.packetFrom != '\0') config += "PKTFROM " + std::string(c.packetFrom) + "\r\n";
+  if (*c.areaName != '\0') config += "AREANAME " + std::string(c.areaName) + "\r\n";
+  if (*c.fromName != '\0') config += "FROMNAME " + std::string(c.fromName) + "\r\n";
+  if (*c.sysop != '\0') config += "SYSOP " + std::string(c.sysop) + "\r\n";
+  if (*c.subject != '\0') config += "SUBJECT " + std::string(c.subject) + "\r\n";
+  writeFile(dir / "week.cfg", config);
+
+  RunOptions run;
+  run.args = {(dir / "week.cfg").string()};
+  run.workDir = dir.path();
+  run.fakeTime = FixedClock;
+  const RunResult report = runFlavour(flavour, run);
+  ASSERT_EQ(0, report.exitCode) << report;
+  EXPECT_NE(std::string::npos, report.output.find("  Output type: .PKT")) << report;
+  ASSERT_EQ(std::vector<std::string>{FixedPacketName}, listDirectory(inbound)) << report;
+
+  // The tosser knows the packet's origin as a link with no packet password,
+  // has the destination as its own address, and lists the origin in the
+  // echo area.
+  const std::string origin = *c.packetFrom != '\0' ? c.packetFrom : c.address;
+  const std::string d = dir.path().string();
+  std::string prefs;
+  prefs += "SYSOP \"Test\"\n";
+  prefs += "LOGFILE \"" + d + "/crashmail.log\"\n";
+  prefs += "LOGLEVEL 6\n";
+  prefs += "DEFAULTZONE 2\n";
+  prefs += "INBOUND \"" + d + "/inbound\"\n";
+  prefs += "OUTBOUND \"" + d + "/outbound\"\n";
+  prefs += "TEMPDIR \"" + d + "/temp\"\n";
+  prefs += "CREATEPKTDIR \"" + d + "/createpkt\"\n";
+  prefs += "PACKETDIR \"" + d + "/packets\"\n";
+  prefs += "STATSFILE \"" + d + "/crashmail.stats\"\n";
+  prefs += "DUPEFILE \"" + d + "/dupes\" 200\n";
+  prefs += "CHECKPKTDEST\n";
+  prefs += "AKA " + std::string(c.address) + "\n";
+  prefs += "NODE " + origin + " \"\" \"\"\n";
+  prefs += "NETMAIL \"NETMAIL\" " + std::string(c.address) + " MSG \"" + d + "/netmail\"\n";
+  prefs += "AREA \"BAD\" " + std::string(c.address) + " MSG \"" + d + "/bad\"\n";
+  prefs += "AREA \"STAT.LOCAL\" " + std::string(c.address) + " MSG \"" + d + "/echo\"\n";
+  prefs += "EXPORT " + origin + "\n";
+  writeFile(dir / "crashmail.prefs", prefs);
+
+  RunOptions toss;
+  toss.args = {"SETTINGS", d + "/crashmail.prefs", "TOSS"};
+  toss.workDir = dir.path();
+  const RunResult tossed = runExecutable("crashmail", toss);
+  ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed
+                                << "\ncrashmail log:\n" << crashmailLog();
+
+  // Accepted: nothing left in the inbound (a rejected packet stays as .bad),
+  // nothing in the bad area.
+  EXPECT_TRUE(listDirectory(inbound).empty())
+      << joined(listDirectory(inbound)) << "\ncrashmail log:\n" << crashmailLog();
+  EXPECT_TRUE(messagesOfOurs(dir / "bad").empty()) << "crashmail log:\n" << crashmailLog();
+
+  const bool netmail = *c.areaName == '\0';
+  const std::vector<std::filesystem::path> imported = messagesOfOurs(dir / (netmail ? "netmail" : "echo"));
+  ASSERT_EQ(1u, imported.size()) << "crashmail log:\n" << crashmailLog();
+  const StoredMessage message = readStoredMessage(imported[0]);
+  const std::string& text = message.text;
+  SCOPED_TRACE("message text:\n" + text + "\ncrashmail log:\n" + crashmailLog());
+
+  EXPECT_EQ(c.expectedFrom, message.fromName);
+  EXPECT_EQ(c.expectedTo, message.toName);
+  EXPECT_EQ(c.expectedSubject, message.subject);
+  EXPECT_EQ("09 Mar 99  18:59:59", message.date);
+
+  EXPECT_NE(std::string::npos,
+            text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + FixedSerial + "\r"));
+  EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r"));
+  if (c.fmpt != nullptr) {
+    EXPECT_NE(std::string::npos, text.find("\x01" "FMPT " + std::string(c.fmpt) + "\r"));
+  } else {
+    EXPECT_EQ(std::string::npos, text.find("\x01" "FMPT"));
+  }
+  if (c.topt != nullptr) {
+    EXPECT_NE(std::string::npos, text.find("\x01TOPT " + std::string(c.topt) + "\r"));
+  } else {
+    EXPECT_EQ(std::string::npos, text.find("\x01TOPT"));
+  }
+
+  // The report itself, CR line ends and CP437 tables intact.
+  EXPECT_NE(std::string::npos,
+            text.find("\rVorquel. Traffic report for the binkd mailer. v0.12 (" + label + ")\r"));
+  EXPECT_NE(std::string::npos,
+            text.find("\rAnalyzed period: from 16 Dec 14:39:09 to 16 Dec 14:39:12\r"));
+  const std::size_t row = text.find("\r\xB3" "2:5020/200.0           \xB3");
+  ASSERT_NE(std::string::npos, row);
+  EXPECT_NE(std::string::npos, text.substr(row, text.find('\r', row + 1) - row)
+                                   .find("\xB3          1,346\xB3            870\xB3"));
+  EXPECT_NE(std::string::npos, text.find("\r\xB3>               Totals:\xB3"));
+  EXPECT_NE(std::string::npos, text.find("\r*Mail* transfer\r"));
+  EXPECT_NE(std::string::npos,
+            text.find("\r---\r * Origin: This report created by voQL (" +
+                      std::string(c.originAddress) + ")\r"));
+  if (!netmail) {
+    EXPECT_NE(std::string::npos, text.find("SEEN-BY: 5020/100"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flavours, CrashmailToss,
+    testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(TossCases)),
+    [](const testing::TestParamInfo<std::tuple<Flavour, TossCase>>& info) {
+      return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+}  // namespace
