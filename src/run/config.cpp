@@ -1,0 +1,165 @@
+// Reads the configuration file into reportSettings.
+#include "run/config.h"
+
+#include "platform/platform.h"
+#include "run/console.h"
+
+ReportSettings reportSettings;
+Text EndOfLine;
+Text configurationPath;
+
+namespace {
+
+// Keyword codes: positions of the keywords in PrimaryKeywords, and 100 +
+// their positions in SecondaryKeywords.
+enum KeywordCode : std::uint16_t {
+  KeywordOptions = 1,
+  KeywordAddress = 9,
+  KeywordLogFile = 17,
+  KeywordPacketPath = 25,
+  KeywordPacketFrom = 33,
+  KeywordSubject = 41,
+  KeywordOrigin = 49,
+  KeywordAreaName = 56,
+  KeywordSysop = 101,
+  KeywordAsciiOut = 107,
+  KeywordFromName = 116,
+};
+
+// Field lengths of ReportSettings.
+constexpr std::size_t LogFileLength = 79;
+constexpr std::size_t OptionsLength = 10;
+constexpr std::size_t PacketPathLength = 79;
+constexpr std::size_t PacketFromLength = 23;
+constexpr std::size_t FromNameLength = 36;
+constexpr std::size_t SubjectLength = 72;
+constexpr std::size_t OriginLength = 60;
+constexpr std::size_t AreaNameLength = 60;
+constexpr std::size_t AddressLength = 23;
+constexpr std::size_t SysopLength = 60;
+
+// The configuration file is small; the buffer only has to hold a few lines.
+constexpr std::size_t ConfigBufferSize = 4096;
+
+// Characters first..last (1-based, inclusive) of the line, fewer when it is
+// shorter. Values taken this way start where the full keyword would end,
+// whatever abbreviation was typed.
+std::string_view linePiece(std::string_view line, std::size_t first, std::size_t last) {
+  if (line.size() < first) return {};
+  return line.substr(first - 1, last - first + 1);
+}
+std::string_view lineRest(std::string_view line, std::size_t first) {
+  return line.size() < first ? std::string_view() : line.substr(first - 1);
+}
+
+// First wins: a field that already holds a value keeps it.
+void setFirst(Text* field, std::string_view value, std::size_t maxLength) {
+  if (field->empty()) *field = cutText(value, maxLength);
+}
+
+}  // namespace
+
+std::uint16_t keywordCode(std::string_view word) {
+  if (word.empty()) return 0;
+  if (const std::size_t at = PrimaryKeywords.find(word); at != std::string_view::npos) {
+    return static_cast<std::uint16_t>(at + 1);
+  }
+  if (const std::size_t at = SecondaryKeywords.find(word); at != std::string_view::npos) {
+    return static_cast<std::uint16_t>(100 + at + 1);
+  }
+  return 0;
+}
+
+Text normaliseOptions(std::string_view text) {
+  Text result;
+  for (const char c : text) {
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (result.find(upper) == Text::npos) result.push_back(upper);
+  }
+  if (result.empty()) result = "S";
+  return cutText(result);
+}
+
+void applyConfigurationLine(std::string_view rawLine) {
+  const Text line = trimBlanks(rawLine);
+  if (line.empty() || line[0] == ';') return;
+  const Text word2 = nthWord(2, line, ConfigDelimiters);
+  ReportSettings& s = reportSettings;
+  switch (keywordCode(upperCase(nthWord(1, line, ConfigDelimiters)))) {
+    case KeywordOptions:
+      if (s.options.empty()) s.options = cutText(normaliseOptions(word2), OptionsLength);
+      break;
+    case KeywordAddress:
+      setFirst(&s.address, word2, AddressLength);
+      break;
+    case KeywordLogFile:
+      setFirst(&s.logFile, word2, LogFileLength);
+      break;
+    case KeywordPacketPath:
+      if (s.packetPath.empty()) {
+        s.packetPath = cutText(word2, PacketPathLength);
+        if (!s.packetPath.empty()) s.packetPath = cutText(addBackslash(s.packetPath), PacketPathLength);
+      }
+      break;
+    case KeywordPacketFrom:
+      setFirst(&s.packetFrom, word2, PacketFromLength);
+      break;
+    case KeywordSubject:
+      setFirst(&s.subject, trimBlanks(linePiece(line, 8, 79)), SubjectLength);
+      break;
+    case KeywordOrigin:
+      setFirst(&s.origin, trimBlanks(linePiece(line, 7, 66)), OriginLength);
+      break;
+    case KeywordAreaName:
+      setFirst(&s.areaName, upperCase(word2), AreaNameLength);
+      break;
+    case KeywordSysop:
+      s.sysop = cutText(trimBlanks(lineRest(line, 6)), SysopLength);
+      break;
+    case KeywordAsciiOut:
+      s.asciiOutput = true;
+      break;
+    case KeywordFromName:
+      s.fromName = cutText(trimBlanks(lineRest(line, 9)), FromNameLength);
+      break;
+    default:
+      break;  // not a keyword: ignored without a word
+  }
+}
+
+void applyConfigurationDefaults() {
+  ReportSettings& s = reportSettings;
+  if (s.packetFrom.empty()) s.packetFrom = s.address;
+  if (s.options.empty()) s.options = "S";
+  s.isNetmail = s.areaName.empty();
+  if (s.subject.empty()) s.subject = cutText("File " + fileNamePart(s.logFile) + " statistic", SubjectLength);
+  if (s.packetPath.empty()) s.packetPath = ".\\";
+  if (s.origin.empty()) {
+    s.origin = cutText("This report created by " + Text(DefaultProgramName), OriginLength);
+  }
+  EndOfLine = s.asciiOutput ? "\r\n" : "\r";
+}
+
+void readConfiguration(std::string_view path) {
+  configurationPath = cutText(path);
+  TextFile file;
+  int osError = 0;
+  if (!openTextFile(path, ConfigBufferSize, &file, &osError)) {
+    fatalExit("File " + upperCase(path) + " not found.", ExitConfigNotFound);
+  }
+  reportSettings = ReportSettings{};
+  while (!textFileAtEnd(&file)) {
+    std::string_view line;
+    readTextLine(&file, &line);
+    applyConfigurationLine(line);
+  }
+  closeTextFile(&file);
+
+  if (reportSettings.logFile.empty()) {
+    fatalExit("\"LOGFILE\" not defined in " + configurationPath, ExitLogFileNotDefined);
+  }
+  if (!reportSettings.asciiOutput && reportSettings.address.empty()) {
+    fatalExit("\"ADDRESS\" not defined in " + configurationPath, ExitAddressNotDefined);
+  }
+  applyConfigurationDefaults();
+}

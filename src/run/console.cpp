@@ -1,0 +1,56 @@
+// The banner and the fatal exit.
+#include "run/console.h"
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr std::uint8_t White = 15;
+constexpr std::uint8_t Red = 4;
+constexpr std::uint8_t Blue = 1;
+constexpr std::uint8_t Black = 0;
+constexpr int BlockWidth = 5;
+
+// The remembered attribute is the terminal's own default, which no colour
+// number can name exactly (a light terminal is not grey on black), so
+// restoring means resetting to it.
+void restoreColours() { consoleResetColours(); }
+
+void writeBlock(std::uint8_t foreground, std::uint8_t background) {
+  consoleSetTextColour(foreground);
+  consoleSetBackground(background);
+  consoleWriteHalfBlocks(BlockWidth);
+  consoleFlush();
+  restoreColours();
+}
+
+}  // namespace
+
+Text versionText() {
+  return longToText(ProgramVersion.major) + "." + longToText(ProgramVersion.minor);
+}
+
+void showBanner() {
+  consoleEndLine();
+  writeBlock(White, Red);
+  consoleWrite("  Vorquel. v");
+  consoleWrite(versionText());
+  consoleWrite(" (");
+  consoleWrite(PlatformLabel);
+  consoleWrite(")");
+  consoleEndLine();
+  writeBlock(Blue, Black);
+  consoleWrite("  ");
+  consoleWrite(NoticeText);
+  consoleEndLine();
+}
+
+void fatalExit(std::string_view message, int exitCode) {
+  consoleEndLine();
+  consoleWrite(message);
+  consoleEndLine();
+  consoleEndLine();
+  exitProgram(exitCode);
+}

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+class OutputFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "voql-files-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string pathOf(const std::string& name) const { return (dir / name).string(); }
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  std::string readFile(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::filesystem::path dir;
+};
+
+const std::string RawBytes("\x02\x00\r\n\r\xdf\x1a\xff", 8);
+
+TEST_F(OutputFileTest, BytesReachTheFileUnchanged) {
+  OutputFile file;
+  int osError = 0;
+  ASSERT_TRUE(createOutputFile(pathOf("REPORT.VQL"), CreateMode::Replace, &file, &osError));
+  writeOutputFile(&file, RawBytes);
+  writeOutputFile(&file, "");
+  writeOutputFile(&file, "end");
+  closeOutputFile(&file);
+  EXPECT_EQ(RawBytes + "end", readFile("REPORT.VQL"));
+}
+
+TEST_F(OutputFileTest, ReplaceEmptiesAnExistingFile) {
+  writeFile("week.VQL", "an older and much longer report");
+  OutputFile file;
+  int osError = 0;
+  ASSERT_TRUE(createOutputFile(pathOf("week.VQL"), CreateMode::Replace, &file, &osError));
+  writeOutputFile(&file, "new");
+  closeOutputFile(&file);
+  EXPECT_EQ("new", readFile("week.VQL"));
+}
+
+TEST_F(OutputFileTest, ExclusiveNeverTouchesAnExistingFile) {
+  writeFile("36DFCF70.VQL", "somebody else's");
+  OutputFile file;
+  int osError = 0;
+  EXPECT_FALSE(createOutputFile(pathOf("36DFCF70.VQL"), CreateMode::Exclusive, &file, &osError));
+  EXPECT_EQ(EEXIST, osError);
+  EXPECT_EQ("somebody else's", readFile("36DFCF70.VQL"));
+
+  ASSERT_TRUE(createOutputFile(pathOf("36DFCF71.VQL"), CreateMode::Exclusive, &file, &osError));
+  writeOutputFile(&file, "ours");
+  closeOutputFile(&file);
+  EXPECT_EQ("ours", readFile("36DFCF71.VQL"));
+}
+
+TEST_F(OutputFileTest, CreateInAMissingDirectoryFails) {
+  OutputFile file;
+  int osError = 0;
+  EXPECT_FALSE(createOutputFile(pathOf("nowhere/week.VQL"), CreateMode::Replace, &file, &osError));
+  EXPECT_EQ(ENOENT, osError);
+}
+
+TEST_F(OutputFileTest, PathsWithBackslashes) {
+  std::filesystem::create_directory(dir / "outbound");
+  OutputFile file;
+  int osError = 0;
+  ASSERT_TRUE(createOutputFile(dir.string() + "\\outbound\\week.VQL", CreateMode::Replace, &file,
+                               &osError));
+  writeOutputFile(&file, "x");
+  closeOutputFile(&file);
+  EXPECT_EQ("x", readFile("outbound/week.VQL"));
+  ASSERT_TRUE(renameNoReplace(dir.string() + "\\outbound\\week.VQL",
+                              dir.string() + "\\outbound\\36DFCF70.PKT", &osError));
+  EXPECT_EQ("x", readFile("outbound/36DFCF70.PKT"));
+}
+
+TEST_F(OutputFileTest, RenameNeverReplaces) {
+  writeFile("36DFCF70.PKT", "the tosser's packet");
+  writeFile("36DFCD00.VQL", "our packet");
+  int osError = 0;
+  EXPECT_FALSE(renameNoReplace(pathOf("36DFCD00.VQL"), pathOf("36DFCF70.PKT"), &osError));
+  EXPECT_EQ(EEXIST, osError);
+  EXPECT_EQ("the tosser's packet", readFile("36DFCF70.PKT"));
+  EXPECT_EQ("our packet", readFile("36DFCD00.VQL"));
+
+  ASSERT_TRUE(renameNoReplace(pathOf("36DFCD00.VQL"), pathOf("36DFCF71.PKT"), &osError));
+  EXPECT_EQ("our packet", readFile("36DFCF71.PKT"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "36DFCD00.VQL"));
+}
+
+TEST_F(OutputFileTest, RenameOfAMissingFileFails) {
+  int osError = 0;
+  EXPECT_FALSE(renameNoReplace(pathOf("gone.VQL"), pathOf("36DFCF70.PKT"), &osError));
+  EXPECT_EQ(ENOENT, osError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "36DFCF70.PKT"));
+}
+
+bool isDos() { return std::string(PlatformLabel) == "DOS"; }
+
+TEST_F(OutputFileTest, WritingAFileThatWasNotCreatedReportsWhy) {
+  // An ASCII report into a PKTPATH that does not exist: the creation is not
+  // checked, the first write reports the missing path.
+  const std::string path = pathOf("nowhere/week.VQL");
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        OutputFile file;
+        int osError = 0;
+        (void)createOutputFile(path, CreateMode::Replace, &file, &osError);
+        writeOutputFile(&file, "heading");
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(isDos() ? 3 : 74), "week.VQL\": No such file or directory");
+}
+
+TEST_F(OutputFileTest, WriteFailureEndsTheRunThroughTheReport) {
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        OutputFile file;
+        int osError = 0;
+        if (!createOutputFile("/dev/full", CreateMode::Replace, &file, &osError)) std::_Exit(9);
+        writeOutputFile(&file, "heading");
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(isDos() ? 101 : 74), "File \"/dev/full\": No space left on device");
+}
+
+// The report's wording and exit code, by flavour and failure.
+TEST(IoErrorReport, WordingAndExitCode) {
+  struct Case {
+    IoOperation operation;
+    int osError;
+    int dosNumber;
+    const char* os2Action;
+  };
+  const Case cases[] = {
+      {IoOperation::Open, ENOENT, 2, "opening"},
+      {IoOperation::Create, ENOENT, 3, "creating"},
+      {IoOperation::Create, ENOTDIR, 3, "creating"},
+      {IoOperation::Open, EMFILE, 4, "opening"},
+      {IoOperation::Create, EACCES, 5, "creating"},
+      {IoOperation::Rename, EROFS, 5, "renaming"},
+      {IoOperation::Read, EIO, 100, "reading"},
+      {IoOperation::Write, ENOSPC, 101, "writing"},
+      {IoOperation::Close, EIO, 101, "closing"},
+      {IoOperation::Write, EBADF, 103, "writing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "operation " << static_cast<int>(c.operation) << ", errno "
+                                    << c.osError);
+    const std::string cause = "File \"C:\\\\FIDO\\\\WEEK.CFG\": ";
+    if (isDos()) {
+      EXPECT_EXIT(
+          {
+            ::dup2(2, 1);
+            ioErrorReport(c.operation, "C:\\FIDO\\WEEK.CFG", c.osError);
+          },
+          testing::ExitedWithCode(c.dosNumber),
+          "^\nRuntime error " + std::to_string(c.dosNumber) + " at 0000:0000\\.\n" + cause);
+    } else {
+      EXPECT_EXIT(
+          {
+            ::dup2(2, 1);
+            ioErrorReport(c.operation, "C:\\FIDO\\WEEK.CFG", c.osError);
+          },
+          testing::ExitedWithCode(74),
+          std::string("^\nException: input/output error while ") + c.os2Action +
+              "\\.\nProgram terminated\\.\n" + cause);
+    }
+  }
+}
+
+// Where the huge block goes, so the allocation cannot be left out.
+char* volatile keptBlock = nullptr;
+
+TEST(IoErrorReport, OutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator reports a huge allocation itself";
+#else
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        installMemoryHandler();
+        volatile std::size_t huge = std::size_t{1} << 62;
+        keptBlock = new char[huge];
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(isDos() ? 203 : 74), "Cannot allocate memory");
+#endif
+}
+
+TEST(Clock, DateAndTimeInRange) {
+  const LocalDate date = readLocalDate();
+  const LocalTime time = readLocalTime();
+  EXPECT_GE(date.year, 1980);
+  EXPECT_GE(date.month, 1);
+  EXPECT_LE(date.month, 12);
+  EXPECT_GE(date.day, 1);
+  EXPECT_LE(date.day, 31);
+  EXPECT_LE(time.hour, 23);
+  EXPECT_LE(time.minute, 59);
+  EXPECT_LE(time.second, 59);
+}
+
+TEST(Random, DrawsStayInRangeAndVary) {
+  for (const std::uint32_t n : {1u, 60u, 600u}) {
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+      const std::uint32_t r = randomBelow(n);
+      ASSERT_LT(r, n);
+      seen.insert(r);
+    }
+    if (n > 1) {
+      EXPECT_GT(seen.size(), n / 2) << "n = " << n;
+    }
+  }
+}
+
+TEST(FlavourConstants, DifferOnlyWhereTheBuildsDo) {
+  if (isDos()) {
+    EXPECT_TRUE(PlatformAcceptsPlusSign);
+    EXPECT_EQ(4097u, PlatformLogBufferSize);
+    EXPECT_FALSE(PlatformPausesOnProgress);
+  } else {
+    EXPECT_STREQ("OS/2", PlatformLabel);
+    EXPECT_FALSE(PlatformAcceptsPlusSign);
+    EXPECT_EQ(32760u, PlatformLogBufferSize);
+    EXPECT_TRUE(PlatformPausesOnProgress);
+  }
+}
+
+}  // namespace

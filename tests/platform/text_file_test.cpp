@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+// A scratch directory per test, removed afterwards.
+class TextFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "voql-textfile-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  std::filesystem::path dir;
+};
+
+// Every line of the file the way the configuration reader takes them:
+// nothing at all for a file that is at its end from the start.
+std::vector<std::string> readAllLines(const std::string& path, std::size_t bufferSize) {
+  TextFile file;
+  int osError = 0;
+  EXPECT_TRUE(openTextFile(path, bufferSize, &file, &osError)) << osError;
+  std::vector<std::string> lines;
+  while (!textFileAtEnd(&file)) {
+    std::string_view line;
+    readTextLine(&file, &line);
+    lines.emplace_back(line);
+  }
+  closeTextFile(&file);
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+const std::string Long255(255, 'x');
+
+// Buffer sizes that put every line end on a fill boundary somewhere,
+// plus both flavours' real sizes.
+const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760};
+
+TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
+  const LineCase cases[] = {
+      {"lf", "alpha\nbeta\n", {"alpha", "beta"}},
+      {"crlf", "alpha\r\nbeta\r\n", {"alpha", "beta"}},
+      {"cr", "alpha\rbeta\r", {"alpha", "beta"}},
+      {"mixed", "a\rb\r\nc\nd", {"a", "b", "c", "d"}},
+      {"lf then crlf is two line ends", "a\n\r\nb", {"a", "", "b"}},
+      {"cr cr lf is two line ends", "a\r\r\nb", {"a", "", "b"}},
+      {"lf cr is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"empty first line as binkd writes", "\n+ 16 Dec line\n", {"", "+ 16 Dec line"}},
+      {"empty lines at the end", "a\n\n\n", {"a", "", ""}},
+      {"no line end at all", "LOGFILE x", {"LOGFILE x"}},
+      {"empty file", "", {}},
+      {"only a line end", "\r\n", {""}},
+      {"ctrl-z ends the file", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"ctrl-z at the start", "\x1a" "a\n", {}},
+      {"ctrl-z after the last line end", "a\r\n\x1a", {"a"}},
+      {"nul bytes belong to the line", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
+      {"high bytes and tabs kept", "\xdf\t\xff\n", {"\xdf\t\xff"}},
+      {"255 characters kept whole", Long255 + "\nnext", {Long255, "next"}},
+      {"256 characters cut to 255", Long255 + "y\nnext", {Long255, "next"}},
+      {"a 1 MB line cut to 255", std::string(1 << 20, 'x') + "\r\nnext\r\n", {Long255, "next"}},
+      {"a long line without a line end", std::string(1000, 'x'), {Long255}},
+      {"a long line ended by ctrl-z", std::string(300, 'x') + "\x1a" "more", {Long255}},
+  };
+  for (const LineCase& c : cases) {
+    const std::string path = writeFile("lines.txt", c.bytes);
+    for (const std::size_t bufferSize : BufferSizes) {
+      // Tiny buffers on the megabyte line only cost time.
+      if (bufferSize < 256 && c.bytes.size() > 65536) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
+      EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
+    }
+  }
+}
+
+TEST_F(TextFileTest, ReadingAtTheEndDeliversEmptyLines) {
+  // The scanner reads a first line even from an empty file.
+  const std::string path = writeFile("empty.log", "");
+  TextFile file;
+  int osError = 0;
+  ASSERT_TRUE(openTextFile(path, 4097, &file, &osError));
+  EXPECT_TRUE(textFileAtEnd(&file));
+  std::string_view line = "not touched";
+  readTextLine(&file, &line);
+  EXPECT_EQ("", line);
+  EXPECT_TRUE(textFileAtEnd(&file));
+  closeTextFile(&file);
+}
+
+TEST_F(TextFileTest, LineStaysValidUntilTheNextRead) {
+  const std::string path = writeFile("two.txt", "first line\nsecond line\n");
+  TextFile file;
+  int osError = 0;
+  ASSERT_TRUE(openTextFile(path, 4097, &file, &osError));
+  std::string_view first;
+  readTextLine(&file, &first);
+  EXPECT_FALSE(textFileAtEnd(&file));
+  EXPECT_EQ("first line", first);
+  std::string_view second;
+  readTextLine(&file, &second);
+  EXPECT_EQ("second line", second);
+  closeTextFile(&file);
+}
+
+TEST_F(TextFileTest, OpenFailures) {
+  TextFile file;
+  int osError = 0;
+  EXPECT_FALSE(openTextFile((dir / "missing.cfg").string(), 4097, &file, &osError));
+  EXPECT_EQ(ENOENT, osError);
+
+  // A directory is refused at open, not at the first read.
+  std::filesystem::create_directory(dir / "logs");
+  osError = 0;
+  EXPECT_FALSE(openTextFile((dir / "logs").string(), 4097, &file, &osError));
+  EXPECT_EQ(EISDIR, osError);
+
+  if (::geteuid() != 0) {
+    const std::string locked = writeFile("locked.cfg", "LOGFILE x\n");
+    ::chmod(locked.c_str(), 0);
+    osError = 0;
+    EXPECT_FALSE(openTextFile(locked, 4097, &file, &osError));
+    EXPECT_EQ(EACCES, osError);
+  }
+}
+
+TEST_F(TextFileTest, BackslashesAreDirectorySeparators) {
+  std::filesystem::create_directory(dir / "fido");
+  writeFile("fido/week.cfg", "LOGFILE x\r\n");
+  const std::string dosStyle = dir.string() + "\\fido\\week.cfg";
+  EXPECT_EQ(dir.string() + "/fido/week.cfg", hostPath(dosStyle));
+  EXPECT_EQ(std::vector<std::string>{"LOGFILE x"}, readAllLines(dosStyle, 4097));
+}
+
+TEST_F(TextFileTest, ReadFailureEndsTheRunThroughTheReport) {
+  // Reading /proc/self/mem at offset 0 fails with EIO: a real read error.
+  const int expectedCode = std::string(PlatformLabel) == "DOS" ? 100 : 74;
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        TextFile file;
+        int osError = 0;
+        if (!openTextFile("/proc/self/mem", 4097, &file, &osError)) std::_Exit(9);
+        std::string_view line;
+        readTextLine(&file, &line);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(expectedCode), "/proc/self/mem\": Input/output error");
+}
+
+}  // namespace
