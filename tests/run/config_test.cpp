@@ -1,0 +1,321 @@
+#include "run/config.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run/console.h"
+
+namespace {
+
+TEST(KeywordCode, FullKeywordsAndAbbreviations) {
+  struct Case {
+    const char* word;
+    std::uint16_t code;
+  };
+  const Case cases[] = {
+      {"OPTIONS", 1},    {"ADDRESS", 9},   {"LOGFILE", 17},  {"PKTPATH", 25},
+      {"PKTFROM", 33},   {"SUBJECT", 41},  {"ORIGIN", 49},   {"AREANAME", 56},
+      {"SYSOP", 101},    {"ASCIIOUT", 107}, {"FROMNAME", 116},
+      // The shortest accepted forms.
+      {"O", 1},          {"A", 9},         {"L", 17},        {"PK", 25},
+      {"PKT", 25},       {"PKTF", 33},     {"SU", 41},       {"OR", 49},
+      {"AR", 56},        {"SY", 101},      {"AS", 107},      {"FROMN", 116},
+      {"LOG", 17},       {"ASCII", 107},
+      // Words found first inside another keyword select nothing the reader
+      // handles.
+      {"FROM", 36},      {"P", 2},         {"S", 7},         {"NAME", 60},
+      {"T", 3},
+      // Not in either string.
+      {"", 0},           {"LOGFILE=", 0},  {"SYSOPS", 0},    {"X", 0},
+      {"LOGFILE ", 17},  // the blank behind a keyword is part of the string
+      {"logfile", 0},    // the reader upper-cases before asking
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(c.code, keywordCode(c.word));
+  }
+}
+
+TEST(NormaliseOptions, EachLetterOnceUpperCasedInFirstOrder) {
+  struct Case {
+    std::string text;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"sms", "SM"},  {"MS", "MS"},     {"X", "X"},         {"", "S"},
+      {"s", "S"},     {"aAbB", "AB"},   {"m1m1", "M1"},     {"ms,sm", "MS,"},
+      {"\xe4\xc4s", "\xe4\xc4S"},  // only a to z change case
+      {"abcdefghijklmnop", "ABCDEFGHIJKLMNOP"},  // the caller cuts to 10
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.result, normaliseOptions(c.text));
+  }
+}
+
+// Clears the settings, handles the lines one by one.
+ReportSettings settingsFrom(const std::vector<std::string>& lines) {
+  reportSettings = ReportSettings{};
+  for (const std::string& line : lines) applyConfigurationLine(line);
+  return reportSettings;
+}
+
+struct FieldCase {
+  const char* name;
+  std::vector<std::string> lines;
+  Text ReportSettings::*field;
+  std::string value;
+};
+
+const std::string Path79 = "/srv/fido/" + std::string(69, 'p');
+
+TEST(ConfigurationLine, ValuesRulesAndPositions) {
+  const FieldCase cases[] = {
+      // Keyword recognition.
+      {"plain", {"LOGFILE /var/log/binkd.log"}, &ReportSettings::logFile, "/var/log/binkd.log"},
+      {"mixed case and leading blanks and tabs", {" \t LogFile\t/var/log/binkd.log"},
+       &ReportSettings::logFile, "/var/log/binkd.log"},
+      {"abbreviated", {"L binkd.log"}, &ReportSettings::logFile, "binkd.log"},
+      {"word 2 only", {"LOGFILE  binkd.log old.log ; note"}, &ReportSettings::logFile, "binkd.log"},
+      {"comment", {"; LOGFILE binkd.log"}, &ReportSettings::logFile, ""},
+      {"indented comment", {"   ;LOGFILE binkd.log"}, &ReportSettings::logFile, ""},
+      {"equals sign joins keyword and value", {"LOGFILE=binkd.log"}, &ReportSettings::logFile, ""},
+      {"FROM selects nothing", {"FROM Stats Robot"}, &ReportSettings::fromName, ""},
+      {"garbage first word", {"\x01\xff LOGFILE binkd.log"}, &ReportSettings::logFile, ""},
+      // First wins, last wins.
+      {"first LOGFILE wins", {"LOGFILE first.log", "LOGFILE second.log"},
+       &ReportSettings::logFile, "first.log"},
+      {"a LOGFILE without value decides nothing", {"LOGFILE", "LOGFILE second.log"},
+       &ReportSettings::logFile, "second.log"},
+      {"last SYSOP wins", {"SYSOP Joe Bloggs", "SYSOP Jane Doe"}, &ReportSettings::sysop,
+       "Jane Doe"},
+      {"an empty SYSOP clears the name", {"SYSOP Joe Bloggs", "SYSOP"}, &ReportSettings::sysop, ""},
+      {"last FROMNAME wins", {"FROMNAME Robot", "FROMNAME  Stats Robot  "},
+       &ReportSettings::fromName, "Stats Robot"},
+      // Cut lengths.
+      {"ADDRESS cut to 23", {"ADDRESS 2:5020/100.1@fidonet.example"}, &ReportSettings::address,
+       "2:5020/100.1@fidonet.ex"},
+      {"PKTFROM", {"PKTF 2:5020/100.0"}, &ReportSettings::packetFrom, "2:5020/100.0"},
+      {"LOGFILE cut to 79", {"LOGFILE " + Path79 + "/binkd.log"}, &ReportSettings::logFile, Path79},
+      {"SYSOP cut to 60", {"SYSOP " + std::string(70, 'n')}, &ReportSettings::sysop,
+       std::string(60, 'n')},
+      {"FROMNAME cut to 36", {"FROMNAME " + std::string(40, 'f')}, &ReportSettings::fromName,
+       std::string(36, 'f')},
+      // OPTIONS.
+      {"OPTIONS sms", {"OPTIONS sms"}, &ReportSettings::options, "SM"},
+      {"OPTIONS MS puts the mail table first", {"OPTIONS MS"}, &ReportSettings::options, "MS"},
+      {"OPTIONS X", {"OPTIONS X"}, &ReportSettings::options, "X"},
+      {"OPTIONS without a value", {"OPTIONS"}, &ReportSettings::options, "S"},
+      {"OPTIONS without a value then decides", {"OPTIONS", "OPTIONS M"}, &ReportSettings::options,
+       "S"},
+      {"OPTIONS cut to 10", {"OPTIONS abcdefghijklmnop"}, &ReportSettings::options, "ABCDEFGHIJ"},
+      // AREANAME.
+      {"AREANAME upper-cased", {"AREANAME stat.local"}, &ReportSettings::areaName, "STAT.LOCAL"},
+      {"AREANAME cut to 60", {"AR " + std::string(70, 'a')}, &ReportSettings::areaName,
+       std::string(60, 'A')},
+      // PKTPATH.
+      {"PKTPATH gets a backslash", {"PKTPATH C:\\OUT"}, &ReportSettings::packetPath, "C:\\OUT\\"},
+      {"PKTPATH ending in a colon", {"PKTPATH C:"}, &ReportSettings::packetPath, "C:"},
+      {"PKTPATH ending in a slash", {"PKTPATH /var/spool/fido/in/"}, &ReportSettings::packetPath,
+       "/var/spool/fido/in/"},
+      {"PKTPATH host directory", {"PKTPATH /var/spool/fido/in"}, &ReportSettings::packetPath,
+       "/var/spool/fido/in\\"},
+      {"PKTPATH of 79 characters gets no backslash", {"PKTPATH " + Path79},
+       &ReportSettings::packetPath, Path79},
+      {"PKTPATH first wins", {"PK C:\\A", "PKTPATH C:\\B"}, &ReportSettings::packetPath, "C:\\A\\"},
+      // Values at fixed positions.
+      {"SUBJECT", {"SUBJECT Weekly traffic"}, &ReportSettings::subject, "Weekly traffic"},
+      {"SUBJECT keeps inner blanks and semicolons", {"SUBJECT   Weekly;  traffic  "},
+       &ReportSettings::subject, "Weekly;  traffic"},
+      {"SUBJECT takes characters 8 to 79", {"SUBJECT " + std::string(71, 's') + "TAIL"},
+       &ReportSettings::subject, std::string(71, 's')},
+      {"SU Weekly starts at character 8", {"SU Weekly"}, &ReportSettings::subject, "ly"},
+      {"SUBJECT first wins", {"SUBJECT One", "SUBJECT Two"}, &ReportSettings::subject, "One"},
+      {"ORIGIN", {"ORIGIN My BBS; call us"}, &ReportSettings::origin, "My BBS; call us"},
+      {"ORIGIN takes characters 7 to 66", {"ORIGIN " + std::string(59, 'o') + "TAIL"},
+       &ReportSettings::origin, std::string(59, 'o')},
+      {"SYSOP from character 6", {"SY Joe Bloggs"}, &ReportSettings::sysop, "e Bloggs"},
+      {"FROMNAME from character 9", {"FROMN Stats Robot"}, &ReportSettings::fromName, "ats Robot"},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportSettings settings = settingsFrom(c.lines);
+    EXPECT_EQ(c.value, settings.*c.field);
+  }
+}
+
+TEST(ConfigurationLine, AsciiOut) {
+  EXPECT_FALSE(settingsFrom({"LOGFILE x"}).asciiOutput);
+  EXPECT_TRUE(settingsFrom({"ASCIIOUT"}).asciiOutput);
+  EXPECT_TRUE(settingsFrom({"asciiout no"}).asciiOutput);
+  EXPECT_TRUE(settingsFrom({"AS"}).asciiOutput);
+  EXPECT_FALSE(settingsFrom({";ASCIIOUT"}).asciiOutput);
+}
+
+TEST(ConfigurationDefaults, FilledInAfterReading) {
+  settingsFrom({"LOGFILE /var/log/binkd.log", "ADDRESS 2:5020/100"});
+  applyConfigurationDefaults();
+  const ReportSettings& s = reportSettings;
+  EXPECT_EQ("2:5020/100", s.packetFrom);
+  EXPECT_EQ("S", s.options);
+  EXPECT_TRUE(s.isNetmail);
+  EXPECT_EQ("File binkd.log statistic", s.subject);
+  EXPECT_EQ(".\\", s.packetPath);
+  EXPECT_EQ("This report created by voQL", s.origin);
+  EXPECT_EQ("", s.fromName);
+  EXPECT_EQ("", s.sysop);
+  EXPECT_EQ("\r", EndOfLine);
+}
+
+TEST(ConfigurationDefaults, GivenValuesStay) {
+  settingsFrom({"LOGFILE C:\\FIDO\\BINKD.LOG", "ADDRESS 2:5020/100", "PKTFROM 2:5020/100.1",
+                "OPTIONS ms", "AREANAME stat.local", "SUBJECT Weekly", "PKTPATH C:\\IN",
+                "ORIGIN Our BBS"});
+  applyConfigurationDefaults();
+  const ReportSettings& s = reportSettings;
+  EXPECT_EQ("2:5020/100.1", s.packetFrom);
+  EXPECT_EQ("MS", s.options);
+  EXPECT_FALSE(s.isNetmail);
+  EXPECT_EQ("Weekly", s.subject);
+  EXPECT_EQ("C:\\IN\\", s.packetPath);
+  EXPECT_EQ("Our BBS", s.origin);
+}
+
+TEST(ConfigurationDefaults, AsciiModeWithoutAddress) {
+  settingsFrom({"LOGFILE C:\\FIDO\\Binkd.Log", "ASCIIOUT"});
+  applyConfigurationDefaults();
+  EXPECT_EQ("", reportSettings.packetFrom);
+  EXPECT_EQ("File Binkd.Log statistic", reportSettings.subject);
+  EXPECT_EQ("\r\n", EndOfLine);
+}
+
+TEST(ConfigurationDefaults, SubjectOfALongLogNameIsCutTo72) {
+  settingsFrom({"LOGFILE /l/" + std::string(70, 'n'), "ASCIIOUT"});
+  applyConfigurationDefaults();
+  EXPECT_EQ("File " + std::string(64, 'n') + " st", reportSettings.subject);
+}
+
+// readConfiguration on real files.
+class ConfigurationFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = testing::TempDir() + "voql-config-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string write(const std::string& bytes) {
+    const std::string path = (dir / "week.cfg").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(ConfigurationFile, EveryLineEndGivesTheSameSettings) {
+  const char* const lineEnds[] = {"\r\n", "\n", "\r"};
+  for (const char* lineEnd : lineEnds) {
+    SCOPED_TRACE(testing::Message() << "line end " << static_cast<int>(lineEnd[0]));
+    const std::string e = lineEnd;
+    readConfiguration(write("; weekly report" + e + "LOGFILE /var/log/binkd.log" + e +
+                            "ADDRESS 2:5020/100" + e + "SYSOP Joe Bloggs" + e + "OPTIONS sm" + e));
+    EXPECT_EQ("/var/log/binkd.log", reportSettings.logFile);
+    EXPECT_EQ("2:5020/100", reportSettings.address);
+    EXPECT_EQ("Joe Bloggs", reportSettings.sysop);
+    EXPECT_EQ("SM", reportSettings.options);
+    EXPECT_EQ("\r", EndOfLine);
+  }
+}
+
+TEST_F(ConfigurationFile, PathKeptAsTyped) {
+  const std::string path = write("LOGFILE x\nASCIIOUT\n");
+  readConfiguration(path);
+  EXPECT_EQ(path, configurationPath);
+}
+
+TEST_F(ConfigurationFile, HostileContentIsReadByTheRules) {
+  std::mt19937 random(20261216);
+  std::string garbage(64 * 1024, '\0');
+  for (char& c : garbage) {
+    c = static_cast<char>(random());
+    if (c == '\x1a') c = 'z';  // a Ctrl-Z would end the file right there
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string sysop;
+  };
+  const Case cases[] = {
+      {"no line end at all", "ASCIIOUT\rLOGFILE x\rSYSOP Joe", "Joe"},
+      {"10,000-character line", "SYSOP " + std::string(10000, 'j') + "\nLOGFILE x\nASCIIOUT\n",
+       std::string(60, 'j')},
+      {"NUL bytes", std::string("SYSOP J\0e\nLOGFILE x\0\nASCIIOUT\n", 30), std::string("J\0e", 3)},
+      {"binary garbage then the settings", garbage + "\nLOGFILE x\nASCIIOUT\nSYSOP Joe\n", "Joe"},
+      {"Ctrl-Z ends the file", "LOGFILE x\nASCIIOUT\nSYSOP Joe\n\x1aSYSOP Ann\n", "Joe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    readConfiguration(write(c.bytes));
+    EXPECT_EQ(c.sysop, reportSettings.sysop);
+    EXPECT_TRUE(reportSettings.asciiOutput);
+  }
+}
+
+// The fatal ends: exit code by the checks' order. Their messages are
+// checked byte for byte by the end-to-end tests.
+TEST_F(ConfigurationFile, FatalEnds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"empty file", "", ExitLogFileNotDefined},
+      {"LOGFILE and ADDRESS missing", "SYSOP Joe\n", ExitLogFileNotDefined},
+      {"LOGFILE joined by an equals sign", "LOGFILE=binkd.log\nADDRESS 2:5020/100\n",
+       ExitLogFileNotDefined},
+      {"LOGFILE without a value", "LOGFILE\nADDRESS 2:5020/100\n", ExitLogFileNotDefined},
+      {"LOGFILE behind Ctrl-Z", "ADDRESS 2:5020/100\n\x1aLOGFILE binkd.log\n",
+       ExitLogFileNotDefined},
+      {"packet mode without ADDRESS", "LOGFILE binkd.log\n", ExitAddressNotDefined},
+      {"ADDRESS in a comment", "LOGFILE binkd.log\n;ADDRESS 2:5020/100\n", ExitAddressNotDefined},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(c.bytes);
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          readConfiguration(path);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(c.exitCode), "not defined in");
+  }
+}
+
+TEST_F(ConfigurationFile, CannotBeOpened) {
+  std::filesystem::create_directory(dir / "adir.cfg");
+  const std::string paths[] = {(dir / "missing.cfg").string(), (dir / "adir.cfg").string()};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          readConfiguration(path);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(ExitConfigNotFound), "not found\\.");
+  }
+}
+
+}  // namespace
