@@ -1,0 +1,233 @@
+// The report body against hand-derived golden reports: heading, session
+// table, mail-transfer table, the order OPTIONS gives, and the cells at
+// their edges (plain and picture byte cells, negatives, overflow, 64 bits).
+#include "report/report_body.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis/log_scanner.h"
+#include "analysis/node_list.h"
+#include "platform/platform.h"
+#include "report/golden_report.h"
+#include "report/report_output.h"
+#include "run/config.h"
+
+namespace {
+
+constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+
+NodeStats record(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
+                 std::int64_t sessions, std::int64_t bytesSent, std::int64_t bytesReceived,
+                 std::int64_t transferSeconds) {
+  NodeStats r;
+  r.zone = zone;
+  r.net = net;
+  r.node = node;
+  r.point = point;
+  r.sessions = sessions;
+  r.bytesSent = bytesSent;
+  r.bytesReceived = bytesReceived;
+  r.transferSeconds = transferSeconds;
+  return r;
+}
+
+// What a report is made of: the records in list order, the traffic totals
+// and the period.
+struct ReportData {
+  std::vector<NodeStats> records;
+  TrafficTotals totals;
+  const char* periodStart = "";
+  const char* periodEnd = "";
+};
+
+// The worked rows: two records and the Mail row of the mail table.
+ReportData workedData() {
+  ReportData data;
+  data.records = {record(2, 123, 456, 0, 12, 999, 1234567, 100),
+                  record(2, 123, 789, 5, 3, 250000, 0, 0)};
+  data.totals.mailSentCount = 3;
+  data.totals.mailSentBytes = 12000;
+  data.totals.mailReceivedCount = 5;
+  data.totals.mailReceivedBytes = 34567;
+  data.totals.arcmailSentCount = 2;
+  data.totals.arcmailSentBytes = 1500000;
+  data.totals.filesReceivedCount = 1;
+  data.totals.filesReceivedBytes = 999;
+  data.periodStart = "12 Mar 12:34:56";
+  data.periodEnd = "19 Mar 23:59:01";
+  return data;
+}
+
+ReportData emptyData() {
+  ReportData data;
+  data.periodStart = "16 Dec 14:39:09";
+  data.periodEnd = "16 Dec 14:40:00";
+  return data;
+}
+
+ReportData smallCellsData() {
+  ReportData data;
+  data.records = {record(2, 5020, 1, 0, 1, 1000, 999, 2)};
+  data.periodStart = "01 Jan 00:00:00";
+  data.periodEnd = "31 Dec 23:59:59";
+  return data;
+}
+
+ReportData edgesData() {
+  ReportData data;
+  data.records = {record(1, 1, 1, 0, 7, 0, 0, 0),
+                  record(2, 2, 2, 0, 2, 2500, -500, 1000),
+                  record(2, 2, 3, 0, 5, -100, 50, 9),
+                  record(65535, 65535, 65535, 65535, 1, 0, 3000000000, 0)};
+  data.periodStart = "16 Dec 14:39:09";
+  data.periodEnd = "16 Dec 18:40:00";
+  return data;
+}
+
+ReportData extremesData() {
+  ReportData data;
+  data.records = {record(3, 3, 3, 0, 1000000, Max, Max, 1),
+                  record(3, 3, 4, 0, Max, 1, 0, 0),
+                  record(3, 3, 5, 0, 9, Min, Min, 0)};
+  TrafficTotals& t = data.totals;
+  t.mailSentCount = 10000;
+  t.mailSentBytes = 1000000000000;
+  t.arcmailSentCount = Max;
+  t.arcmailSentBytes = Max;
+  t.arcmailReceivedCount = Max;
+  t.arcmailReceivedBytes = Max;
+  t.filesSentCount = 1;
+  t.filesSentBytes = -5;
+  t.filesReceivedCount = 9999;
+  t.filesReceivedBytes = 999999999;
+  data.periodStart = "16 Dec 14:39:09";
+  data.periodEnd = "16 Dec 18:40:00";
+  return data;
+}
+
+// Runs the body into memory over the given data, with the globals as the
+// run would leave them; restores an empty state afterwards.
+class ReportBodyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    reportSettings = ReportSettings{};
+    reportSettings.asciiOutput = true;
+    EndOfLine = "\r\n";
+    reportOutput = ReportOutput{.file = nullptr, .memory = &output_};
+  }
+  void TearDown() override {
+    // The records belong to the test, not to the list's allocator.
+    nodeList = NodeList{};
+    reportOutput = ReportOutput{};
+    trafficTotals = TrafficTotals{};
+    periodStart.clear();
+    periodEnd.clear();
+    reportSettings = ReportSettings{};
+  }
+
+  void use(const ReportData& data) {
+    records_ = data.records;
+    for (std::size_t i = 0; i + 1 < records_.size(); ++i) records_[i].next = &records_[i + 1];
+    nodeList = NodeList{};
+    nodeList.head = records_.empty() ? nullptr : &records_[0];
+    trafficTotals = data.totals;
+    periodStart = data.periodStart;
+    periodEnd = data.periodEnd;
+  }
+
+  // Heading and tables, as the ASCII report file holds them.
+  std::string wholeReport(const ReportData& data, const char* options) {
+    use(data);
+    reportSettings.options = options;
+    output_.clear();
+    writeReportHeading();
+    writeReportTables();
+    return output_;
+  }
+
+  std::string output_;
+  std::vector<NodeStats> records_;
+};
+
+TEST_F(ReportBodyTest, WholeReportsMatchTheirGoldens) {
+  struct Case {
+    const char* golden;
+    ReportData (*data)();
+    const char* options;
+  };
+  const Case cases[] = {
+      {.golden = "report_sm.vql.txt", .data = workedData, .options = "SM"},
+      {.golden = "report_ms.vql.txt", .data = workedData, .options = "MS"},
+      {.golden = "report_x.vql.txt", .data = workedData, .options = "X"},
+      {.golden = "report_empty.vql.txt", .data = emptyData, .options = "SM"},
+      {.golden = "report_small_cells.vql.txt", .data = smallCellsData, .options = "S"},
+      {.golden = "report_edges.vql.txt", .data = edgesData, .options = "S"},
+      {.golden = "report_extremes.vql.txt", .data = extremesData, .options = "SM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    EXPECT_TRUE(sameReportBytes(readGoldenReport(c.golden, "\r\n", PlatformLabel),
+                                wholeReport(c.data(), c.options)));
+  }
+}
+
+// Letters other than S and M write nothing, wherever they stand; each table
+// comes where its letter does.
+TEST_F(ReportBodyTest, OptionsChooseTablesInTheirOrder) {
+  const std::string sm = readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel);
+  const std::string ms = readGoldenReport("report_ms.vql.txt", "\r\n", PlatformLabel);
+  const std::string headingOnly = readGoldenReport("report_x.vql.txt", "\r\n", PlatformLabel);
+  struct Case {
+    const char* options;
+    const std::string* expected;
+  };
+  const Case cases[] = {
+      {.options = "XSQM", .expected = &sm},
+      {.options = "M1S", .expected = &ms},
+      {.options = "", .expected = &headingOnly},
+      {.options = "s", .expected = &headingOnly},  // the reader upper-cases; the body does not
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    EXPECT_TRUE(sameReportBytes(*c.expected, wholeReport(workedData(), c.options)));
+  }
+}
+
+// The packet's line end is CR alone: every line, the empty ones included,
+// ends with EndOfLine and nothing else.
+TEST_F(ReportBodyTest, EveryLineEndsWithEndOfLine) {
+  EndOfLine = "\r";
+  EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r", PlatformLabel),
+                              wholeReport(workedData(), "SM")));
+}
+
+TEST_F(ReportBodyTest, RowOnlyForPositiveByteSum) {
+  struct Case {
+    const char* name;
+    NodeStats r;
+    bool hasRow;
+  };
+  const Case cases[] = {
+      {.name = "no bytes", .r = record(2, 1, 1, 0, 5, 0, 0, 0), .hasRow = false},
+      {.name = "sum negative", .r = record(2, 1, 1, 0, 5, -10, 9, 0), .hasRow = false},
+      {.name = "sum zero", .r = record(2, 1, 1, 0, 5, -10, 10, 0), .hasRow = false},
+      {.name = "both MIN", .r = record(2, 1, 1, 0, 5, Min, Min, 0), .hasRow = false},
+      {.name = "MIN and MAX", .r = record(2, 1, 1, 0, 5, Min, Max, 0), .hasRow = false},
+      {.name = "one byte", .r = record(2, 1, 1, 0, 0, 1, 0, 0), .hasRow = true},
+      {.name = "both MAX", .r = record(2, 1, 1, 0, 5, Max, Max, 0), .hasRow = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output_.clear();
+    writeSessionRow(c.r);
+    EXPECT_EQ(c.hasRow ? 74u + 2u : 0u, output_.size()) << showReportBytes(output_);
+  }
+}
+
+}  // namespace
