@@ -1,0 +1,154 @@
+// The run driver end to end: banner, usage, configuration errors and the
+// I/O error report, in both flavours, with the console not a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/e2e_support.h"
+
+namespace {
+
+const std::string Block = "\xDF\xDF\xDF\xDF\xDF";
+
+// What both flavours write first, on a console that is not a terminal: no
+// escape sequences, the half blocks as CP437 bytes, LF line ends.
+std::string banner(Flavour flavour) {
+  return "\n" + Block + "  Vorquel. v0.12 (" + flavourLabel(flavour) + ")\n" + Block +
+         "  Traffic report for the binkd mailer\n";
+}
+
+std::string executableName(Flavour flavour) {
+  return flavour == Flavour::Dos ? "voql-dos" : "voql-os2";
+}
+
+// "{exe}" stands for the flavour's executable name.
+std::string forFlavour(std::string text, Flavour flavour) {
+  const std::string placeholder = "{exe}";
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder)) {
+    text.replace(at, placeholder.size(), executableName(flavour));
+  }
+  return text;
+}
+
+struct DriverCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  std::vector<std::string> directories;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string afterBanner;
+};
+
+const std::string Log =
+    "\n"
+    "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet\n"
+    "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n";
+
+const DriverCase Cases[] = {
+    {"NoArgument", {}, {}, {}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
+    {"QuestionMark", {}, {}, {"?"}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
+    {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
+    {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1,
+     "\nUSAGE: {exe} ConfigFile\n\n"},
+    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2,
+     "\n  Config file: NOTHERE.CFG\n\nFile NOTHERE.CFG not found.\n\n"},
+    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2,
+     "\n  Config file: NOTHERE.CFG\n\nFile NOTHERE.CFG not found.\n\n"},
+    {"LowerCasePathUpperCasedWhenMissing", {}, {}, {"fido/Week.cfg"}, 2,
+     "\n  Config file: FIDO/WEEK.CFG\n\nFile FIDO/WEEK.CFG not found.\n\n"},
+    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2,
+     "\n  Config file: WEEK.CFG\n\nFile WEEK.CFG not found.\n\n"},
+    {"NoLogFile", {{"fido/Week.cfg", "ADDRESS 2:5020/100\r\n"}}, {}, {"fido/Week.cfg"}, 3,
+     "\n  Config file: FIDO/WEEK.CFG\n\n\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
+    {"NoAddressInPacketMode", {{"fido/Week.cfg", "LOGFILE binkd.log\r\n"}}, {}, {"fido/Week.cfg"},
+     4, "\n  Config file: FIDO/WEEK.CFG\n\n\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
+    {"LogFileAndAddressMissing", {{"week.cfg", "SYSOP Joe\r\n"}}, {}, {"week.cfg"}, 3,
+     "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3,
+     "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"LogFileJoinedByEqualsSign", {{"week.cfg", "LOGFILE=binkd.log\nASCIIOUT\n"}}, {},
+     {"week.cfg"}, 3, "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"MissingLog", {{"week.cfg", "LOGFILE logs/binkd.log\nASCIIOUT\n"}}, {}, {"week.cfg"}, 6,
+     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS/BINKD.LOG\n\nFile LOGS/BINKD.LOG not "
+     "found.\n\n"},
+    {"LogIsADirectory", {{"week.cfg", "LOGFILE logs\nASCIIOUT\n"}}, {"logs"}, {"week.cfg"}, 6,
+     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS\n\nFile LOGS not found.\n\n"},
+    {"AsciiRunWithoutAddress", {{"week.cfg", "LOGFILE binkd.log\nASCIIOUT\n"}, {"binkd.log", Log}},
+     {}, {"week.cfg"}, 0,
+     "\n  Config file: WEEK.CFG\nAnalysing log: BINKD.LOG\n Process line: 3 total lines\n"
+     "  Output type: ASCII\n"},
+};
+
+class DriverTest : public testing::TestWithParam<std::tuple<Flavour, DriverCase>> {};
+
+TEST_P(DriverTest, ExitCodeAndConsoleBytes) {
+  const auto& [flavour, c] = GetParam();
+  TempDir dir;
+  for (const std::string& name : c.directories) std::filesystem::create_directories(dir / name);
+  for (const auto& [name, bytes] : c.files) writeFile(dir / name, bytes);
+  RunOptions options;
+  options.args = c.args;
+  options.workDir = dir.path();
+  const RunResult result = runFlavour(flavour, options);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(c.exitCode, result.exitCode) << result;
+  EXPECT_EQ(banner(flavour) + forFlavour(c.afterBanner, flavour), result.output);
+}
+
+std::string caseName(const testing::TestParamInfo<DriverTest::ParamType>& info) {
+  return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriverTest,
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
+                                          testing::ValuesIn(Cases)),
+                         caseName);
+
+class FlavourTest : public testing::TestWithParam<Flavour> {};
+
+// A read that fails (the kernel refuses reads of /proc/self/mem at offset
+// 0 with EIO) ends the run through the flavour's I/O error report.
+TEST_P(FlavourTest, IoErrorReport) {
+  const Flavour flavour = GetParam();
+  RunOptions options;
+  options.args = {"/proc/self/mem"};
+  const RunResult result = runFlavour(flavour, options);
+  const std::string start = banner(flavour) + "\n  Config file: /PROC/SELF/MEM\n\n";
+  const std::string cause = "File \"/proc/self/mem\": Input/output error\n";
+  if (flavour == Flavour::Dos) {
+    EXPECT_EQ(100, result.exitCode) << result;
+    EXPECT_EQ(start + "Runtime error 100 at 0000:0000.\n" + cause, result.output);
+  } else {
+    EXPECT_EQ(74, result.exitCode) << result;
+    EXPECT_EQ(start + "Exception: input/output error while reading.\nProgram terminated.\n" + cause,
+              result.output);
+  }
+}
+
+// An ASCII report into a directory that does not exist: the first write
+// reports the creation that failed.
+TEST_P(FlavourTest, ReportIntoAMissingDirectory) {
+  const Flavour flavour = GetParam();
+  TempDir dir;
+  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out\\missing\n");
+  writeFile(dir / "binkd.log", Log);
+  RunOptions options;
+  options.args = {"week.cfg"};
+  options.workDir = dir.path();
+  const RunResult result = runFlavour(flavour, options);
+  EXPECT_EQ(flavour == Flavour::Dos ? 3 : 74, result.exitCode) << result;
+  EXPECT_NE(std::string::npos,
+            result.output.find("File \"out\\missing\\week.VQL\": No such file or directory\n"))
+      << result;
+  EXPECT_EQ((std::vector<std::string>{"binkd.log", "week.cfg"}), listDirectory(dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Flavours, FlavourTest, testing::Values(Flavour::Dos, Flavour::Os2),
+                         [](const testing::TestParamInfo<Flavour>& info) {
+                           return flavourName(info.param);
+                         });
+
+}  // namespace
