@@ -102,6 +102,8 @@ const TossCase TossCases[] = {
      .originAddress = "2:5020/100"},
 };
 
+void PrintTo(const TossCase& c, std::ostream* out) { *out << c.name; }
+
 // A *.MSG message: the fixed 190-byte header and the text behind it.
 struct StoredMessage {
   std::string fromName, toName, subject, date, text;
@@ -182,6 +184,17 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   ASSERT_EQ(0, report.exitCode) << report;
   EXPECT_NE(std::string::npos, report.output.find("  Output type: .PKT")) << report;
   ASSERT_EQ(std::vector<std::string>{FixedPacketName}, listDirectory(inbound)) << report;
+  // The tosser consumes the echomail lines it acts on (AREA, SEEN-BY), so
+  // they are checked in the packet.
+  const std::string packet = readFileBytes(inbound / FixedPacketName);
+  const bool netmail = *c.areaName == '\0';
+  if (!netmail) {
+    EXPECT_NE(std::string::npos, packet.find(std::string(1, '\0') + "AREA:STAT.LOCAL\r\x01MSGID: "));
+    EXPECT_NE(std::string::npos, packet.find(")\rSEEN-BY: 5020/100\r" + std::string(3, '\0')));
+  } else {
+    EXPECT_EQ(std::string::npos, packet.find("AREA:"));
+    EXPECT_EQ(std::string::npos, packet.find("SEEN-BY:"));
+  }
 
   // The tosser knows the packet's origin as a link with no packet password,
   // has the destination as its own address, and lists the origin in the
@@ -222,7 +235,6 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
       << joined(listDirectory(inbound)) << "\ncrashmail log:\n" << crashmailLog();
   EXPECT_TRUE(messagesOfOurs(dir / "bad").empty()) << "crashmail log:\n" << crashmailLog();
 
-  const bool netmail = *c.areaName == '\0';
   const std::vector<std::filesystem::path> imported = messagesOfOurs(dir / (netmail ? "netmail" : "echo"));
   ASSERT_EQ(1u, imported.size()) << "crashmail log:\n" << crashmailLog();
   const StoredMessage message = readStoredMessage(imported[0]);
@@ -262,9 +274,6 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   EXPECT_NE(std::string::npos,
             text.find("\r---\r * Origin: This report created by voQL (" +
                       std::string(c.originAddress) + ")\r"));
-  if (!netmail) {
-    EXPECT_NE(std::string::npos, text.find("SEEN-BY: 5020/100"));
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
