@@ -179,7 +179,6 @@ std::string messageHeaderText(bool isNetmail) {
 }
 
 void writeMessageStart() {
-  messageHeader.subject = cutText(reportSettings.subject, MaxSubjectLength);
   writeReportBytes(messageHeaderText(reportSettings.isNetmail));
 
   const PacketHeader& h = packetHeader;
