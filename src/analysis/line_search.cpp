@@ -19,26 +19,37 @@ std::string_view firstTextBytes(std::string_view line) {
   return line.size() > MaxTextLength ? line.substr(0, MaxTextLength) : line;
 }
 
+void setBits(LineMask mask, std::size_t at, std::uint64_t bits) {
+  mask[at >> 6] |= bits << (at & 63);
+  // A 16-bit group that starts in the last 15 bits of a word spills over.
+  if ((at & 63) > 48 && (at >> 6) + 1 < MaskWords) mask[(at >> 6) + 1] |= bits >> (64 - (at & 63));
+}
+
 // Sets bit i of mask for every byte i of the line equal to one of up to
 // three characters (repeat a character to look for fewer).
 void maskOf(std::string_view line, char c1, char c2, char c3, LineMask mask) {
   for (int w = 0; w < MaskWords; ++w) mask[w] = 0;
   const std::size_t size = line.size();
   const char* const data = line.data();
-  std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i v1 = _mm_set1_epi8(c1);
-  const __m128i v2 = _mm_set1_epi8(c2);
-  const __m128i v3 = _mm_set1_epi8(c3);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, v1), _mm_cmpeq_epi8(bytes, v2)),
-                                      _mm_cmpeq_epi8(bytes, v3));
-    const auto bits = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
-    mask[i >> 6] |= bits << (i & 63);
+  if (size >= 16) {
+    const __m128i v1 = _mm_set1_epi8(c1);
+    const __m128i v2 = _mm_set1_epi8(c2);
+    const __m128i v3 = _mm_set1_epi8(c3);
+    // The last group overlaps the one before it instead of reading past the
+    // line; setting a bit twice does no harm.
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > size) i = size - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, v1), _mm_cmpeq_epi8(bytes, v2)), _mm_cmpeq_epi8(bytes, v3));
+      setBits(mask, i, static_cast<unsigned>(_mm_movemask_epi8(hits)));
+      if (i + 16 >= size) break;
+    }
+    return;
   }
 #endif
-  for (; i < size; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     const char c = data[i];
     if (c == c1 || c == c2 || c == c3) mask[i >> 6] |= std::uint64_t{1} << (i & 63);
   }
@@ -56,15 +67,11 @@ std::string_view nthWordOfMask(unsigned n, std::string_view line, const LineMask
     std::uint64_t inLine = ~std::uint64_t{0};
     if (size - base < 64) inLine = (std::uint64_t{1} << (size - base)) - 1;
     const std::uint64_t word = ~delimiters[w] & inLine;
-    const std::uint64_t before = (~word << 1) | carry;  // delimiter or line start behind
-    std::uint64_t starts = word & before;
+    // Word starts: a word byte with a delimiter (or the line start) behind it.
+    std::uint64_t starts = word & ((~word << 1) | carry);
     carry = (word >> 63) ^ 1;
-    const auto count = static_cast<unsigned>(std::popcount(starts));
-    if (n > count) {
-      n -= count;
-      continue;
-    }
-    for (unsigned k = 1; k < n; ++k) starts &= starts - 1;
+    while (starts != 0 && --n != 0) starts &= starts - 1;
+    if (starts == 0) continue;
     const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(starts));
     // The word ends at the next delimiter or at the end of the line.
     std::size_t end = size;
@@ -90,27 +97,53 @@ std::uint32_t fourBytes(const char* p) {
   return v;
 }
 
+// The marker that ends with the colon at position at (at >= 4), if any.
+unsigned markerBefore(const char* data, std::size_t at) {
+  static const std::uint32_t addr = fourBytes("addr");
+  static const std::uint32_t rcvd = fourBytes("rcvd");
+  static const std::uint32_t sent = fourBytes("sent");
+  const std::uint32_t before = fourBytes(data + at - 4);
+  if (before == addr) return AddressMarker;
+  if (before == rcvd) return ReceivedMarker;
+  if (before == sent) return SentMarker;
+  return 0;
+}
+
 }  // namespace
 
 unsigned findMarkers(std::string_view line) {
   line = firstTextBytes(line);
-  LineMask colons;
-  maskOf(line, ':', ':', ':', colons);
-  static const std::uint32_t addr = fourBytes("addr");
-  static const std::uint32_t rcvd = fourBytes("rcvd");
-  static const std::uint32_t sent = fourBytes("sent");
+  const char* const data = line.data();
+  const std::size_t size = line.size();
   unsigned found = 0;
-  for (int w = 0; w < MaskWords; ++w) {
-    std::uint64_t bits = colons[w];
-    while (bits != 0) {
-      const std::size_t at = static_cast<std::size_t>(w) * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      bits &= bits - 1;
-      if (at < 4) continue;
-      const std::uint32_t before = fourBytes(line.data() + at - 4);
-      if (before == addr) found |= AddressMarker;
-      else if (before == rcvd) found |= ReceivedMarker;
-      else if (before == sent) found |= SentMarker;
+  std::size_t at = 4;  // a marker's colon stands at position 4 or later
+#if defined(__SSE2__)
+  if (size >= 20) {
+    // Only a colon behind an 'r', 'd' or 't' can end a marker: the time of
+    // day and most other colons are dropped before any comparison.
+    const __m128i colons = _mm_set1_epi8(':');
+    const __m128i rs = _mm_set1_epi8('r');
+    const __m128i ds = _mm_set1_epi8('d');
+    const __m128i ts = _mm_set1_epi8('t');
+    for (std::size_t i = at;; i += 16) {
+      if (i + 16 > size) i = size - 16;  // overlap rather than read past the line
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+      const __m128i endings = _mm_or_si128(_mm_cmpeq_epi8(behind, rs),
+                                           _mm_or_si128(_mm_cmpeq_epi8(behind, ds), _mm_cmpeq_epi8(behind, ts)));
+      const __m128i candidates = _mm_and_si128(_mm_cmpeq_epi8(here, colons), endings);
+      auto bits = static_cast<unsigned>(_mm_movemask_epi8(candidates));
+      while (bits != 0) {
+        found |= markerBefore(data, i + static_cast<std::size_t>(std::countr_zero(bits)));
+        bits &= bits - 1;
+      }
+      if (i + 16 >= size) break;
     }
+    return found;
+  }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] == ':') found |= markerBefore(data, at);
   }
   return found;
 }
@@ -127,4 +160,11 @@ TransferWords findTransferWords(std::string_view line) {
   words.rate = nthWordOfMask(9, line, transfer);
   words.address = nthWordOfMask(11, line, transfer);
   return words;
+}
+
+std::string_view findAddressWord(std::string_view line) {
+  line = firstTextBytes(line);
+  LineMask blanks;
+  maskOf(line, ' ', ' ', ' ', blanks);
+  return nthWordOfMask(7, line, blanks);
 }

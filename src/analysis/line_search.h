@@ -25,3 +25,5 @@ struct TransferWords {
 };
 // Views into the line (at most its first 255 bytes); a missing word is empty.
 TransferWords findTransferWords(std::string_view line);
+// The address word of an "addr:" line: nthWordView(7, line, LogWordDelimiters).
+std::string_view findAddressWord(std::string_view line);

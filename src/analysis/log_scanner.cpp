@@ -55,7 +55,7 @@ std::string_view withoutDomain(std::string_view address) {
 }
 
 void analyseAddressLine(std::string_view line) {
-  const std::string_view word = withoutDomain(nthWordView(7, line, LogWordDelimiters));
+  const std::string_view word = withoutDomain(findAddressWord(line));
   FidoAddress address;
   if (!parseAddress(word, &address)) return;
   NodeStats stats;
@@ -228,11 +228,20 @@ void clearTrafficTotals() {
 }
 
 TrafficClass classifyTraffic(std::string_view name) {
-  const Text extension = upperCase(fileExtension(name));
+  // upperCase(fileExtension(name)), built in place: this runs for every
+  // transfer line.
+  name = textBytes(name);
+  std::uint16_t dotPos = 0;
+  char upper[3];
+  std::size_t length = 0;
+  if (hasExtension(name, &dotPos)) {
+    for (char c : name.substr(dotPos, 3)) upper[length++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  const std::string_view extension(upper, length);
   if (!extension.empty() && MailExtensions.find(extension) != std::string_view::npos) {
     return TrafficClass::Mail;
   }
-  const std::string_view day = std::string_view(extension).substr(0, 2);
+  const std::string_view day = extension.substr(0, 2);
   if (!day.empty() && ArcmailDays.find(day) != std::string_view::npos) return TrafficClass::Arcmail;
   return TrafficClass::Files;
 }

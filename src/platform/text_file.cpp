@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/platform.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -21,6 +26,28 @@ constexpr std::size_t MaxLineLength = 255;
 // NUL included, is part of the line.
 inline bool endsLine(char c) {
   return c == LineFeed || c == CarriageReturn || c == EndOfFileMark;
+}
+
+// The first byte in [p, stop) that ends a line or the file, or stop. This
+// loop runs over every byte of a gigabyte log: 16 bytes at a time where the
+// processor allows it.
+const char* findLineBreak(const char* p, const char* stop) {
+#if defined(__SSE2__)
+  const __m128i lineFeeds = _mm_set1_epi8(LineFeed);
+  const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
+  const __m128i endMarks = _mm_set1_epi8(EndOfFileMark);
+  while (stop - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, carriageReturns)),
+                     _mm_cmpeq_epi8(bytes, endMarks));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < stop && !endsLine(*p)) ++p;
+  return p;
 }
 
 // Fills the buffer anew; false at the end of the file.
@@ -97,8 +124,7 @@ void readTextLine(TextFile* file, std::string_view* line) {
     }
     const char* const begin = file->buffer + file->start;
     const char* const stop = file->buffer + file->end;
-    const char* p = begin;
-    while (p < stop && !endsLine(*p)) ++p;
+    const char* const p = findLineBreak(begin, stop);
     const std::size_t size = static_cast<std::size_t>(p - begin);
     if (p == stop) {
       // The line goes on in the next fill.
