@@ -187,6 +187,9 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   // The tosser consumes the echomail lines it acts on (AREA, SEEN-BY), so
   // they are checked in the packet.
   const std::string packet = readFileBytes(inbound / FixedPacketName);
+  // The header's date from the same frozen clock: 1999, March as 2, 9, 18:59:59.
+  EXPECT_EQ(std::string("\xCF\x07\x02\x00\x09\x00\x12\x00\x3B\x00\x3B\x00", 12),
+            packet.substr(4, 12));
   const bool netmail = *c.areaName == '\0';
   if (!netmail) {
     EXPECT_NE(std::string::npos, packet.find(std::string(1, '\0') + "AREA:STAT.LOCAL\r\x01MSGID: "));
