@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
@@ -53,8 +54,8 @@ std::string readBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// ASCII mode into a fresh directory, with the worked rows in the list.
-class AsciiOutputTest : public testing::Test {
+// The output stage into a fresh directory, with the worked rows in the list.
+class OutputStageTest : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/voql-report-XXXXXX";
@@ -115,7 +116,7 @@ class AsciiOutputTest : public testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(AsciiOutputTest, WritesTheReportAndReleasesTheList) {
+TEST_F(OutputStageTest, WritesTheReportAndReleasesTheList) {
   reportSettings.packetPath = dir_.string() + "/";
   configurationPath = "/etc/fido/Week.new.cfg";
   writeReport();
@@ -127,7 +128,7 @@ TEST_F(AsciiOutputTest, WritesTheReportAndReleasesTheList) {
 }
 
 // The default PKTPATH style: a backslash as the directory separator.
-TEST_F(AsciiOutputTest, BackslashPacketPathIsADirectory) {
+TEST_F(OutputStageTest, BackslashPacketPathIsADirectory) {
   reportSettings.packetPath = dir_.string() + "\\";
   configurationPath = "Weekly";
   writeReport();
@@ -138,7 +139,7 @@ TEST_F(AsciiOutputTest, BackslashPacketPathIsADirectory) {
 
 // An earlier, longer report of the same name is replaced, not overwritten
 // in part.
-TEST_F(AsciiOutputTest, ReplacesAnEarlierReport) {
+TEST_F(OutputStageTest, ReplacesAnEarlierReport) {
   reportSettings.packetPath = dir_.string() + "/";
   configurationPath = "week.cfg";
   {
@@ -148,6 +149,27 @@ TEST_F(AsciiOutputTest, ReplacesAnEarlierReport) {
   writeReport();
   EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel),
                               readBytes(dir_ / "week.VQL")));
+}
+
+// Packet mode goes to the packet writer; the list is released there too.
+TEST_F(OutputStageTest, PacketModeLeavesOnePacketAndReleasesTheList) {
+  reportSettings.asciiOutput = false;
+  reportSettings.packetPath = dir_.string() + "/";
+  reportSettings.address = reportSettings.packetFrom = "2:5020/100";
+  reportSettings.isNetmail = true;
+  reportSettings.sysop = "Joe Bloggs";
+  reportSettings.subject = "File binkd.log statistic";
+  reportSettings.origin = "This report created by voQL";
+  EndOfLine = "\r";
+  writeReport();
+  EXPECT_EQ(nullptr, nodeList.head);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(1u, names.size());
+  EXPECT_EQ(12u, names[0].size()) << names[0];
+  EXPECT_TRUE(names[0].ends_with(".PKT")) << names[0];
 }
 
 }  // namespace
