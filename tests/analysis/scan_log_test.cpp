@@ -1,0 +1,255 @@
+// Whole logs through scanLog: fixtures with known statistics, the period,
+// the console lines, the missing log, and garbage that must never crash.
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/log_scanner.h"
+#include "analysis/node_list.h"
+#include "run/config.h"
+#include "text/text.h"
+
+namespace {
+
+std::vector<std::string> listRows() {
+  std::vector<std::string> rows;
+  for (const NodeStats* r = nodeList.head; r != nullptr; r = r->next) {
+    rows.push_back(std::to_string(r->zone) + ":" + std::to_string(r->net) + "/" +
+                   std::to_string(r->node) + "." + std::to_string(r->point) + " " +
+                   std::to_string(r->sessions) + "/" + std::to_string(r->bytesSent) + "/" +
+                   std::to_string(r->bytesReceived) + "/" + std::to_string(r->transferSeconds));
+  }
+  return rows;
+}
+
+std::vector<std::int64_t> totals() {
+  const TrafficTotals& t = trafficTotals;
+  return {t.mailSentCount,        t.mailSentBytes,        t.mailReceivedCount,
+          t.mailReceivedBytes,    t.arcmailSentCount,     t.arcmailSentBytes,
+          t.arcmailReceivedCount, t.arcmailReceivedBytes, t.filesSentCount,
+          t.filesSentBytes,       t.filesReceivedCount,   t.filesReceivedBytes};
+}
+
+class ScanLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clearNodeList();
+    clearTrafficTotals();
+    std::string pattern = ::testing::TempDir() + "voql-scan-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+    dir = pattern;
+  }
+  void TearDown() override {
+    clearNodeList();
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string writeLog(const std::string& bytes) {
+    const std::string path = (dir / "binkd.log").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // scanLog in this process, its console output swallowed.
+  static void scan(const std::string& path) {
+    reportSettings.logFile = path;
+    ::testing::internal::CaptureStdout();
+    scanLog();
+    (void)::testing::internal::GetCapturedStdout();
+  }
+
+  std::filesystem::path dir;
+};
+
+// Hand-made log: binkd's empty first line, LF, CR LF and CR line ends, two
+// processes, a point address, nets that sort as text, an address that does
+// not parse, and a last line without a stamp or line end.
+TEST_F(ScanLogTest, MixedFixtureGivesItsKnownStatistics) {
+  scan(VOQL_FIXTURE_DIR "/binkd-mixed.log");
+  const std::vector<std::string> rows = {
+      "1:2/3.4 1/0/1850/2",
+      "2:5020/200.0 1/8000/1346/5",
+      "2:5020/201.0 1/0/0/0",
+      "2:9/1.0 1/0/100/0",
+  };
+  EXPECT_EQ(rows, listRows());
+  const std::vector<std::int64_t> expected = {1, 10, 1, 1346, 1, 5000, 1, 100, 1, 3000, 1, 1850};
+  EXPECT_EQ(expected, totals());
+  // The empty first line and the stampless last lines do not make the period.
+  EXPECT_EQ("16 Dec 15:55:10", periodStart);
+  EXPECT_EQ("16 Dec 15:55:18", periodEnd);
+}
+
+TEST_F(ScanLogTest, PeriodFromTheFirstAndLastStampedLines) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* start;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"one line", "+ 12 Mar 12:34:56 [1234] rcvd: a.pkt (5, 5.00 CPS, 2:1/1)", "12 Mar 12:34:56",
+       "12 Mar 12:34:56"},
+      {"empty file", "", "", ""},
+      {"only empty lines", "\n\n\n", "", ""},
+      {"only blanks behind the mark", "+              \n", "", ""},
+      {"short lines give short stamps", "ab\nabcdef\nabc", "cdef", "c"},
+      {"stamp is 15 characters", "+ 16 Dec 15:55:10 [1] x\n- 17 Dec 01:02:03 [1] y\n\n",
+       "16 Dec 15:55:10", "17 Dec 01:02:03"},
+      {"a control character is blank", std::string("\n+\t\x01\n  x\n", 9), "x", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearTrafficTotals();
+    scan(writeLog(c.bytes));
+    EXPECT_EQ(c.start, periodStart);
+    EXPECT_EQ(c.end, periodEnd);
+  }
+}
+
+TEST_F(ScanLogTest, LastLineWithoutLineEndIsCounted) {
+  scan(writeLog("\n+ 1 Jan 00:00:00 [1] sent: x.zip (10, 10.00 CPS, 2:1/1@fidonet)"));
+  EXPECT_EQ((std::vector<std::string>{"2:1/1.0 1/10/0/1"}), listRows());
+  EXPECT_EQ(1, trafficTotals.filesSentCount);
+}
+
+// Bytes no log should hold: nothing crashes, and what can be counted is.
+TEST_F(ScanLogTest, GarbageNeverCrashes) {
+  std::mt19937 random(5);
+  std::string binary(300000, '\0');
+  for (char& c : binary) c = static_cast<char>(random() & 0xFF);
+  const std::string transfer = "+ 1 Jan 00:00:00 [1] rcvd: a.pkt (5, 5.00 CPS, 2:1/1)";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::int64_t mailReceived;  // -1: not checked
+  };
+  const Case cases[] = {
+      {"random bytes", binary, -1},
+      {"nul bytes around a transfer", std::string(10, '\0') + "\n" + std::string("\0\0", 2) + transfer +
+                                          std::string("\0\n\0", 3),
+       1},
+      {"a 1 MB line with a marker inside its first 255 bytes", transfer + std::string(1 << 20, 'x') + "\n",
+       1},
+      {"a 1 MB line with a marker behind its first 255 bytes",
+       std::string(1 << 20, 'x') + transfer + "\n" + transfer, 1},
+      {"no line end at all", transfer, 1},
+      {"cr only", transfer + "\r" + transfer + "\r" + transfer, 3},
+      {"mixed line ends", transfer + "\r\n" + transfer + "\n" + transfer + "\r" + transfer + "\n\r", 4},
+      {"ctrl-z in the middle", transfer + "\n" + transfer + "\x1a\n" + transfer + "\n", 2},
+      {"ctrl-z first", "\x1a" + transfer, 0},
+      {"only line ends", std::string(100000, '\n'), 0},
+      {"marker without words", "rcvd:sent:addr:\nrcvd:\n(\n)\n", 0},
+      {"huge numbers", "+ 1 Jan 00:00:00 [1] rcvd: a.pkt (99999999999999999999999, "
+                       "1e999999999999 CPS, 99999:99999/99999.99999@x)", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearNodeList();
+    clearTrafficTotals();
+    scan(writeLog(c.bytes));
+    if (c.mailReceived >= 0) {
+      EXPECT_EQ(c.mailReceived, trafficTotals.mailReceivedCount);
+    }
+  }
+}
+
+// The console decides once per process whether it is a terminal, so each
+// console check runs scanLog in a fresh process (the death-test child),
+// with standard output on a file or on a pseudo terminal. The child exits
+// 0 when the console bytes are the expected ones, else 1 with both shown.
+void scanAndCompareConsole(const std::string& path, bool terminal, const std::string& expected) {
+  int reader = -1;
+  std::FILE* captured = nullptr;
+  if (terminal) {
+    int writer = -1;
+    if (::openpty(&reader, &writer, nullptr, nullptr, nullptr) != 0) std::_Exit(2);
+    termios mode{};
+    ::tcgetattr(writer, &mode);
+    ::cfmakeraw(&mode);  // no LF to CR LF translation
+    ::tcsetattr(writer, TCSANOW, &mode);
+    ::dup2(writer, 1);
+  } else {
+    captured = std::tmpfile();
+    if (captured == nullptr) std::_Exit(2);
+    ::dup2(::fileno(captured), 1);
+  }
+  reportSettings.logFile = path;
+  scanLog();
+  std::string got;
+  char buffer[4096];
+  if (terminal) {
+    ::fcntl(reader, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  } else {
+    std::rewind(captured);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, captured)) > 0;) got.append(buffer, n);
+  }
+  if (got == expected) std::_Exit(0);
+  std::fprintf(stderr, "console differs\nexpected: [%s]\n     got: [%s]\n", expected.c_str(), got.c_str());
+  std::_Exit(1);
+}
+
+TEST_F(ScanLogTest, ConsoleShowsTheFinalCountOffATerminal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int lines;
+  };
+  std::string lines250;
+  for (int i = 0; i < 250; ++i) lines250 += "line\n";
+  const Case cases[] = {
+      {"one line", "+ 12 Mar 12:34:56 [1234] addr: 2:1/1", 1},
+      {"empty file counts one line", "", 1},
+      {"250 lines", lines250, 250},
+      {"cr only", "a\rb\rc", 3},
+      {"mixed", "a\r\nb\nc\rd\n", 4},
+      {"ctrl-z in the middle", "a\nb\x1a" "c\nd\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeLog(c.bytes);
+    const std::string expected = "Analysing log: " + upperCase(path) + "\n Process line: " +
+                                 std::to_string(c.lines) + " total lines\n";
+    EXPECT_EXIT(scanAndCompareConsole(path, false, expected), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST_F(ScanLogTest, ConsoleShowsProgressEveryHundredLinesOnATerminal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string lines250;
+  for (int i = 0; i < 250; ++i) lines250 += "line\n";
+  const std::string path = writeLog(lines250);
+  const std::string expected = "Analysing log: " + upperCase(path) +
+                               "\n\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\n";
+  EXPECT_EXIT(scanAndCompareConsole(path, true, expected), ::testing::ExitedWithCode(0), "");
+}
+
+void scanWithConsoleOnStandardError(const std::string& path) {
+  ::dup2(2, 1);
+  reportSettings.logFile = path;
+  scanLog();
+}
+
+TEST_F(ScanLogTest, MissingLogEndsWithCodeSix) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = (dir / "no such.log").string();
+  EXPECT_EXIT(scanWithConsoleOnStandardError(path), ::testing::ExitedWithCode(6),
+              "Analysing log: .*/NO SUCH\\.LOG\n\nFile .*/NO SUCH\\.LOG not found\\.\n\n");
+  // A directory is no log either.
+  EXPECT_EXIT(scanWithConsoleOnStandardError(dir.string()), ::testing::ExitedWithCode(6), "not found\\.");
+}
+
+}  // namespace
