@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -29,6 +30,15 @@ constexpr const char* BinkdLog =
 
 // Someone else's file; it must come through every run byte for byte.
 constexpr const char* ForeignBytes = "mail the tosser has not read yet";
+
+// faketime preloads its library ahead of the sanitizer runtime of an ASan
+// build, which then refuses to start unless told that the order is fine.
+std::string asanOptionsUnderFaketime() {
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  std::string options = inherited != nullptr ? inherited : "";
+  if (!options.empty()) options += ":";
+  return options + "verify_asan_link_order=0";
+}
 
 std::string hexName(std::uint32_t seconds, const char* extension) {
   char name[16];
@@ -59,7 +69,8 @@ unsigned word(const std::string& bytes, std::size_t offset) {
 // ours and nothing behind its terminator; otherwise what is wrong.
 std::string packetProblem(const std::string& p) {
   constexpr std::size_t header = 58;
-  if (p.size() < header + 14 + 20 + 3 + 2) return "too short (" + std::to_string(p.size()) + " bytes)";
+  if (p.size() < header + 14 + 20 + 3 + 2)
+    return "too short (" + std::to_string(p.size()) + " bytes)";
   if (word(p, 18) != 2) return "packet type is not 2";
   if (p[40] != 0 || p[41] != 1 || word(p, 44) != 1) return "capability word and its copy";
   if (p.compare(54, 4, "XPKT") != 0) return "no XPKT product data";
@@ -103,6 +114,7 @@ class PacketNaming : public testing::TestWithParam<Flavour> {
     options.args = {(dir / "week.cfg").string()};
     options.workDir = dir.path();
     options.fakeTime = fakeTime;
+    if (!fakeTime.empty()) options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
     options.timeLimit = std::chrono::seconds(60);
     return runFlavour(GetParam(), options);
   }
@@ -145,7 +157,8 @@ TEST_P(PacketNaming, TwentyRunsAtOnceLeaveTwentyWholePackets) {
     // so any mix-up of two runs' writes shows here.
     EXPECT_EQ(first, bytes);
     // The first name is t, every further one t + 0..59.
-    const std::uint32_t seconds = static_cast<std::uint32_t>(std::stoul(name.substr(0, 8), nullptr, 16));
+    const std::uint32_t seconds =
+        static_cast<std::uint32_t>(std::stoul(name.substr(0, 8), nullptr, 16));
     EXPECT_LE(FixedSeconds, seconds);
     EXPECT_GE(FixedSeconds + 59, seconds);
   }
@@ -194,7 +207,7 @@ TEST_P(PacketNaming, RenameGivesUpWithoutReplacing) {
   const std::vector<std::string> left = namesWith(inbound, ".VQL");
   ASSERT_EQ(1u, left.size()) << result;
   EXPECT_NE(std::string::npos, result.output.find(left[0])) << "the message names the packet left\n"
-                                                             << result;
+                                                            << result;
   EXPECT_EQ("", packetProblem(readFileBytes(inbound / left[0]))) << "the packet left is whole";
 }
 

@@ -3,6 +3,7 @@
 // imported message is read back field by field.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@ constexpr const char* BinkdLog =
     "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
     "+ 16 Dec 14:39:12 [26588] sent: /var/spool/binkd/outb/139c00c8.out (870, 870.00 CPS, "
     "2:5020/200@fidonet)\n";
+
+// faketime preloads its library ahead of the sanitizer runtime of an ASan
+// build, which then refuses to start unless told that the order is fine.
+std::string asanOptionsUnderFaketime() {
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  std::string options = inherited != nullptr ? inherited : "";
+  if (!options.empty()) options += ":";
+  return options + "verify_asan_link_order=0";
+}
 
 struct TossCase {
   const char* name;
@@ -159,8 +169,8 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   const auto& [flavour, c] = GetParam();
   const std::string label = flavourLabel(flavour);
   const std::filesystem::path inbound = dir / "inbound";
-  for (const char* sub : {"inbound", "outbound", "temp", "createpkt", "packets", "netmail", "bad",
-                          "echo"}) {
+  for (const char* sub :
+       {"inbound", "outbound", "temp", "createpkt", "packets", "netmail", "bad", "echo"}) {
     std::filesystem::create_directories(dir / sub);
   }
   writeFile(dir / "binkd.log", BinkdLog);
@@ -180,6 +190,7 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   run.args = {(dir / "week.cfg").string()};
   run.workDir = dir.path();
   run.fakeTime = FixedClock;
+  run.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
   const RunResult report = runFlavour(flavour, run);
   ASSERT_EQ(0, report.exitCode) << report;
   EXPECT_NE(std::string::npos, report.output.find("  Output type: .PKT")) << report;
@@ -192,7 +203,8 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
             packet.substr(4, 12));
   const bool netmail = *c.areaName == '\0';
   if (!netmail) {
-    EXPECT_NE(std::string::npos, packet.find(std::string(1, '\0') + "AREA:STAT.LOCAL\r\x01MSGID: "));
+    EXPECT_NE(std::string::npos,
+              packet.find(std::string(1, '\0') + "AREA:STAT.LOCAL\r\x01MSGID: "));
     EXPECT_NE(std::string::npos, packet.find(")\rSEEN-BY: 5020/100\r" + std::string(3, '\0')));
   } else {
     EXPECT_EQ(std::string::npos, packet.find("AREA:"));
@@ -230,15 +242,18 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   toss.workDir = dir.path();
   const RunResult tossed = runExecutable("crashmail", toss);
   ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed
-                                << "\ncrashmail log:\n" << crashmailLog();
+                                << "\ncrashmail log:\n"
+                                << crashmailLog();
 
   // Accepted: nothing left in the inbound (a rejected packet stays as .bad),
   // nothing in the bad area.
   EXPECT_TRUE(listDirectory(inbound).empty())
-      << joined(listDirectory(inbound)) << "\ncrashmail log:\n" << crashmailLog();
+      << joined(listDirectory(inbound)) << "\ncrashmail log:\n"
+      << crashmailLog();
   EXPECT_TRUE(messagesOfOurs(dir / "bad").empty()) << "crashmail log:\n" << crashmailLog();
 
-  const std::vector<std::filesystem::path> imported = messagesOfOurs(dir / (netmail ? "netmail" : "echo"));
+  const std::vector<std::filesystem::path> imported =
+      messagesOfOurs(dir / (netmail ? "netmail" : "echo"));
   ASSERT_EQ(1u, imported.size()) << "crashmail log:\n" << crashmailLog();
   const StoredMessage message = readStoredMessage(imported[0]);
   const std::string& text = message.text;
@@ -253,9 +268,12 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
             text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + FixedSerial + "\r"));
   EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r"));
   if (c.fmpt != nullptr) {
-    EXPECT_NE(std::string::npos, text.find("\x01" "FMPT " + std::string(c.fmpt) + "\r"));
+    EXPECT_NE(std::string::npos, text.find("\x01"
+                                           "FMPT " +
+                                           std::string(c.fmpt) + "\r"));
   } else {
-    EXPECT_EQ(std::string::npos, text.find("\x01" "FMPT"));
+    EXPECT_EQ(std::string::npos, text.find("\x01"
+                                           "FMPT"));
   }
   if (c.topt != nullptr) {
     EXPECT_NE(std::string::npos, text.find("\x01TOPT " + std::string(c.topt) + "\r"));
@@ -268,22 +286,24 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
             text.find("\rVorquel. Traffic report for the binkd mailer. v0.12 (" + label + ")\r"));
   EXPECT_NE(std::string::npos,
             text.find("\rAnalyzed period: from 16 Dec 14:39:09 to 16 Dec 14:39:12\r"));
-  const std::size_t row = text.find("\r\xB3" "2:5020/200.0           \xB3");
+  const std::size_t row = text.find(
+      "\r\xB3"
+      "2:5020/200.0           \xB3");
   ASSERT_NE(std::string::npos, row);
   EXPECT_NE(std::string::npos, text.substr(row, text.find('\r', row + 1) - row)
                                    .find("\xB3          1,346\xB3            870\xB3"));
   EXPECT_NE(std::string::npos, text.find("\r\xB3>               Totals:\xB3"));
   EXPECT_NE(std::string::npos, text.find("\r*Mail* transfer\r"));
-  EXPECT_NE(std::string::npos,
-            text.find("\r---\r * Origin: This report created by voQL (" +
-                      std::string(c.originAddress) + ")\r"));
+  EXPECT_NE(std::string::npos, text.find("\r---\r * Origin: This report created by voQL (" +
+                                         std::string(c.originAddress) + ")\r"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flavours, CrashmailToss,
-    testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(TossCases)),
-    [](const testing::TestParamInfo<std::tuple<Flavour, TossCase>>& info) {
-      return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Flavours, CrashmailToss,
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
+                                          testing::ValuesIn(TossCases)),
+                         [](const testing::TestParamInfo<std::tuple<Flavour, TossCase>>& info) {
+                           return flavourName(std::get<0>(info.param)) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace

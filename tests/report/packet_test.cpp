@@ -149,7 +149,8 @@ TEST_F(PacketTest, EchomailWithLongAreaTagMatchesGolden) {
   reportSettings.areaName = "VORQUEL.TRAFFIC.STATISTICS.LOCAL.ECHO";
   reportSettings.isNetmail = false;
   reportSettings.sysop = "Max Sysop";
-  reportSettings.subject = "Weekly binkd traffic of 2:5020/100, all links, sessions and mail totals.";
+  reportSettings.subject =
+      "Weekly binkd traffic of 2:5020/100, all links, sessions and mail totals.";
   reportSettings.origin = "Stats of the week";
   periodStart = "25 Dec 00:00:01";
   periodEnd = "31 Dec 23:59:58";
@@ -192,7 +193,11 @@ TEST_F(PacketTest, PointKludgesOnlyForNetmailPoints) {
       {.from = "2:5020/100.7", .to = "2:5020/100", .netmail = true, .fmpt = true, .topt = false},
       {.from = "2:5020/100", .to = "2:5020/100.6", .netmail = true, .fmpt = false, .topt = true},
       {.from = "2:5020/100.7", .to = "2:5020/100.6", .netmail = true, .fmpt = true, .topt = true},
-      {.from = "2:5020/100.7", .to = "2:5020/100.6", .netmail = false, .fmpt = false, .topt = false},
+      {.from = "2:5020/100.7",
+       .to = "2:5020/100.6",
+       .netmail = false,
+       .fmpt = false,
+       .topt = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " to " + c.to + (c.netmail ? " netmail" : " echomail"));
@@ -201,10 +206,15 @@ TEST_F(PacketTest, PointKludgesOnlyForNetmailPoints) {
     reportSettings.isNetmail = c.netmail;
     reportSettings.areaName = c.netmail ? "" : "STAT.LOCAL";
     const std::string text = messageText();
-    EXPECT_EQ(c.fmpt, text.find("\x01" "FMPT 7\r") != std::string::npos);
-    EXPECT_EQ(c.topt, text.find("\x01" "TOPT 6\r") != std::string::npos);
-    EXPECT_EQ(std::string::npos, text.find("\x01" "FMPT 0")) << "a zero point is never written";
-    EXPECT_EQ(std::string::npos, text.find("\x01" "TOPT 0"));
+    EXPECT_EQ(c.fmpt, text.find("\x01"
+                                "FMPT 7\r") != std::string::npos);
+    EXPECT_EQ(c.topt, text.find("\x01"
+                                "TOPT 6\r") != std::string::npos);
+    EXPECT_EQ(std::string::npos, text.find("\x01"
+                                           "FMPT 0"))
+        << "a zero point is never written";
+    EXPECT_EQ(std::string::npos, text.find("\x01"
+                                           "TOPT 0"));
   }
 }
 
@@ -217,8 +227,9 @@ TEST_F(PacketTest, NamesAreCutToTheirFields) {
   reportSettings.fromName = std::string(36, 'f');
   reportSettings.subject = std::string(72, 'u');
   const std::string text = messageText();
-  const std::string expected = std::string("09 Mar 99  18:59:59") + '\0' + std::string(35, 's') + '\0' +
-                               std::string(35, 'f') + '\0' + std::string(50, 'u') + '\0' + '\x01';
+  const std::string expected = std::string("09 Mar 99  18:59:59") + '\0' + std::string(35, 's') +
+                               '\0' + std::string(35, 'f') + '\0' + std::string(50, 'u') + '\0' +
+                               '\x01';
   EXPECT_EQ(expected, text.substr(14, expected.size()));
 }
 
