@@ -91,6 +91,26 @@ TEST_F(ScanLogTest, MixedFixtureGivesItsKnownStatistics) {
   EXPECT_EQ("16 Dec 15:55:18", periodEnd);
 }
 
+// A log binkd 1.1a wrote (tests/e2e/binkd_test.cpp makes such logs): node
+// 2:5020/200 answered 2:5020/100, called it back, then refused 2:5020/300's
+// password. Three binkd starts, so three empty lines. Every transfer took
+// under a second, so each rate equals its size: one second per file.
+TEST_F(ScanLogTest, RealBinkdLogGivesWhatWasSent) {
+  scan(VOQL_FIXTURE_DIR "/binkd-real.log");
+  const std::vector<std::string> rows = {
+      "2:5020/100.0 2/13379/19425/12",
+      "2:5020/300.0 1/0/0/0",
+  };
+  EXPECT_EQ(rows, listRows());
+  // Sent: .out 1346 and .cut 999; .we3 2500 and .su0 7000; .tic 300 and
+  // .txt 1234. Received: two .pkt 870 and 555; .mo0 5000 and .tu1 6000;
+  // .txt 3000 and .zip 4000.
+  const std::vector<std::int64_t> expected = {2, 2345, 2, 1425, 2, 9500, 2, 11000, 2, 1534, 2, 7000};
+  EXPECT_EQ(expected, totals());
+  EXPECT_EQ("16 Dec 16:19:27", periodStart);
+  EXPECT_EQ("16 Dec 16:19:28", periodEnd);
+}
+
 TEST_F(ScanLogTest, PeriodFromTheFirstAndLastStampedLines) {
   struct Case {
     const char* name;
