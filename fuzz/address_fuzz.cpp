@@ -1,0 +1,43 @@
+// The address parser on any bytes: never a fault, and the one-pass reading
+// of plain addresses gives exactly what the word-by-word reading gives.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "analysis/address.h"
+#include "text/text.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Zone, net, node and point, each by its own delimiters and textToWord.
+bool wordByWord(std::string_view text, FidoAddress* address) {
+  bool parsed = true;
+  if (!textToWord(nthWordView(1, text, ZoneDelimiters), &address->zone)) parsed = false;
+  if (!textToWord(nthWordView(2, text, NetDelimiters), &address->net)) parsed = false;
+  if (!textToWord(nthWordView(2, text, NodeDelimiters), &address->node)) parsed = false;
+  if (!textToWord(nthWordView(2, text, PointDelimiters), &address->point)) address->point = 0;
+  return parsed;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  FidoAddress fast;
+  FidoAddress plain;
+  const bool fastOk = parseAddress(text, &fast);
+  const bool plainOk = wordByWord(text, &plain);
+  check(fastOk == plainOk);
+  if (fastOk) {
+    check(fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node &&
+          fast.point == plain.point);
+  }
+  check(seenByText(text).size() <= MaxTextLength);
+  check(originAddressText(text).size() <= MaxTextLength);
+  return 0;
+}
