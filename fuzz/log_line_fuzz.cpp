@@ -111,7 +111,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const int null = ::open("/dev/null", O_WRONLY);
   if (null >= 0) ::dup2(null, 1);
   logPath = "/tmp/voql-log-line-fuzz-" + std::to_string(::getpid()) + ".log";
-  std::atexit([] { ::unlink(logPath.c_str()); });
   return 0;
 }
 
@@ -145,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   clearTrafficTotals();
   reportSettings.logFile = logPath;
   scanLog();
+  ::unlink(logPath.c_str());
   const Snapshot scanned = snapshot();
   check(same(expected, scanned));
   const TrafficTotals& t = trafficTotals;
