@@ -1,5 +1,7 @@
 #include "report/packet.h"
 
+#include <algorithm>
+
 #include "analysis/address.h"
 #include "report/report_body.h"
 #include "report/report_output.h"
@@ -38,9 +40,18 @@ void appendByte(std::string* bytes, unsigned char value) {
   bytes->push_back(static_cast<char>(value));
 }
 
+// The text with each zero byte written as a blank: in the packed message a
+// zero ends a field or the text (FTS-0001), so one inside a configured
+// name or tag would shift everything behind it.
+Text withoutZeros(std::string_view text) {
+  Text result(text);
+  std::replace(result.begin(), result.end(), '\0', ' ');
+  return result;
+}
+
 // A zero-terminated text field of the packed message.
 void appendField(std::string* bytes, std::string_view text) {
-  bytes->append(text);
+  bytes->append(withoutZeros(text));
   bytes->push_back('\0');
 }
 
@@ -172,7 +183,7 @@ std::string messageHeaderText(bool isNetmail) {
   appendField(&bytes, h.subject);
   if (!isNetmail) {
     bytes.append("AREA:");
-    bytes.append(upperCase(h.areaTag));
+    bytes.append(withoutZeros(upperCase(h.areaTag)));
     bytes.append(EndOfLine);
   }
   return bytes;

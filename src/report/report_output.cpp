@@ -1,5 +1,6 @@
 #include "report/report_output.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -24,6 +25,11 @@ void writeReportLine(std::string_view text) {
   std::string line;
   line.reserve(text.size() + EndOfLine.size());
   line.append(text);
+  // A packed message's text ends at its first zero byte (FTS-0001): a zero
+  // inside a line (a damaged log's stamp, a configuration value) would cut
+  // the message short and leave the rest of the packet unreadable. In a
+  // packet it is written as a blank; the ASCII report keeps the bytes.
+  if (!reportSettings.asciiOutput) std::replace(line.begin(), line.end(), '\0', ' ');
   line.append(EndOfLine);
   writeReportBytes(line);
 }

@@ -233,6 +233,29 @@ TEST_F(PacketTest, NamesAreCutToTheirFields) {
   EXPECT_EQ(expected, text.substr(14, expected.size()));
 }
 
+// A zero byte ends a field or the message text: one inside a text (a
+// damaged log's stamp, a configured name) is written as a blank, so the
+// message still ends only at its own zero, right before the terminator.
+TEST_F(PacketTest, ZeroBytesInsideTextsAreWrittenAsBlanks) {
+  const std::string zero(1, '\0');
+  reportSettings.address = "2:5020/100";
+  reportSettings.packetFrom = "2:5020/100";
+  reportSettings.areaName = "STAT" + zero + "LOCAL";
+  reportSettings.isNetmail = false;
+  reportSettings.fromName = "Stats" + zero + "Robot";
+  reportSettings.subject = "Week" + zero + "ly";
+  reportSettings.origin = "My" + zero + "BBS";
+  periodEnd = "16 Dec" + zero + "18:40:00";
+  const std::string packet = packetAt({1999, 3, 9}, {18, 59, 59}, 921092399);
+  const std::string expected = std::string("09 Mar 99  18:59:59") + zero + "All" + zero +
+                               "Stats Robot" + zero + "Week ly" + zero + "AREA:STAT LOCAL\r";
+  EXPECT_EQ(expected, packet.substr(PacketHeaderSize + 14, expected.size()));
+  EXPECT_NE(std::string::npos, packet.find("Analyzed period: from 16 Dec 14:39:09 to 16 Dec 18:40:00\r"));
+  EXPECT_NE(std::string::npos, packet.find(" * Origin: My BBS (2:5020/100)\r"));
+  const std::size_t textStart = PacketHeaderSize + 14 + expected.size() - 16;
+  EXPECT_EQ(packet.size() - 3, packet.find('\0', textStart)) << "the message text ends early";
+}
+
 // A packetFrom that does not parse leaves every origin field 0; the MSGID
 // then shows 0:0/0.0.
 TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
