@@ -28,26 +28,66 @@ inline bool endsLine(char c) {
   return c == LineFeed || c == CarriageReturn || c == EndOfFileMark;
 }
 
-// The first byte in [p, stop) that ends a line or the file, or stop. This
-// loop runs over every byte of a gigabyte log: 16 bytes at a time where the
-// processor allows it.
-const char* findLineBreak(const char* p, const char* stop) {
+// The buffer is one allocation of 64-bit words: the bytes read, then a
+// bitmap with one bit per buffer byte that is set where a byte ends a line
+// or the file. The bitmap is made once per fill, 16 bytes at a time where
+// the processor allows it, so finding each line's end is a look at a few
+// words instead of a loop over its bytes (it runs for every line of a
+// gigabyte log).
+std::size_t byteWords(std::size_t capacity) { return (capacity + 7) / 8; }
+std::size_t maskWords(std::size_t capacity) { return (capacity + 63) / 64; }
+
+std::uint64_t* lineBreakMask(TextFile* file) {
+  return reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
+}
+
+char* allocateBuffer(std::size_t capacity) {
+  return reinterpret_cast<char*>(new std::uint64_t[byteWords(capacity) + maskWords(capacity)]);
+}
+
+void releaseBuffer(char* buffer) { delete[] reinterpret_cast<std::uint64_t*>(buffer); }
+
+void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
+  std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i lineFeeds = _mm_set1_epi8(LineFeed);
   const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
   const __m128i endMarks = _mm_set1_epi8(EndOfFileMark);
-  while (stop - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, carriageReturns)),
-                     _mm_cmpeq_epi8(bytes, endMarks));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return p + std::countr_zero(static_cast<unsigned>(mask));
-    p += 16;
+  for (; i + 64 <= size; i += 64) {
+    std::uint64_t word = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16 * part));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeeds), _mm_cmpeq_epi8(chunk, carriageReturns)),
+          _mm_cmpeq_epi8(chunk, endMarks));
+      word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * part);
+    }
+    mask[i / 64] = word;
   }
 #endif
-  while (p < stop && !endsLine(*p)) ++p;
-  return p;
+  for (; i < size; i += 64) {
+    std::uint64_t word = 0;
+    const std::size_t count = size - i < 64 ? size - i : 64;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (endsLine(bytes[i + k])) word |= std::uint64_t{1} << k;
+    }
+    mask[i / 64] = word;
+  }
+}
+
+// The first byte in [buffer + from, buffer + file->end) that ends a line or
+// the file, or the end.
+const char* findLineBreak(TextFile* file, std::size_t from) {
+  const std::uint64_t* const mask = lineBreakMask(file);
+  const std::size_t last = (file->end + 63) / 64;
+  std::size_t word = from / 64;
+  std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word >= last) return file->buffer + file->end;
+    bits = mask[word];
+  }
+  const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  return file->buffer + (at < file->end ? at : file->end);
 }
 
 // Fills the buffer anew; false at the end of the file.
@@ -62,6 +102,7 @@ bool refill(TextFile* file) {
   file->start = 0;
   file->end = static_cast<std::size_t>(got);
   if (got == 0) file->sawEndOfFile = true;
+  markLineBreaks(file->buffer, file->end, lineBreakMask(file));
   return got > 0;
 }
 
@@ -92,11 +133,11 @@ bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file,
     ::close(fd);
     return false;
   }
-  delete[] file->buffer;
+  releaseBuffer(file->buffer);
   file->fd = fd;
   file->path = std::string(path);
   file->capacity = bufferSize > 0 ? bufferSize : 1;
-  file->buffer = new char[file->capacity];
+  file->buffer = allocateBuffer(file->capacity);
   file->start = 0;
   file->end = 0;
   file->sawEndOfFile = false;
@@ -124,7 +165,7 @@ void readTextLine(TextFile* file, std::string_view* line) {
     }
     const char* const begin = file->buffer + file->start;
     const char* const stop = file->buffer + file->end;
-    const char* const p = findLineBreak(begin, stop);
+    const char* const p = findLineBreak(file, file->start);
     const std::size_t size = static_cast<std::size_t>(p - begin);
     if (p == stop) {
       // The line goes on in the next fill.
@@ -163,7 +204,7 @@ void readTextLine(TextFile* file, std::string_view* line) {
 void closeTextFile(TextFile* file) {
   const int fd = file->fd;
   file->fd = -1;
-  delete[] file->buffer;
+  releaseBuffer(file->buffer);
   file->buffer = nullptr;
   file->capacity = 0;
   file->start = 0;

@@ -1,0 +1,58 @@
+// Splits the scanner's time into its parts, on one log and buffer size:
+//   voql_scan_bench read  LOG BUFFER   read() of BUFFER bytes to the end
+//   voql_scan_bench lines LOG BUFFER   the text file reader, line by line
+//   voql_scan_bench scan  LOG BUFFER   the reader and the analysis of every line
+// and prints the elapsed seconds, so bench/run.sh can show where a
+// flavour's time goes (the DOS flavour reads with 4097 bytes).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/log_scanner.h"
+#include "analysis/node_list.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s read|lines|scan LOG BUFFER\n", argv[0]);
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const char* path = argv[2];
+  const std::size_t bufferSize = std::strtoull(argv[3], nullptr, 10);
+  const auto start = std::chrono::steady_clock::now();
+  long long lines = 0;
+  if (mode == "read") {
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return 1;
+    std::vector<char> buffer(bufferSize);
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) lines += got;
+    ::close(fd);
+  } else {
+    TextFile file;
+    int osError = 0;
+    if (!openTextFile(path, bufferSize, &file, &osError)) return 1;
+    const bool analyse = mode == "scan";
+    std::string_view line;
+    readTextLine(&file, &line);
+    lines = 1;
+    for (;;) {
+      if (analyse) analyseLogLine(line);
+      if (textFileAtEnd(&file)) break;
+      readTextLine(&file, &line);
+      ++lines;
+    }
+    closeTextFile(&file);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%s %zu: %.3f s (%lld %s)\n", mode.c_str(), bufferSize, seconds, lines,
+              mode == "read" ? "bytes" : "lines");
+  return 0;
+}
