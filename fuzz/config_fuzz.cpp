@@ -1,0 +1,193 @@
+// The configuration reader on whole file bytes: the text file reader splits
+// them into the same lines as a plain model of the line rules, whatever its
+// buffer size; every stored value keeps its length limit and form; the
+// defaults fill what must not stay empty; and readConfiguration itself,
+// given a file it accepts, stores exactly what the lines said.
+//
+// The bytes are put in a memory file (memfd) that the reader opens by its
+// /proc path, as it would open any configuration file. Files that lack
+// LOGFILE or ADDRESS are never passed to readConfiguration: its fatal exit
+// would end the fuzzer.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/config.h"
+#include "text/text.h"
+
+namespace {
+
+void check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "config_fuzz: %s\n", what);
+  std::abort();
+}
+
+// One memory file for the whole fuzzing run, refilled for every input.
+struct MemoryFile {
+  int fd = -1;
+  std::string path;
+};
+
+const MemoryFile& memoryFile() {
+  static const MemoryFile file = [] {
+    MemoryFile made;
+    made.fd = ::memfd_create("voql-config", 0);
+    check(made.fd >= 0, "memfd_create failed");
+    made.path = "/proc/self/fd/" + std::to_string(made.fd);
+    return made;
+  }();
+  return file;
+}
+
+void fillMemoryFile(std::string_view bytes) {
+  const MemoryFile& file = memoryFile();
+  check(::ftruncate(file.fd, 0) == 0, "ftruncate failed");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(done));
+    check(written > 0, "pwrite failed");
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+// The line rules, written plainly: CR, CR LF and LF end a line, Ctrl-Z
+// ends the file, only the first 255 characters of a line count.
+std::vector<std::string> modelLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] != 26) {
+    const std::size_t start = i;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 26) ++i;
+    lines.emplace_back(cutText(bytes.substr(start, i - start)));
+    if (i == bytes.size() || bytes[i] == 26) break;
+    if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+// The lines as the platform reader delivers them through a buffer of the
+// given size (the small sizes make lines and CR LF pairs span refills).
+std::vector<std::string> readerLines(std::size_t bufferSize) {
+  TextFile file;
+  int osError = 0;
+  check(openTextFile(memoryFile().path, bufferSize, &file, &osError), "memory file did not open");
+  std::vector<std::string> lines;
+  while (!textFileAtEnd(&file)) {
+    std::string_view line;
+    readTextLine(&file, &line);
+    lines.emplace_back(line);
+  }
+  closeTextFile(&file);
+  return lines;
+}
+
+bool isWordCharacter(char c) { return c != ' ' && c != '\t'; }
+bool isBlankCode(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool hasLowerCase(std::string_view text) {
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') return true;
+  }
+  return false;
+}
+
+// A value taken as the line's second word: no blank or tab in it.
+void checkWord(std::string_view value, std::size_t maxLength, const char* what) {
+  check(value.size() <= maxLength, what);
+  for (char c : value) check(isWordCharacter(c), what);
+}
+
+// A value cut out of the line and trimmed (then perhaps cut again, which
+// can leave blanks at its end, never at its start).
+void checkTrimmed(std::string_view value, std::size_t maxLength, bool trimmedAtEnd,
+                  const char* what) {
+  check(value.size() <= maxLength, what);
+  if (value.empty()) return;
+  check(!isBlankCode(value.front()), what);
+  if (trimmedAtEnd) check(!isBlankCode(value.back()), what);
+}
+
+void checkStoredValues(const ReportSettings& s) {
+  checkWord(s.logFile, 79, "LOGFILE value");
+  checkWord(s.address, 23, "ADDRESS value");
+  checkWord(s.packetFrom, 23, "PKTFROM value");
+  checkWord(s.areaName, 60, "AREANAME value");
+  check(!hasLowerCase(s.areaName), "AREANAME not upper-cased");
+  checkWord(s.packetPath, 79, "PKTPATH value");
+  // Below the limit a stored path always ends in a path delimiter.
+  if (!s.packetPath.empty() && s.packetPath.size() < 79) {
+    check(inSet(PathDelimiters, s.packetPath.back()), "PKTPATH without its delimiter");
+  }
+  check(s.options.size() <= 10, "OPTIONS too long");
+  check(!hasLowerCase(s.options), "OPTIONS not upper-cased");
+  for (std::size_t i = 0; i < s.options.size(); ++i) {
+    check(s.options.find(s.options[i]) == i, "OPTIONS letter twice");
+  }
+  checkTrimmed(s.subject, 72, true, "SUBJECT value");
+  checkTrimmed(s.origin, 60, true, "ORIGIN value");
+  checkTrimmed(s.sysop, 60, false, "SYSOP value");
+  checkTrimmed(s.fromName, 36, false, "FROMNAME value");
+}
+
+void checkDefaults(const ReportSettings& before, const ReportSettings& s) {
+  check(!s.options.empty() && !s.packetPath.empty() && !s.origin.empty() && !s.subject.empty(),
+        "a default left empty");
+  check(s.packetFrom == (before.packetFrom.empty() ? before.address : before.packetFrom),
+        "PKTFROM default");
+  check(s.isNetmail == s.areaName.empty(), "netmail flag");
+  check(s.subject.size() <= 72 && s.origin.size() <= 60 && s.packetPath.size() <= 79,
+        "a default too long");
+  check(EndOfLine == (s.asciiOutput ? "\r\n" : "\r"), "line end");
+}
+
+bool sameSettings(const ReportSettings& a, const ReportSettings& b) {
+  return a.logFile == b.logFile && a.options == b.options && a.packetPath == b.packetPath &&
+         a.packetFrom == b.packetFrom && a.fromName == b.fromName && a.subject == b.subject &&
+         a.origin == b.origin && a.areaName == b.areaName && a.address == b.address &&
+         a.isNetmail == b.isNetmail && a.sysop == b.sysop && a.asciiOutput == b.asciiOutput;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fillMemoryFile(bytes);
+
+  // Buffers of one and two bytes cost a read per byte or two: they are
+  // tried on small files only.
+  const std::vector<std::string> lines = modelLines(bytes);
+  for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{7},
+                                       std::size_t{256}, std::size_t{4096}}) {
+    if (bufferSize < 7 && size > 300) continue;
+    check(readerLines(bufferSize) == lines, "reader lines differ from the line rules");
+  }
+
+  reportSettings = ReportSettings{};
+  for (const std::string& line : lines) applyConfigurationLine(line);
+  const ReportSettings stored = reportSettings;
+  checkStoredValues(stored);
+
+  applyConfigurationDefaults();
+  const ReportSettings withDefaults = reportSettings;
+  checkDefaults(stored, withDefaults);
+
+  // A file the reader accepts: the whole reader must come to the same.
+  if (!stored.logFile.empty() && (stored.asciiOutput || !stored.address.empty())) {
+    reportSettings = ReportSettings{};
+    EndOfLine.clear();
+    readConfiguration(memoryFile().path);
+    check(sameSettings(withDefaults, reportSettings), "readConfiguration differs from its lines");
+    check(EndOfLine == (withDefaults.asciiOutput ? "\r\n" : "\r"), "line end after reading");
+    check(configurationPath == memoryFile().path, "configuration path");
+  }
+  return 0;
+}

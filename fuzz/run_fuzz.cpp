@@ -1,0 +1,369 @@
+// A whole run in memory, from configuration and log bytes to report bytes,
+// in ASCII mode and in packet mode. What must hold for any input:
+// - the scan finds what the same lines give one by one (the reader splits
+//   the log as the line rules say), the list is in its order with one
+//   record per address, and the period comes from the first and last
+//   stamped lines;
+// - every session-table line is 74 characters plus EndOfLine, every
+//   mail-table line 76 (its title aside), and the tables appear in the
+//   order the options give;
+// - a packet starts with its 58-byte header, holds one packed message whose
+//   four header fields and text end where their zero bytes say, and ends
+//   with three 0x00 bytes: the message's end and the packet terminator.
+//
+// Input: the configuration bytes, one 0x1E byte (record separator), the log
+// bytes. Without that byte the input is all log and the configuration is
+// empty. The bytes are put in a memory file (memfd) that the reader opens by
+// its /proc path, as it would open any file.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/log_scanner.h"
+#include "analysis/node_list.h"
+#include "platform/platform.h"
+#include "report/packet.h"
+#include "report/report_body.h"
+#include "report/report_output.h"
+#include "run/config.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr char Separator = '\x1E';
+constexpr std::size_t SessionLineLength = 74;
+constexpr std::size_t MailLineLength = 76;
+constexpr std::string_view MailTitle = "*Mail* transfer";
+// 9 March 1999 18:59:59.
+constexpr LocalDate FixedDate{.year = 1999, .month = 3, .day = 9};
+constexpr LocalTime FixedTime{.hour = 18, .minute = 59, .second = 59};
+constexpr std::uint32_t FixedSerial = 0x36E6C12F;
+
+void check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "run_fuzz: %s\n", what);
+  std::abort();
+}
+
+// One memory file for the whole fuzzing run, refilled for every file read.
+struct MemoryFile {
+  int fd = -1;
+  std::string path;
+};
+
+const MemoryFile& memoryFile() {
+  static const MemoryFile file = [] {
+    MemoryFile made;
+    made.fd = ::memfd_create("voql-run", 0);
+    check(made.fd >= 0, "memfd_create failed");
+    made.path = "/proc/self/fd/" + std::to_string(made.fd);
+    return made;
+  }();
+  return file;
+}
+
+void fillMemoryFile(std::string_view bytes) {
+  const MemoryFile& file = memoryFile();
+  check(::ftruncate(file.fd, 0) == 0, "ftruncate failed");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
+                                     static_cast<off_t>(done));
+    check(written > 0, "pwrite failed");
+    done += static_cast<std::size_t>(written);
+  }
+}
+
+// The line rules, written plainly: CR, CR LF and LF end a line, Ctrl-Z
+// ends the file, only the first 255 characters of a line count.
+std::vector<std::string> modelLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] != 26) {
+    const std::size_t start = i;
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 26) ++i;
+    lines.emplace_back(cutText(bytes.substr(start, i - start)));
+    if (i == bytes.size() || bytes[i] == 26) break;
+    if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+// Characters 3 to 17, when any of them is above a blank.
+bool stampOf(std::string_view line, std::string* stamp) {
+  if (line.size() < 3) return false;
+  const std::string_view piece = line.substr(2, 15);
+  for (char c : piece) {
+    if (static_cast<unsigned char>(c) > ' ') {
+      stamp->assign(piece);
+      return true;
+    }
+  }
+  return false;
+}
+
+struct ScanResult {
+  std::vector<NodeStats> records;  // in list order, next pointers cleared
+  TrafficTotals totals;
+  Text periodStart;
+  Text periodEnd;
+};
+
+bool sameRecords(const std::vector<NodeStats>& a, const std::vector<NodeStats>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const NodeStats& x = a[i];
+    const NodeStats& y = b[i];
+    if (x.zone != y.zone || x.net != y.net || x.node != y.node || x.point != y.point ||
+        x.sessions != y.sessions || x.bytesSent != y.bytesSent ||
+        x.bytesReceived != y.bytesReceived || x.transferSeconds != y.transferSeconds) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool sameTotals(const TrafficTotals& a, const TrafficTotals& b) {
+  return a.mailSentCount == b.mailSentCount && a.mailSentBytes == b.mailSentBytes &&
+         a.mailReceivedCount == b.mailReceivedCount && a.mailReceivedBytes == b.mailReceivedBytes &&
+         a.arcmailSentCount == b.arcmailSentCount && a.arcmailSentBytes == b.arcmailSentBytes &&
+         a.arcmailReceivedCount == b.arcmailReceivedCount &&
+         a.arcmailReceivedBytes == b.arcmailReceivedBytes &&
+         a.filesSentCount == b.filesSentCount && a.filesSentBytes == b.filesSentBytes &&
+         a.filesReceivedCount == b.filesReceivedCount &&
+         a.filesReceivedBytes == b.filesReceivedBytes;
+}
+
+// The list as it stands, checked for its order and one record per address.
+ScanResult takeScanResult() {
+  ScanResult result;
+  const NodeStats* previous = nullptr;
+  for (const NodeStats* record = nodeList.head; record != nullptr; record = record->next) {
+    check(record->sessions >= 1, "a record without a session");
+    if (previous != nullptr) check(goesAfter(*record, *previous), "list out of order");
+    check(findNode(*record) && nodeList.lastFound == record, "record not found by its address");
+    NodeStats copy = *record;
+    copy.next = nullptr;
+    result.records.push_back(copy);
+    previous = record;
+  }
+  result.totals = trafficTotals;
+  result.periodStart = periodStart;
+  result.periodEnd = periodEnd;
+  return result;
+}
+
+void startRun() {
+  clearNodeList();
+  clearTrafficTotals();
+  reportSettings = ReportSettings{};
+  EndOfLine.clear();
+}
+
+// What the writer gives when it writes into memory.
+template <typename Writer>
+std::string written(Writer writer) {
+  std::string bytes;
+  reportOutput = ReportOutput{.file = nullptr, .memory = &bytes};
+  writer();
+  reportOutput = ReportOutput{};
+  return bytes;
+}
+
+// The lines of a text that ends with EndOfLine; an unterminated rest fails.
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find(EndOfLine);
+    check(end != std::string_view::npos, "report text does not end with EndOfLine");
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + EndOfLine.size());
+  }
+  return lines;
+}
+
+std::size_t recordsWithTraffic() {
+  std::size_t rows = 0;
+  for (const NodeStats* record = nodeList.head; record != nullptr; record = record->next) {
+    if (saturatingAdd(record->bytesSent, record->bytesReceived) > 0) ++rows;
+  }
+  return rows;
+}
+
+void checkSessionTable(std::string_view table) {
+  const std::vector<std::string_view> lines = splitLines(table);
+  // Four header lines, the rows, separator, totals, foot, empty line.
+  check(lines.size() == 4 + recordsWithTraffic() + 3 + 1, "session table line count");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    check(lines[i].size() == SessionLineLength, "session table line not 74 characters");
+  }
+  check(lines.back().empty(), "session table does not end with an empty line");
+}
+
+void checkMailTable(std::string_view table) {
+  const std::vector<std::string_view> lines = splitLines(table);
+  // Title, four header lines, three rows, foot, empty line.
+  check(lines.size() == 10, "mail table line count");
+  check(lines.front() == MailTitle, "mail table title");
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    check(lines[i].size() == MailLineLength, "mail table line not 76 characters");
+  }
+  check(lines.back().empty(), "mail table does not end with an empty line");
+}
+
+// The body, piece by piece and whole; returns heading and tables.
+std::string checkBody() {
+  const std::string heading = written(writeReportHeading);
+  const std::vector<std::string_view> headingLines = splitLines(heading);
+  check(headingLines.size() == 2, "heading is not two lines");
+  // A packet's text has no zero bytes: they are written as blanks.
+  std::string periodLine = "Analyzed period: from " + periodStart + " to " + periodEnd;
+  if (!reportSettings.asciiOutput) std::replace(periodLine.begin(), periodLine.end(), '\0', ' ');
+  check(headingLines[1] == periodLine, "period line");
+
+  const std::string sessionTable = written(writeSessionTable);
+  checkSessionTable(sessionTable);
+  const std::string mailTable = written(writeMailTable);
+  checkMailTable(mailTable);
+
+  std::string expectedTables;
+  for (const char letter : reportSettings.options) {
+    if (letter == 'S') expectedTables += sessionTable;
+    if (letter == 'M') expectedTables += mailTable;
+  }
+  check(written(writeReportTables) == expectedTables, "tables not in the order of the options");
+  return heading + expectedTables;
+}
+
+std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                    static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+// A zero-terminated field of at most maxLength bytes with its zero; moves
+// *offset behind it.
+void checkField(std::string_view packet, std::size_t* offset, std::size_t maxLength,
+                const char* what) {
+  const std::size_t end = packet.find('\0', *offset);
+  check(end != std::string_view::npos && end - *offset < maxLength, what);
+  *offset = end + 1;
+}
+
+void checkPacket(std::string_view packet, std::string_view header, std::string_view body) {
+  check(header.size() == PacketHeaderSize, "packet header not 58 bytes");
+  check(packet.substr(0, PacketHeaderSize) == header, "packet does not start with its header");
+  check(packet.size() >= PacketHeaderSize + 14 + 20 + 3 + 3, "packet too short");
+  check(packet.substr(packet.size() - 3) == std::string_view("\0\0\0", 3),
+        "packet does not end with three zero bytes");
+
+  std::size_t offset = PacketHeaderSize;
+  check(wordAt(packet, offset) == 2, "message type");
+  offset += 14;
+  check(packet[offset + 19] == '\0' && packet.find('\0', offset) == offset + 19,
+        "date field not 19 characters and a zero");
+  offset += 20;
+  checkField(packet, &offset, 36, "to-name field");
+  checkField(packet, &offset, 36, "from-name field");
+  checkField(packet, &offset, 72, "subject field");
+  // The text runs to the message's zero, which is the first of the three.
+  check(packet.find('\0', offset) == packet.size() - 3, "message text ends early");
+  check(packet.find(body, offset) != std::string_view::npos, "report body not in the message");
+}
+
+void checkAsciiReport(const ReportSettings& settings) {
+  reportSettings = settings;
+  reportSettings.asciiOutput = true;
+  applyConfigurationDefaults();
+  check(EndOfLine == "\r\n", "ASCII line end");
+  const std::string body = checkBody();
+  const std::string report = written([] {
+    writeReportHeading();
+    writeReportTables();
+  });
+  check(report == body, "ASCII report is not heading and tables");
+}
+
+void checkPacketReport(const ReportSettings& settings) {
+  reportSettings = settings;
+  reportSettings.asciiOutput = false;
+  applyConfigurationDefaults();
+  check(EndOfLine == "\r", "packet line end");
+  const std::string body = checkBody();
+  buildHeaders(FixedDate, FixedTime, FixedSerial);
+  const std::string header = packetHeaderBytes();
+  const std::string packet = written([&header] {
+    writeReportBytes(header);
+    writeMessageStart();
+    writeReportTables();
+    writeMessageEnd();
+    writePacketEnd();
+  });
+  checkPacket(packet, header, body);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The scan writes its progress to the console: keep it out of the
+  // fuzzer's own output.
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t split = input.find(Separator);
+  const std::string_view configBytes =
+      split == std::string_view::npos ? std::string_view() : input.substr(0, split);
+  const std::string_view logBytes =
+      split == std::string_view::npos ? input : input.substr(split + 1);
+
+  startRun();
+  for (const std::string& line : modelLines(configBytes)) applyConfigurationLine(line);
+  const ReportSettings settings = reportSettings;
+
+  // The scan as the run makes it, through the reader and the log buffer.
+  fillMemoryFile(logBytes);
+  reportSettings.logFile = memoryFile().path;
+  scanLog();
+  const ScanResult scanned = takeScanResult();
+
+  // The same lines one by one.
+  clearNodeList();
+  clearTrafficTotals();
+  std::string firstStamp;
+  std::string lastStamp;
+  for (const std::string& line : modelLines(logBytes)) {
+    analyseLogLine(line);
+    std::string stamp;
+    if (stampOf(line, &stamp)) {
+      if (firstStamp.empty()) firstStamp = stamp;
+      lastStamp = stamp;
+    }
+  }
+  const ScanResult lineByLine = takeScanResult();
+  check(sameRecords(scanned.records, lineByLine.records), "scan and lines differ in records");
+  check(sameTotals(scanned.totals, lineByLine.totals), "scan and lines differ in totals");
+  check(scanned.periodStart == firstStamp && scanned.periodEnd == lastStamp, "period stamps");
+  periodStart = scanned.periodStart;
+  periodEnd = scanned.periodEnd;
+
+  checkAsciiReport(settings);
+  checkPacketReport(settings);
+
+  startRun();
+  return 0;
+}
