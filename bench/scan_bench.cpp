@@ -1,6 +1,7 @@
 // Splits the scanner's time into its parts, on one log and buffer size:
 //   voql_scan_bench read  LOG BUFFER   read() of BUFFER bytes to the end
 //   voql_scan_bench lines LOG BUFFER   the text file reader, line by line
+//   voql_scan_bench marks LOG BUFFER   the reader and the marker search only
 //   voql_scan_bench scan  LOG BUFFER   the reader and the analysis of every line
 // and prints the elapsed seconds, so bench/run.sh can show where a
 // flavour's time goes (the DOS flavour reads with 4097 bytes).
@@ -14,13 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/line_search.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s read|lines|scan LOG BUFFER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s read|lines|marks|scan LOG BUFFER\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -39,16 +41,20 @@ int main(int argc, char** argv) {
     int osError = 0;
     if (!openTextFile(path, bufferSize, &file, &osError)) return 1;
     const bool analyse = mode == "scan";
+    const bool marks = mode == "marks";
+    unsigned found = 0;
     std::string_view line;
     readTextLine(&file, &line);
     lines = 1;
     for (;;) {
       if (analyse) analyseLogLine(line);
+      if (marks) found += findMarkers(line);
       if (textFileAtEnd(&file)) break;
       readTextLine(&file, &line);
       ++lines;
     }
     closeTextFile(&file);
+    if (marks) std::printf("marker bits %u\n", found);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -126,8 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(words.address == nthWordView(11, bytes, TransferDelimiters));
   check(findAddressWord(bytes) == nthWordView(7, bytes, LogWordDelimiters));
   check(classifyTraffic(bytes) == plainClass(bytes));
+  // Rates: whatever textToReal accepts, strtod (C locale) reads alike.
+  const std::string rateText(bytes.substr(0, 64));
   double rate = 0;
-  (void)textToReal(bytes.substr(0, MaxTextLength), &rate);
+  if (textToReal(rateText, &rate) && rateText.find('\0') == std::string::npos) {
+    check(rate == std::strtod(rateText.c_str(), nullptr));
+  }
 
   // The whole log, line by line from a plain split...
   clearNodeList();

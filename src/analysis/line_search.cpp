@@ -55,13 +55,16 @@ void maskOf(std::string_view line, char c1, char c2, char c3, LineMask mask) {
   }
 }
 
-// The n-th word (1-based) of the line for the delimiter mask: words are
-// maximal runs of bytes whose bit is clear.
-std::string_view nthWordOfMask(unsigned n, std::string_view line, const LineMask delimiters) {
-  if (n == 0) return {};
+// Words number wanted[0] < wanted[1] < ... (1-based) of the line for the
+// delimiter mask, in one walk: words are maximal runs of bytes whose bit is
+// clear. A word beyond the last one is empty.
+void wordsOfMask(std::string_view line, const LineMask delimiters, const unsigned* wanted, int count,
+                 std::string_view* words) {
   const std::size_t size = line.size();
   std::uint64_t carry = 1;  // a delimiter stands before the line
-  for (int w = 0; w < MaskWords; ++w) {
+  unsigned seen = 0;        // words started so far
+  int next = 0;             // index into wanted
+  for (int w = 0; w < MaskWords && next < count; ++w) {
     const std::size_t base = static_cast<std::size_t>(w) * 64;
     if (base >= size) break;
     std::uint64_t inLine = ~std::uint64_t{0};
@@ -70,25 +73,57 @@ std::string_view nthWordOfMask(unsigned n, std::string_view line, const LineMask
     // Word starts: a word byte with a delimiter (or the line start) behind it.
     std::uint64_t starts = word & ((~word << 1) | carry);
     carry = (word >> 63) ^ 1;
-    while (starts != 0 && --n != 0) starts &= starts - 1;
-    if (starts == 0) continue;
-    const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(starts));
-    // The word ends at the next delimiter or at the end of the line.
-    std::size_t end = size;
-    for (int v = w; v < MaskWords; ++v) {
-      const std::size_t vBase = static_cast<std::size_t>(v) * 64;
-      if (vBase >= size) break;
-      std::uint64_t after = delimiters[v];
-      if (v == w) after &= ~std::uint64_t{0} << (start - base);
-      if (after != 0) {
-        end = vBase + static_cast<std::size_t>(std::countr_zero(after));
-        break;
+    while (starts != 0 && next < count) {
+      ++seen;
+      const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(starts));
+      starts &= starts - 1;
+      if (seen != wanted[next]) continue;
+      // The word ends at the next delimiter or at the end of the line.
+      std::size_t end = size;
+      for (int v = w; v < MaskWords; ++v) {
+        const std::size_t vBase = static_cast<std::size_t>(v) * 64;
+        if (vBase >= size) break;
+        std::uint64_t after = delimiters[v];
+        if (v == w) after &= ~std::uint64_t{0} << (start - base);
+        if (after != 0) {
+          end = vBase + static_cast<std::size_t>(std::countr_zero(after));
+          break;
+        }
       }
+      words[next++] = line.substr(start, (end < size ? end : size) - start);
     }
-    if (end > size) end = size;
-    return line.substr(start, end - start);
   }
-  return {};
+  for (; next < count; ++next) words[next] = {};
+}
+
+// The blank mask and the blank-and-parenthesis mask of the line, in one pass.
+void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
+  for (int w = 0; w < MaskWords; ++w) blanks[w] = transfer[w] = 0;
+  const std::size_t size = line.size();
+  const char* const data = line.data();
+#if defined(__SSE2__)
+  if (size >= 16) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i open = _mm_set1_epi8('(');
+    const __m128i close = _mm_set1_epi8(')');
+    for (std::size_t i = 0;; i += 16) {
+      if (i + 16 > size) i = size - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i blanksHere = _mm_cmpeq_epi8(bytes, blank);
+      const __m128i parens = _mm_or_si128(_mm_cmpeq_epi8(bytes, open), _mm_cmpeq_epi8(bytes, close));
+      setBits(blanks, i, static_cast<unsigned>(_mm_movemask_epi8(blanksHere)));
+      setBits(transfer, i, static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blanksHere, parens))));
+      if (i + 16 >= size) break;
+    }
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    if (c == ' ') blanks[i >> 6] |= bit;
+    if (c == ' ' || c == '(' || c == ')') transfer[i >> 6] |= bit;
+  }
 }
 
 std::uint32_t fourBytes(const char* p) {
@@ -152,13 +187,17 @@ TransferWords findTransferWords(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;
   LineMask transfer;
-  maskOf(line, ' ', ' ', ' ', blanks);
-  maskOf(line, ' ', '(', ')', transfer);
+  transferMasks(line, blanks, transfer);
+  static constexpr unsigned BlankWords[] = {7, 8};
+  static constexpr unsigned TransferWordNumbers[] = {9, 11};
+  std::string_view found[2];
   TransferWords words;
-  words.name = nthWordOfMask(7, line, blanks);
-  words.sizeWord = nthWordOfMask(8, line, blanks);
-  words.rate = nthWordOfMask(9, line, transfer);
-  words.address = nthWordOfMask(11, line, transfer);
+  wordsOfMask(line, blanks, BlankWords, 2, found);
+  words.name = found[0];
+  words.sizeWord = found[1];
+  wordsOfMask(line, transfer, TransferWordNumbers, 2, found);
+  words.rate = found[0];
+  words.address = found[1];
   return words;
 }
 
@@ -166,5 +205,8 @@ std::string_view findAddressWord(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;
   maskOf(line, ' ', ' ', ' ', blanks);
-  return nthWordOfMask(7, line, blanks);
+  static constexpr unsigned AddressWord[] = {7};
+  std::string_view word;
+  wordsOfMask(line, blanks, AddressWord, 1, &word);
+  return word;
 }

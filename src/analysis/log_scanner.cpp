@@ -49,9 +49,25 @@ std::string_view textBytes(std::string_view line) {
   return line.size() > MaxTextLength ? line.substr(0, MaxTextLength) : line;
 }
 
+bool containsAt(std::string_view text) {
+  for (char c : text) {
+    if (c == '@') return true;
+  }
+  return false;
+}
+
 std::string_view withoutDomain(std::string_view address) {
-  return address.find('@') != std::string_view::npos ? nthWordView(1, address, DomainDelimiters)
-                                                     : address;
+  return containsAt(address) ? nthWordView(1, address, DomainDelimiters) : address;
+}
+
+// Whether the piece occurs in the text (both a few bytes long: a plain loop
+// beats a library search call here).
+bool occursIn(std::string_view piece, std::string_view text) {
+  if (piece.empty() || piece.size() > text.size()) return false;
+  for (std::size_t at = 0; at + piece.size() <= text.size(); ++at) {
+    if (text.compare(at, piece.size(), piece) == 0) return true;
+  }
+  return false;
 }
 
 void analyseAddressLine(std::string_view line) {
@@ -195,6 +211,27 @@ bool textToReal(std::string_view text, double* value) {
   if (i != size) return false;
 
   double magnitude = 0;
+  if (mantissaEnd == size && digits <= 15) {
+    // The usual rate, such as 1346.00: at most 15 digits make an integer
+    // below 2^53 and at most 15 fraction digits a power of ten that a double
+    // holds exactly, so one division gives the correctly rounded value.
+    std::int64_t whole = 0;
+    int fractionDigits = 0;
+    bool inFraction = false;
+    for (std::size_t k = mantissaStart; k < mantissaEnd; ++k) {
+      if (text[k] == '.') {
+        inFraction = true;
+        continue;
+      }
+      whole = whole * 10 + (text[k] - '0');
+      if (inFraction) ++fractionDigits;
+    }
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    magnitude = static_cast<double>(whole) / PowersOfTen[fractionDigits];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+  }
   const char* const first = text.data() + mantissaStart;
   const char* const last = text.data() + size;
   const std::from_chars_result result =
@@ -238,11 +275,8 @@ TrafficClass classifyTraffic(std::string_view name) {
     for (char c : name.substr(dotPos, 3)) upper[length++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   }
   const std::string_view extension(upper, length);
-  if (!extension.empty() && MailExtensions.find(extension) != std::string_view::npos) {
-    return TrafficClass::Mail;
-  }
-  const std::string_view day = extension.substr(0, 2);
-  if (!day.empty() && ArcmailDays.find(day) != std::string_view::npos) return TrafficClass::Arcmail;
+  if (occursIn(extension, MailExtensions)) return TrafficClass::Mail;
+  if (occursIn(extension.substr(0, 2), ArcmailDays)) return TrafficClass::Arcmail;
   return TrafficClass::Files;
 }
 
