@@ -19,7 +19,7 @@ std::string_view firstTextBytes(std::string_view line) {
   return line.size() > MaxTextLength ? line.substr(0, MaxTextLength) : line;
 }
 
-void setBits(LineMask mask, std::size_t at, std::uint64_t bits) {
+inline void setBits(LineMask mask, std::size_t at, std::uint64_t bits) {
   mask[at >> 6] |= bits << (at & 63);
   // A 16-bit group that starts in the last 15 bits of a word spills over.
   if ((at & 63) > 48 && (at >> 6) + 1 < MaskWords) mask[(at >> 6) + 1] |= bits >> (64 - (at & 63));

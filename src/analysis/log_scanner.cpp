@@ -65,7 +65,9 @@ std::string_view withoutDomain(std::string_view address) {
 bool occursIn(std::string_view piece, std::string_view text) {
   if (piece.empty() || piece.size() > text.size()) return false;
   for (std::size_t at = 0; at + piece.size() <= text.size(); ++at) {
-    if (text.compare(at, piece.size(), piece) == 0) return true;
+    std::size_t k = 0;
+    while (k < piece.size() && text[at + k] == piece[k]) ++k;
+    if (k == piece.size()) return true;
   }
   return false;
 }
