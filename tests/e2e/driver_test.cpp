@@ -146,6 +146,37 @@ TEST_P(FlavourTest, ReportIntoAMissingDirectory) {
   EXPECT_EQ((std::vector<std::string>{"binkd.log", "week.cfg"}), listDirectory(dir.path()));
 }
 
+// On a terminal: ANSI colours (white on red, blue on black, each block
+// followed by a reset to the terminal's own colours), the half blocks as
+// UTF-8, and the progress count rewritten in place at column 16.
+TEST_P(FlavourTest, ConsoleOnATerminal) {
+  const Flavour flavour = GetParam();
+  const std::string blocks = "\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80";
+  const std::string terminalBanner = "\r\n\x1b[25;97m\x1b[41m" + blocks + "\x1b[0m  Vorquel. v0.12 (" +
+                                     flavourLabel(flavour) + ")\r\n\x1b[25;34m\x1b[40m" + blocks +
+                                     "\x1b[0m  Traffic report for the binkd mailer\r\n";
+  TempDir dir;
+  RunOptions options;
+  options.terminal = true;
+  options.workDir = dir.path();
+  RunResult result = runFlavour(flavour, options);
+  EXPECT_EQ(1, result.exitCode) << result;
+  EXPECT_EQ(terminalBanner + forFlavour("\r\nUSAGE: {exe} ConfigFile\r\n\r\n", flavour), result.output);
+
+  std::string log;
+  for (int i = 1; i <= 250; ++i) log += "+ 16 Dec 14:39:09 [26588] line " + std::to_string(i) + "\n";
+  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nASCIIOUT\n");
+  writeFile(dir / "binkd.log", log);
+  options.args = {"week.cfg"};
+  result = runFlavour(flavour, options);
+  EXPECT_EQ(0, result.exitCode) << result;
+  EXPECT_EQ(terminalBanner +
+                "\r\n  Config file: WEEK.CFG\r\nAnalysing log: BINKD.LOG\r\n"
+                "\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\r\n"
+                "  Output type: ASCII\r\n",
+            result.output);
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, FlavourTest, testing::Values(Flavour::Dos, Flavour::Os2),
                          [](const testing::TestParamInfo<Flavour>& info) {
                            return flavourName(info.param);

@@ -4,6 +4,7 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -110,6 +111,9 @@ struct RunOptions {
   // e.g. "1999-03-09 18:59:59".
   std::string fakeTime;
   std::chrono::seconds timeLimit{60};
+  // Standard output and error on a pseudo-terminal instead of a pipe, to
+  // see what a sysop sees (the terminal turns each LF into CR LF).
+  bool terminal = false;
 };
 
 struct RunResult {
@@ -154,11 +158,20 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
   envp.push_back(nullptr);
   const std::string workDir = options.workDir.string();
 
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int pipeFds[2];  // read end, write end (master and slave of a terminal)
+  if (options.terminal) {
+    if (::openpty(&pipeFds[0], &pipeFds[1], nullptr, nullptr, nullptr) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
+  } else if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    if (options.terminal) ::setsid();
     ::dup2(pipeFds[1], 1);
     ::dup2(pipeFds[1], 2);
     ::close(0);
@@ -187,7 +200,7 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
     if (ready <= 0) continue;
     const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
+    if (got <= 0) break;  // a terminal says EIO once the child has closed it
     result.output.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(pipeFds[0]);
