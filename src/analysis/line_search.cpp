@@ -25,36 +25,6 @@ inline void setBits(LineMask mask, std::size_t at, std::uint64_t bits) {
   if ((at & 63) > 48 && (at >> 6) + 1 < MaskWords) mask[(at >> 6) + 1] |= bits >> (64 - (at & 63));
 }
 
-// Sets bit i of mask for every byte i of the line equal to one of up to
-// three characters (repeat a character to look for fewer).
-void maskOf(std::string_view line, char c1, char c2, char c3, LineMask mask) {
-  for (int w = 0; w < MaskWords; ++w) mask[w] = 0;
-  const std::size_t size = line.size();
-  const char* const data = line.data();
-#if defined(__SSE2__)
-  if (size >= 16) {
-    const __m128i v1 = _mm_set1_epi8(c1);
-    const __m128i v2 = _mm_set1_epi8(c2);
-    const __m128i v3 = _mm_set1_epi8(c3);
-    // The last group overlaps the one before it instead of reading past the
-    // line; setting a bit twice does no harm.
-    for (std::size_t i = 0;; i += 16) {
-      if (i + 16 > size) i = size - 16;
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const __m128i hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(bytes, v1), _mm_cmpeq_epi8(bytes, v2)), _mm_cmpeq_epi8(bytes, v3));
-      setBits(mask, i, static_cast<unsigned>(_mm_movemask_epi8(hits)));
-      if (i + 16 >= size) break;
-    }
-    return;
-  }
-#endif
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = data[i];
-    if (c == c1 || c == c2 || c == c3) mask[i >> 6] |= std::uint64_t{1} << (i & 63);
-  }
-}
-
 // Words number wanted[0] < wanted[1] < ... (1-based) of the line for the
 // delimiter mask, in one walk: words are maximal runs of bytes whose bit is
 // clear. A word beyond the last one is empty.
@@ -106,6 +76,8 @@ void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i open = _mm_set1_epi8('(');
     const __m128i close = _mm_set1_epi8(')');
+    // The last group overlaps the one before it instead of reading past the
+    // line; setting a bit twice does no harm.
     for (std::size_t i = 0;; i += 16) {
       if (i + 16 > size) i = size - 16;
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
@@ -204,7 +176,8 @@ TransferWords findTransferWords(std::string_view line) {
 std::string_view findAddressWord(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;
-  maskOf(line, ' ', ' ', ' ', blanks);
+  LineMask transfer;
+  transferMasks(line, blanks, transfer);
   static constexpr unsigned AddressWord[] = {7};
   std::string_view word;
   wordsOfMask(line, blanks, AddressWord, 1, &word);
