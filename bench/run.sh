@@ -9,6 +9,9 @@
 # FLAVOURS (default "dos os2"; the OS/2 flavour pauses 1 ms every 100 lines
 # by design, so it takes minutes on a gigabyte), RUNS (timed runs, best
 # taken; default 3).
+#
+# Where the time goes (read() alone, the line reader, the marker search, the
+# whole analysis) at a given buffer size: build/bin/voql_scan_bench.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
