@@ -47,10 +47,6 @@ std::uint64_t orderKey(const NodeStats& s) {
          (std::uint64_t{s.node} << 16) | std::uint64_t{s.point};
 }
 
-bool sameAddress(const NodeStats& a, const NodeStats& b) {
-  return a.zone == b.zone && a.net == b.net && a.node == b.node && a.point == b.point;
-}
-
 // The index beside nodeList: an open-addressing hash table from the address
 // to its first record in list order (what the linear search would find),
 // and an ordered map from the goesAfter key to the records, which gives the
@@ -66,7 +62,13 @@ struct NodeIndex {
   std::size_t used = 0;
   std::multimap<std::uint64_t, NodeStats*> byOrder;
   NodeStats* indexedHead = nullptr;  // the head the index describes
-  NodeStats* lastHit = nullptr;      // consecutive log lines share an address
+  // The last few records found: a hub's log interleaves a handful of
+  // sessions at a time, so most lookups hit here and never touch the big
+  // table (which, with tens of thousands of addresses, is not in cache).
+  static constexpr std::size_t RecentSize = 8;
+  std::uint64_t recentKeys[RecentSize] = {};
+  NodeStats* recent[RecentSize] = {};
+  std::size_t recentNext = 0;
 };
 NodeIndex nodeIndex;
 
@@ -111,12 +113,30 @@ void hashPut(std::uint64_t key, NodeStats* record) {
   hashStore(key, record, &nodeIndex.slots);
 }
 
+void forgetRecent() {
+  for (NodeStats*& r : nodeIndex.recent) r = nullptr;
+  nodeIndex.recentNext = 0;
+}
+
+NodeStats* recentFind(std::uint64_t key) {
+  for (std::size_t i = 0; i < NodeIndex::RecentSize; ++i) {
+    if (nodeIndex.recent[i] != nullptr && nodeIndex.recentKeys[i] == key) return nodeIndex.recent[i];
+  }
+  return nullptr;
+}
+
+void rememberRecent(std::uint64_t key, NodeStats* record) {
+  nodeIndex.recentKeys[nodeIndex.recentNext] = key;
+  nodeIndex.recent[nodeIndex.recentNext] = record;
+  nodeIndex.recentNext = (nodeIndex.recentNext + 1) % NodeIndex::RecentSize;
+}
+
 void dropIndex() {
   std::vector<NodeIndex::Slot>().swap(nodeIndex.slots);
   nodeIndex.used = 0;
   nodeIndex.byOrder.clear();
   nodeIndex.indexedHead = nullptr;
-  nodeIndex.lastHit = nullptr;
+  forgetRecent();
 }
 
 // Rebuilds the index when nodeList.head was changed behind its back (for
@@ -148,10 +168,11 @@ bool goesAfter(const NodeStats& a, const NodeStats& b) { return orderKey(a) > or
 
 bool findNode(const NodeStats& t) {
   syncIndex();
-  NodeStats* hit = nodeIndex.lastHit;
-  if (hit == nullptr || !sameAddress(*hit, t)) {
-    hit = hashFind(addressKey(t));
-    if (hit != nullptr) nodeIndex.lastHit = hit;
+  const std::uint64_t key = addressKey(t);
+  NodeStats* hit = recentFind(key);
+  if (hit == nullptr) {
+    hit = hashFind(key);
+    if (hit != nullptr) rememberRecent(key, hit);
   }
   nodeList.lastFound = hit;
   return hit != nullptr;
@@ -193,7 +214,7 @@ void insertSorted(const NodeStats& t, NodeStats** head) {
   nodeIndex.byOrder.emplace_hint(place, key, n);
   // n now stands before any equal record, so it is the one findNode finds.
   hashPut(addressKey(*n), n);
-  nodeIndex.lastHit = nullptr;
+  forgetRecent();  // n may now be the first record of its address
   nodeIndex.indexedHead = nodeList.head;
 }
 
