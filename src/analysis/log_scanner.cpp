@@ -1,6 +1,8 @@
 #include "analysis/log_scanner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -49,28 +51,47 @@ std::string_view textBytes(std::string_view line) {
   return line.size() > MaxTextLength ? line.substr(0, MaxTextLength) : line;
 }
 
-bool containsAt(std::string_view text) {
-  for (char c : text) {
-    if (c == '@') return true;
-  }
-  return false;
-}
-
+// nthWordView(1, address, DomainDelimiters) when the address holds an at
+// sign (the text before the first at sign that follows the leading ones),
+// else the address as it is.
 std::string_view withoutDomain(std::string_view address) {
-  return containsAt(address) ? nthWordView(1, address, DomainDelimiters) : address;
+  std::size_t start = 0;
+  while (start < address.size() && address[start] == '@') ++start;
+  if (start > 0) address.remove_prefix(start);
+  for (std::size_t at = 0; at < address.size(); ++at) {
+    if (address[at] == '@') return address.substr(0, at);
+  }
+  return address;
 }
 
-// Whether the piece occurs in the text (both a few bytes long: a plain loop
-// beats a library search call here).
-bool occursIn(std::string_view piece, std::string_view text) {
-  if (piece.empty() || piece.size() > text.size()) return false;
-  for (std::size_t at = 0; at + piece.size() <= text.size(); ++at) {
-    std::size_t k = 0;
-    while (k < piece.size() && text[at + k] == piece[k]) ++k;
-    if (k == piece.size()) return true;
+// A piece of 1 to 3 bytes as one number (its length in the top byte).
+std::uint32_t packed(std::string_view piece) {
+  std::uint32_t value = static_cast<std::uint32_t>(piece.size()) << 24;
+  for (std::size_t k = 0; k < piece.size(); ++k) {
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(piece[k])) << (8 * k);
   }
-  return false;
+  return value;
 }
+
+// Every window of 1 to 3 bytes of a short constant text, packed, so that
+// "occurs anywhere in the text" is a few number comparisons (this runs for
+// every transfer line).
+struct TextWindows {
+  std::uint32_t keys[3 * 24] = {};
+  std::size_t count = 0;
+  explicit TextWindows(std::string_view text) {
+    for (std::size_t length = 1; length <= 3; ++length) {
+      for (std::size_t at = 0; at + length <= text.size() && count < std::size(keys); ++at) {
+        keys[count++] = packed(text.substr(at, length));
+      }
+    }
+    std::sort(keys, keys + count);
+  }
+  bool contain(std::string_view piece) const {
+    if (piece.empty() || piece.size() > 3) return false;
+    return std::binary_search(keys, keys + count, packed(piece));
+  }
+};
 
 void analyseAddressLine(std::string_view line) {
   const std::string_view word = withoutDomain(findAddressWord(line));
@@ -186,11 +207,24 @@ bool textToReal(std::string_view text, double* value) {
     ++i;
   }
   const std::size_t mantissaStart = i;
+  // Digits are counted and, while there are at most 15, gathered for the
+  // usual case below.
   std::size_t digits = 0;
-  while (i < size && isDigit(text[i])) ++i, ++digits;
+  int fractionDigits = 0;
+  std::int64_t whole = 0;
+  while (i < size && isDigit(text[i])) {
+    if (++digits <= 15) whole = whole * 10 + (text[i] - '0');
+    ++i;
+  }
   if (i < size && text[i] == '.') {
     ++i;
-    while (i < size && isDigit(text[i])) ++i, ++digits;
+    while (i < size && isDigit(text[i])) {
+      if (++digits <= 15) {
+        whole = whole * 10 + (text[i] - '0');
+        ++fractionDigits;
+      }
+      ++i;
+    }
   }
   if (digits == 0) return false;
   const std::size_t mantissaEnd = i;
@@ -217,17 +251,6 @@ bool textToReal(std::string_view text, double* value) {
     // The usual rate, such as 1346.00: at most 15 digits make an integer
     // below 2^53 and at most 15 fraction digits a power of ten that a double
     // holds exactly, so one division gives the correctly rounded value.
-    std::int64_t whole = 0;
-    int fractionDigits = 0;
-    bool inFraction = false;
-    for (std::size_t k = mantissaStart; k < mantissaEnd; ++k) {
-      if (text[k] == '.') {
-        inFraction = true;
-        continue;
-      }
-      whole = whole * 10 + (text[k] - '0');
-      if (inFraction) ++fractionDigits;
-    }
     static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     magnitude = static_cast<double>(whole) / PowersOfTen[fractionDigits];
@@ -277,8 +300,10 @@ TrafficClass classifyTraffic(std::string_view name) {
     for (char c : name.substr(dotPos, 3)) upper[length++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   }
   const std::string_view extension(upper, length);
-  if (occursIn(extension, MailExtensions)) return TrafficClass::Mail;
-  if (occursIn(extension.substr(0, 2), ArcmailDays)) return TrafficClass::Arcmail;
+  static const TextWindows mailWindows(MailExtensions);
+  static const TextWindows dayWindows(ArcmailDays);
+  if (mailWindows.contain(extension)) return TrafficClass::Mail;
+  if (dayWindows.contain(extension.substr(0, 2))) return TrafficClass::Arcmail;
   return TrafficClass::Files;
 }
 
