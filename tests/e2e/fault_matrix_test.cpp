@@ -175,7 +175,8 @@ RunResult runTwentyAtOnce(Flavour flavour, const Scene& scene) {
 }
 
 // A log with so many addresses that writing the packet's session table
-// takes a while: the run is killed as soon as its ".VQL" appears.
+// takes a while: the run is killed as soon as its ".VQL" holds more than
+// the packet header, so that it dies halfway through the packet.
 void writeManyAddressesLog(const Scene& scene) {
   std::string log = "\n";
   char line[128];
@@ -188,10 +189,13 @@ void writeManyAddressesLog(const Scene& scene) {
   writeFile(scene.dir / scene.logFile, log);
 }
 
-bool hasTemporaryFile(const fs::path& inbound) {
+bool temporaryFileUnderWay(const fs::path& inbound) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(inbound, ignored)) {
-    if (isPacketName(entry.path().filename().string(), ".VQL")) return true;
+    if (isPacketName(entry.path().filename().string(), ".VQL") &&
+        entry.file_size(ignored) > 58) {
+      return true;
+    }
   }
   return false;
 }
@@ -213,7 +217,7 @@ RunResult runKilledWhileWriting(Flavour flavour, const Scene& scene) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int status = 0;
   for (;;) {
-    if (hasTemporaryFile(scene.inbound)) {
+    if (temporaryFileUnderWay(scene.inbound)) {
       ::kill(pid, SIGKILL);
       break;
     }
@@ -459,7 +463,16 @@ const FaultRow Rows[] = {
      .run = runKilledWhileWriting,
      .dosExitCode = 128 + SIGKILL,
      .os2ExitCode = 128 + SIGKILL,
-     .temporaryFiles = 1},
+     .temporaryFiles = 1,
+     .check = [](const Scene& s, const RunResult&) {
+       // What is left is the start of a packet, not a whole one.
+       const std::vector<std::string> names = listDirectory(s.inbound);
+       ASSERT_EQ(1u, names.size());
+       const std::string left = readFileBytes(s.inbound / names[0]);
+       ASSERT_GT(left.size(), 58u);
+       EXPECT_EQ(0, left.compare(54, 4, "XPKT"));
+       EXPECT_NE("", packetProblem(left));
+     }},
     {.name = "OneGigabyteOfNoise",
      .prepare = [](Scene& s) {
        s.logLines = writeNoiseLog(s.dir / s.logFile);
