@@ -43,11 +43,16 @@ void wordsOfMask(std::string_view line, const LineMask delimiters, const unsigne
     // Word starts: a word byte with a delimiter (or the line start) behind it.
     std::uint64_t starts = word & ((~word << 1) | carry);
     carry = (word >> 63) ^ 1;
-    while (starts != 0 && next < count) {
+    while (next < count) {
+      // Skip the starts before the wanted word.
+      while (starts != 0 && seen + 1 < wanted[next]) {
+        starts &= starts - 1;
+        ++seen;
+      }
+      if (starts == 0) break;  // the wanted word starts in a later mask word
       ++seen;
       const std::size_t start = base + static_cast<std::size_t>(std::countr_zero(starts));
       starts &= starts - 1;
-      if (seen != wanted[next]) continue;
       // The word ends at the next delimiter or at the end of the line.
       std::size_t end = size;
       for (int v = w; v < MaskWords; ++v) {

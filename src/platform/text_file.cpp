@@ -53,16 +53,16 @@ void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
   const __m128i lineFeeds = _mm_set1_epi8(LineFeed);
   const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
   const __m128i endMarks = _mm_set1_epi8(EndOfFileMark);
+  auto groupOf16 = [&](const char* at) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeeds), _mm_cmpeq_epi8(chunk, carriageReturns)),
+        _mm_cmpeq_epi8(chunk, endMarks));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
+  };
   for (; i + 64 <= size; i += 64) {
-    std::uint64_t word = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16 * part));
-      const __m128i hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeeds), _mm_cmpeq_epi8(chunk, carriageReturns)),
-          _mm_cmpeq_epi8(chunk, endMarks));
-      word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * part);
-    }
-    mask[i / 64] = word;
+    mask[i / 64] = groupOf16(bytes + i) | groupOf16(bytes + i + 16) << 16 | groupOf16(bytes + i + 32) << 32 |
+                   groupOf16(bytes + i + 48) << 48;
   }
 #endif
   for (; i < size; i += 64) {
