@@ -22,3 +22,11 @@ void beginIoErrorReport();
 // so the sysop can act on it ("File "X": reason", or the reason alone when
 // no file is involved).
 void writeIoErrorCause(std::string_view fileName, int osError);
+
+// A path holding a NUL byte names no file on this host: handed to the
+// system as a C string it would end at the NUL and name some other file (a
+// damaged PKTPATH could make the report replace an existing packet). Such a
+// path fails as a missing file.
+inline bool namesNoHostFile(std::string_view path) {
+  return path.find('\0') != std::string_view::npos;
+}

@@ -176,6 +176,12 @@ std::string hostPath(std::string_view path) {
 bool createOutputFile(std::string_view path, CreateMode mode, OutputFile* file, int* osError) {
   file->path = std::string(path);
   file->createError = 0;
+  if (namesNoHostFile(path)) {
+    file->fd = -1;
+    file->createError = ENOENT;
+    *osError = ENOENT;
+    return false;
+  }
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
                     (mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC);
   int fd;
@@ -222,6 +228,10 @@ void closeOutputFile(OutputFile* file) {
 }
 
 bool renameNoReplace(std::string_view from, std::string_view to, int* osError) {
+  if (namesNoHostFile(from) || namesNoHostFile(to)) {
+    *osError = ENOENT;
+    return false;
+  }
   const std::string source = hostPath(from);
   const std::string target = hostPath(to);
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {

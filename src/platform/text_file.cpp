@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -117,6 +118,10 @@ void spill(TextFile* file, std::size_t* length, const char* piece, std::size_t s
 }  // namespace
 
 bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file, int* osError) {
+  if (namesNoHostFile(path)) {
+    *osError = ENOENT;
+    return false;
+  }
   int fd;
   do {
     fd = ::open(hostPath(path).c_str(), O_RDONLY | O_CLOEXEC);

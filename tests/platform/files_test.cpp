@@ -113,6 +113,35 @@ TEST_F(OutputFileTest, RenameOfAMissingFileFails) {
   EXPECT_FALSE(std::filesystem::exists(dir / "36DFCF70.PKT"));
 }
 
+// A NUL byte in a path (a damaged configuration line) would end the C
+// string early and name another file: such a path names no file at all.
+TEST_F(OutputFileTest, PathsWithANulByteNameNoFile) {
+  const std::string nul(1, '\0');
+  writeFile("36DFCF70.PKT", "the tosser's packet");
+  writeFile("36DFCD00.VQL", "our packet");
+  OutputFile file;
+  int osError = 0;
+  for (const CreateMode mode : {CreateMode::Replace, CreateMode::Exclusive}) {
+    EXPECT_FALSE(createOutputFile(pathOf("36DFCF70.PKT") + nul + "\\week.VQL", mode, &file, &osError));
+    EXPECT_EQ(ENOENT, osError);
+  }
+  EXPECT_EQ("the tosser's packet", readFile("36DFCF70.PKT"));
+
+  osError = 0;
+  EXPECT_FALSE(renameNoReplace(pathOf("36DFCD00.VQL"), pathOf("36DFCF71.PKT") + nul + "x", &osError));
+  EXPECT_EQ(ENOENT, osError);
+  osError = 0;
+  EXPECT_FALSE(renameNoReplace(pathOf("36DFCD00.VQL") + nul + "x", pathOf("36DFCF71.PKT"), &osError));
+  EXPECT_EQ(ENOENT, osError);
+  EXPECT_FALSE(std::filesystem::exists(dir / "36DFCF71.PKT"));
+  EXPECT_EQ("our packet", readFile("36DFCD00.VQL"));
+
+  TextFile text;
+  osError = 0;
+  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", 4097, &text, &osError));
+  EXPECT_EQ(ENOENT, osError);
+}
+
 bool isDos() { return std::string(PlatformLabel) == "DOS"; }
 
 TEST_F(OutputFileTest, WritingAFileThatWasNotCreatedReportsWhy) {
