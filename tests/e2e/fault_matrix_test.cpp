@@ -402,6 +402,18 @@ const FaultRow Rows[] = {
      .os2ExitCode = 74,
      .consoleEnd = "File \"inbound/list.txt\\week.VQL\": Not a directory\n",
      .os2Operation = "creating"},
+    // A damaged configuration line: the NUL must not cut the path short,
+    // which would make the report replace the packet it names.
+    {.name = "PacketPathWithANulByte",
+     .prepare = [](Scene& s) {
+       s.packetPath = std::string("inbound/") + hexName(FixedSeconds, ".PKT") + '\0' + "x";
+       s.asciiOutput = true;
+       s.putForeign(hexName(FixedSeconds, ".PKT"));
+     },
+     .dosExitCode = 3,
+     .os2ExitCode = 74,
+     .consoleEnd = std::string("File \"inbound/36E6C12F.PKT") + '\0' + "x\\week.VQL\": No such file or directory\n",
+     .os2Operation = "creating"},
     {.name = "AsciiReportOnAFullDisk",
      .prepare = [](Scene& s) {
        s.asciiOutput = true;
