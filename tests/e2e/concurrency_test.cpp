@@ -17,82 +17,12 @@
 
 namespace {
 
-// 9 March 1999 18:59:59 on the program's calendar.
-constexpr const char* FixedClock = "1999-03-09 18:59:59";
-constexpr std::uint32_t FixedSeconds = 921092399;  // 0x36E6C12F
-
-constexpr const char* BinkdLog =
-    "\n"
-    "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet\n"
-    "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
-    "+ 16 Dec 14:39:12 [26588] sent: /var/spool/binkd/outb/139c00c8.out (870, 870.00 CPS, "
-    "2:5020/200@fidonet)\n";
-
-// Someone else's file; it must come through every run byte for byte.
-constexpr const char* ForeignBytes = "mail the tosser has not read yet";
-
-// faketime preloads its library ahead of the sanitizer runtime of an ASan
-// build, which then refuses to start unless told that the order is fine.
-std::string asanOptionsUnderFaketime() {
-  const char* inherited = std::getenv("ASAN_OPTIONS");
-  std::string options = inherited != nullptr ? inherited : "";
-  if (!options.empty()) options += ":";
-  return options + "verify_asan_link_order=0";
-}
-
-std::string hexName(std::uint32_t seconds, const char* extension) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%08X%s", static_cast<unsigned>(seconds), extension);
-  return name;
-}
-
-bool hasExtension(const std::string& name, const char* extension) {
-  const std::string ext(extension);
-  return name.size() == 8 + ext.size() && name.substr(8) == ext &&
-         name.find_first_not_of("0123456789ABCDEF") == 8;
-}
-
 std::vector<std::string> namesWith(const std::filesystem::path& dir, const char* extension) {
   std::vector<std::string> names;
   for (const std::string& name : listDirectory(dir)) {
-    if (hasExtension(name, extension)) names.push_back(name);
+    if (isPacketName(name, extension)) names.push_back(name);
   }
   return names;
-}
-
-unsigned word(const std::string& bytes, std::size_t offset) {
-  return static_cast<unsigned char>(bytes[offset]) |
-         static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
-}
-
-// Empty when the bytes are a whole type 2+ packet holding one message of
-// ours and nothing behind its terminator; otherwise what is wrong.
-std::string packetProblem(const std::string& p) {
-  constexpr std::size_t header = 58;
-  if (p.size() < header + 14 + 20 + 3 + 2)
-    return "too short (" + std::to_string(p.size()) + " bytes)";
-  if (word(p, 18) != 2) return "packet type is not 2";
-  if (p[40] != 0 || p[41] != 1 || word(p, 44) != 1) return "capability word and its copy";
-  if (p.compare(54, 4, "XPKT") != 0) return "no XPKT product data";
-  if (word(p, header) != 2) return "message type is not 2";
-  std::size_t pos = header + 14;
-  if (p[pos + 19] != '\0') return "date field not 19 characters and 0x00";
-  pos += 20;
-  for (std::size_t limit : {36u, 36u, 72u}) {
-    const std::size_t end = p.find('\0', pos);
-    if (end == std::string::npos || end - pos >= limit) return "name or subject field unterminated";
-    pos = end + 1;
-  }
-  const std::size_t textEnd = p.find('\0', pos);
-  if (textEnd == std::string::npos) return "message text unterminated";
-  const std::string text = p.substr(pos, textEnd - pos);
-  for (const char* part : {"\x01MSGID: ", "\x01PID: voQL", "\r---\r * Origin: "}) {
-    if (text.find(part) == std::string::npos) return std::string("text lacks ") + (part + 1);
-  }
-  if (p.size() != textEnd + 3 || p[textEnd + 1] != '\0' || p[textEnd + 2] != '\0') {
-    return "not exactly the two-byte terminator behind the message";
-  }
-  return "";
 }
 
 class PacketNaming : public testing::TestWithParam<Flavour> {

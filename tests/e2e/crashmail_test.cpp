@@ -12,28 +12,10 @@
 
 namespace {
 
-// 9 March 1999 18:59:59 on the program's calendar is 921092399 = 0x36E6C12F:
-// the packet's first name and the MSGID serial.
-constexpr const char* FixedClock = "1999-03-09 18:59:59";
+// FixedClock is 921092399 = 0x36E6C12F: the packet's first name and the
+// MSGID serial.
 constexpr const char* FixedPacketName = "36E6C12F.PKT";
 constexpr const char* FixedSerial = "36E6C12F";
-
-// A short binkd log: one session of 2:5020/200 with a packet each way.
-constexpr const char* BinkdLog =
-    "\n"
-    "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet\n"
-    "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
-    "+ 16 Dec 14:39:12 [26588] sent: /var/spool/binkd/outb/139c00c8.out (870, 870.00 CPS, "
-    "2:5020/200@fidonet)\n";
-
-// faketime preloads its library ahead of the sanitizer runtime of an ASan
-// build, which then refuses to start unless told that the order is fine.
-std::string asanOptionsUnderFaketime() {
-  const char* inherited = std::getenv("ASAN_OPTIONS");
-  std::string options = inherited != nullptr ? inherited : "";
-  if (!options.empty()) options += ":";
-  return options + "verify_asan_link_order=0";
-}
 
 struct TossCase {
   const char* name;

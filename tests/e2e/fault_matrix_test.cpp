@@ -22,67 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 9 March 1999 18:59:59 on the program's calendar.
-constexpr const char* FixedClock = "1999-03-09 18:59:59";
-constexpr std::uint32_t FixedSeconds = 921092399;  // 0x36E6C12F
-
-constexpr const char* SmallLog =
-    "\n"
-    "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet\n"
-    "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
-    "+ 16 Dec 14:39:12 [26588] sent: /var/spool/binkd/outb/139c00c8.out (870, 870.00 CPS, "
-    "2:5020/200@fidonet)\n";
-
-// Someone else's file in the inbound; it must come through every run.
-constexpr const char* ForeignBytes = "mail the tosser has not read yet";
-
-std::string hexName(std::uint32_t seconds, const char* extension) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%08X%s", static_cast<unsigned>(seconds), extension);
-  return name;
-}
-
-// Eight hexadecimal digits and the extension.
-bool isPacketName(const std::string& name, const char* extension) {
-  const std::string ext(extension);
-  return name.size() == 8 + ext.size() && name.substr(8) == ext &&
-         name.find_first_not_of("0123456789ABCDEF") == 8;
-}
-
-unsigned wordAt(const std::string& bytes, std::size_t offset) {
-  return static_cast<unsigned char>(bytes[offset]) |
-         static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + 1])) << 8;
-}
-
-// Empty when the bytes are a whole type 2+ packet holding one packed
-// message: the 58-byte header, the message header, four zero-terminated
-// fields, a text ending at its zero, and the two-byte terminator behind
-// it. Otherwise what is wrong.
-std::string packetProblem(const std::string& p) {
-  constexpr std::size_t header = 58;
-  if (p.size() < header + 14 + 20 + 3 + 3) return "too short (" + std::to_string(p.size()) + " bytes)";
-  if (wordAt(p, 18) != 2) return "packet type is not 2";
-  if (p[40] != 0 || p[41] != 1 || wordAt(p, 44) != 1) return "capability word and its copy";
-  if (p.compare(54, 4, "XPKT") != 0) return "no XPKT product data";
-  if (wordAt(p, header) != 2) return "message type is not 2";
-  std::size_t pos = header + 14;
-  if (p.find('\0', pos) != pos + 19) return "date field not 19 characters and a zero";
-  pos += 20;
-  for (std::size_t limit : {36u, 36u, 72u}) {
-    const std::size_t end = p.find('\0', pos);
-    if (end == std::string::npos || end - pos >= limit) return "name or subject field unterminated";
-    pos = end + 1;
-  }
-  const std::size_t textEnd = p.find('\0', pos);
-  if (textEnd != p.size() - 3) return "message text does not end right before the terminator";
-  if (p[p.size() - 2] != '\0' || p[p.size() - 1] != '\0') return "no two-byte terminator";
-  const std::string text = p.substr(pos, textEnd - pos);
-  for (const char* part : {"\x01MSGID: ", "\x01PID: voQL", "\r---\r * Origin: "}) {
-    if (text.find(part) == std::string::npos) return std::string("text lacks ") + (part + 1);
-  }
-  return "";
-}
-
 // A file as it was: what it is, its bytes (up to a limit: the big logs are
 // compared by size) and its modification time.
 struct FileState {
@@ -538,7 +477,7 @@ TEST_P(FaultMatrix, ExitMessageAndWhatIsLeft) {
   const auto& [flavour, row] = GetParam();
   Scene scene;
   fs::create_directories(scene.inbound);
-  writeFile(scene.dir / "binkd.log", SmallLog);
+  writeFile(scene.dir / "binkd.log", BinkdLog);
   if (row.prepare) row.prepare(scene);
   if (!fs::is_directory(scene.dir / "week.cfg")) scene.writeConfig();
 
