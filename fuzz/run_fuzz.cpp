@@ -37,6 +37,10 @@
 #include "run/config.h"
 #include "text/text.h"
 
+#include "fuzz_support.h"
+
+const char* const FuzzTargetName = "run_fuzz";
+
 namespace {
 
 constexpr char Separator = '\x1E';
@@ -47,56 +51,6 @@ constexpr std::string_view MailTitle = "*Mail* transfer";
 constexpr LocalDate FixedDate{.year = 1999, .month = 3, .day = 9};
 constexpr LocalTime FixedTime{.hour = 18, .minute = 59, .second = 59};
 constexpr std::uint32_t FixedSerial = 0x36E6C12F;
-
-void check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "run_fuzz: %s\n", what);
-  std::abort();
-}
-
-// One memory file for the whole fuzzing run, refilled for every file read.
-struct MemoryFile {
-  int fd = -1;
-  std::string path;
-};
-
-const MemoryFile& memoryFile() {
-  static const MemoryFile file = [] {
-    MemoryFile made;
-    made.fd = ::memfd_create("voql-run", 0);
-    check(made.fd >= 0, "memfd_create failed");
-    made.path = "/proc/self/fd/" + std::to_string(made.fd);
-    return made;
-  }();
-  return file;
-}
-
-void fillMemoryFile(std::string_view bytes) {
-  const MemoryFile& file = memoryFile();
-  check(::ftruncate(file.fd, 0) == 0, "ftruncate failed");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(done));
-    check(written > 0, "pwrite failed");
-    done += static_cast<std::size_t>(written);
-  }
-}
-
-// The line rules, written plainly: CR, CR LF and LF end a line, Ctrl-Z
-// ends the file, only the first 255 characters of a line count.
-std::vector<std::string> modelLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < bytes.size() && bytes[i] != 26) {
-    const std::size_t start = i;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 26) ++i;
-    lines.emplace_back(cutText(bytes.substr(start, i - start)));
-    if (i == bytes.size() || bytes[i] == 26) break;
-    if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-  }
-  return lines;
-}
 
 // Characters 3 to 17, when any of them is above a blank.
 bool stampOf(std::string_view line, std::string* stamp) {
