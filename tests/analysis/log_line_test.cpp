@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_fixture.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "platform/platform.h"
@@ -25,34 +26,13 @@ class LogLineTest : public ::testing::Test {
   void TearDown() override { clearNodeList(); }
 };
 
-// The list as "zone:net/node.point sessions/sent/received/seconds" rows.
-std::vector<std::string> listRows() {
-  std::vector<std::string> rows;
-  for (const NodeStats* r = nodeList.head; r != nullptr; r = r->next) {
-    rows.push_back(std::to_string(r->zone) + ":" + std::to_string(r->net) + "/" +
-                   std::to_string(r->node) + "." + std::to_string(r->point) + " " +
-                   std::to_string(r->sessions) + "/" + std::to_string(r->bytesSent) + "/" +
-                   std::to_string(r->bytesReceived) + "/" + std::to_string(r->transferSeconds));
-  }
-  return rows;
-}
-
-// The twelve totals in their declared order.
-std::vector<std::int64_t> totals() {
-  const TrafficTotals& t = trafficTotals;
-  return {t.mailSentCount,        t.mailSentBytes,        t.mailReceivedCount,
-          t.mailReceivedBytes,    t.arcmailSentCount,     t.arcmailSentBytes,
-          t.arcmailReceivedCount, t.arcmailReceivedBytes, t.filesSentCount,
-          t.filesSentBytes,       t.filesReceivedCount,   t.filesReceivedBytes};
-}
-
 std::vector<std::int64_t> only(int index, std::int64_t count, std::int64_t bytes) {
   std::vector<std::int64_t> v(12, 0);
   v[static_cast<std::size_t>(index)] = count;
   v[static_cast<std::size_t>(index) + 1] = bytes;
   return v;
 }
-// Indices of the count counters in totals().
+// Indices of the count counters in trafficTotalsInOrder().
 constexpr int MailSent = 0, MailReceived = 2, ArcmailSent = 4, ArcmailReceived = 6, FilesSent = 8,
               FilesReceived = 10;
 
@@ -137,8 +117,8 @@ TEST_F(LogLineTest, TransferAndAddressLines) {
     clearNodeList();
     clearTrafficTotals();
     analyseLogLine(c.line);
-    EXPECT_EQ(c.rows, listRows());
-    EXPECT_EQ(c.totals, totals());
+    EXPECT_EQ(c.rows, nodeListRows());
+    EXPECT_EQ(c.totals, trafficTotalsInOrder());
   }
 }
 
@@ -147,21 +127,21 @@ TEST_F(LogLineTest, LineWithTwoMarkersIsHandledByBothTests) {
   // the same line by its own positions: name 2:5020/200@fidonet (Files),
   // size word "rcvd:" gives "cvd" (0), no address at word 11.
   analyseLogLine("+ 16 Dec 14:39:11 [26588] addr: 2:5020/200@fidonet rcvd: (x");
-  EXPECT_EQ(std::vector<std::string>{"2:5020/200.0 1/0/0/0"}, listRows());
-  EXPECT_EQ(only(FilesReceived, 1, 0), totals());
+  EXPECT_EQ(std::vector<std::string>{"2:5020/200.0 1/0/0/0"}, nodeListRows());
+  EXPECT_EQ(only(FilesReceived, 1, 0), trafficTotalsInOrder());
 
   clearNodeList();
   clearTrafficTotals();
   analyseLogLine("+ 1 Jan 00:00:00 [1] rcvd: sent: (10, 5.00 CPS, 2:1/1)");
   // Name "sent:" has no extension; size word "(10," gives 10; received and
   // sent both count it, and the record gets both directions.
-  EXPECT_EQ(std::vector<std::string>{"2:1/1.0 1/10/10/4"}, listRows());
+  EXPECT_EQ(std::vector<std::string>{"2:1/1.0 1/10/10/4"}, nodeListRows());
   std::vector<std::int64_t> expected(12, 0);
   expected[FilesSent] = 1;
   expected[FilesSent + 1] = 10;
   expected[FilesReceived] = 1;
   expected[FilesReceived + 1] = 10;
-  EXPECT_EQ(expected, totals());
+  EXPECT_EQ(expected, trafficTotalsInOrder());
 }
 
 TEST_F(LogLineTest, SessionsAndNetOrderOverSeveralLines) {
@@ -180,7 +160,7 @@ TEST_F(LogLineTest, SessionsAndNetOrderOverSeveralLines) {
       "2:100/1.0 1/0/20/1",
       "2:9/1.0 2/10/0/1",
   };
-  EXPECT_EQ(expected, listRows());
+  EXPECT_EQ(expected, nodeListRows());
 }
 
 TEST_F(LogLineTest, OnlyTheFirst255BytesCount) {
@@ -189,17 +169,17 @@ TEST_F(LogLineTest, OnlyTheFirst255BytesCount) {
   inside += "addr:";
   inside += " 2:1/1";
   analyseLogLine(inside);
-  EXPECT_EQ(std::vector<std::int64_t>(12, 0), totals());  // no transfer marker
+  EXPECT_EQ(std::vector<std::int64_t>(12, 0), trafficTotalsInOrder());  // no transfer marker
 
   std::string crossing(251, 'x');
   crossing += "rcvd: a.pkt (5, 5.00 CPS, 2:1/1)";
   analyseLogLine(crossing);
-  EXPECT_EQ(std::vector<std::int64_t>(12, 0), totals());
+  EXPECT_EQ(std::vector<std::int64_t>(12, 0), trafficTotalsInOrder());
 
   std::string ending(250, 'x');
   ending += "rcvd:";
   analyseLogLine(ending);
-  EXPECT_EQ(only(FilesReceived, 1, 0), totals());
+  EXPECT_EQ(only(FilesReceived, 1, 0), trafficTotalsInOrder());
 }
 
 TEST(ClassifyTraffic, ByExtension) {
@@ -283,7 +263,7 @@ TEST(TransferSeconds, RoundedHalvesAwayFromZeroAndHeldAtTheLimits) {
 TEST_F(LogLineTest, PlusSignOnTheSizeFollowsTheFlavour) {
   analyseLogLine("+ 12 Mar 12:34:56 [1] rcvd: a.pkt (+5, 5.00 CPS, 2:1/1)");
   const std::int64_t size = PlatformAcceptsPlusSign ? 5 : 0;
-  EXPECT_EQ(only(MailReceived, 1, size), totals());
+  EXPECT_EQ(only(MailReceived, 1, size), trafficTotalsInOrder());
 }
 
 TEST_F(LogLineTest, TotalsSaturate) {

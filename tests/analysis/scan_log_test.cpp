@@ -15,31 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis_fixture.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "run/config.h"
 #include "text/text.h"
 
 namespace {
-
-std::vector<std::string> listRows() {
-  std::vector<std::string> rows;
-  for (const NodeStats* r = nodeList.head; r != nullptr; r = r->next) {
-    rows.push_back(std::to_string(r->zone) + ":" + std::to_string(r->net) + "/" +
-                   std::to_string(r->node) + "." + std::to_string(r->point) + " " +
-                   std::to_string(r->sessions) + "/" + std::to_string(r->bytesSent) + "/" +
-                   std::to_string(r->bytesReceived) + "/" + std::to_string(r->transferSeconds));
-  }
-  return rows;
-}
-
-std::vector<std::int64_t> totals() {
-  const TrafficTotals& t = trafficTotals;
-  return {t.mailSentCount,        t.mailSentBytes,        t.mailReceivedCount,
-          t.mailReceivedBytes,    t.arcmailSentCount,     t.arcmailSentBytes,
-          t.arcmailReceivedCount, t.arcmailReceivedBytes, t.filesSentCount,
-          t.filesSentBytes,       t.filesReceivedCount,   t.filesReceivedBytes};
-}
 
 class ScanLogTest : public ::testing::Test {
  protected:
@@ -83,9 +65,9 @@ TEST_F(ScanLogTest, MixedFixtureGivesItsKnownStatistics) {
       "2:5020/201.0 1/0/0/0",
       "2:9/1.0 1/0/100/0",
   };
-  EXPECT_EQ(rows, listRows());
+  EXPECT_EQ(rows, nodeListRows());
   const std::vector<std::int64_t> expected = {1, 10, 1, 1346, 1, 5000, 1, 100, 1, 3000, 1, 1850};
-  EXPECT_EQ(expected, totals());
+  EXPECT_EQ(expected, trafficTotalsInOrder());
   // The empty first line and the stampless last lines do not make the period.
   EXPECT_EQ("16 Dec 15:55:10", periodStart);
   EXPECT_EQ("16 Dec 15:55:18", periodEnd);
@@ -101,12 +83,12 @@ TEST_F(ScanLogTest, RealBinkdLogGivesWhatWasSent) {
       "2:5020/100.0 2/13379/19425/12",
       "2:5020/300.0 1/0/0/0",
   };
-  EXPECT_EQ(rows, listRows());
+  EXPECT_EQ(rows, nodeListRows());
   // Sent: .out 1346 and .cut 999; .we3 2500 and .su0 7000; .tic 300 and
   // .txt 1234. Received: two .pkt 870 and 555; .mo0 5000 and .tu1 6000;
   // .txt 3000 and .zip 4000.
   const std::vector<std::int64_t> expected = {2, 2345, 2, 1425, 2, 9500, 2, 11000, 2, 1534, 2, 7000};
-  EXPECT_EQ(expected, totals());
+  EXPECT_EQ(expected, trafficTotalsInOrder());
   EXPECT_EQ("16 Dec 16:19:27", periodStart);
   EXPECT_EQ("16 Dec 16:19:28", periodEnd);
 }
@@ -140,7 +122,7 @@ TEST_F(ScanLogTest, PeriodFromTheFirstAndLastStampedLines) {
 
 TEST_F(ScanLogTest, LastLineWithoutLineEndIsCounted) {
   scan(writeLog("\n+ 1 Jan 00:00:00 [1] sent: x.zip (10, 10.00 CPS, 2:1/1@fidonet)"));
-  EXPECT_EQ((std::vector<std::string>{"2:1/1.0 1/10/0/1"}), listRows());
+  EXPECT_EQ((std::vector<std::string>{"2:1/1.0 1/10/0/1"}), nodeListRows());
   EXPECT_EQ(1, trafficTotals.filesSentCount);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analysis/address.h"
+#include "analysis/analysis_fixture.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "e2e/e2e_support.h"
@@ -226,14 +227,6 @@ std::vector<std::int64_t> totalsOf(const std::vector<Sent>& sent, const std::vec
   return t;
 }
 
-std::vector<std::int64_t> scannedTotals() {
-  const TrafficTotals& t = trafficTotals;
-  return {t.mailSentCount,        t.mailSentBytes,        t.mailReceivedCount,
-          t.mailReceivedBytes,    t.arcmailSentCount,     t.arcmailSentBytes,
-          t.arcmailReceivedCount, t.arcmailReceivedBytes, t.filesSentCount,
-          t.filesSentBytes,       t.filesReceivedCount,   t.filesReceivedBytes};
-}
-
 // Transfer seconds per address, read from the log's transfer lines by a
 // plain pattern (independent of the scanner's word positions).
 std::map<std::string, std::int64_t> secondsByAddress(const std::string& log) {
@@ -348,7 +341,7 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
 
   // A's log: one peer, two sessions.
   scanInProcess(a.log());
-  EXPECT_EQ(totalsOf(aSent, bSent), scannedTotals()) << aLog;
+  EXPECT_EQ(totalsOf(aSent, bSent), trafficTotalsInOrder()) << aLog;
   expectNode(b.address, {2, sum(aSent), sum(bSent)}, secondsByAddress(aLog)[b.address]);
   EXPECT_EQ(nullptr, nodeList.head->next) << "A's log names only B";
   EXPECT_FALSE(periodStart.empty());
@@ -356,7 +349,7 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
 
   // B's log: A twice, C once without transfers, A's records first (2:5020/100).
   scanInProcess(b.log());
-  EXPECT_EQ(totalsOf(bSent, aSent), scannedTotals()) << bLog;
+  EXPECT_EQ(totalsOf(bSent, aSent), trafficTotalsInOrder()) << bLog;
   expectNode(a.address, {2, sum(bSent), sum(aSent)}, secondsByAddress(bLog)[a.address]);
   expectNode(c.address, {1, 0, 0}, 0);
   ASSERT_NE(nullptr, nodeList.head);
