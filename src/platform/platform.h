@@ -36,10 +36,6 @@ void consoleWriteHalfBlocks(int n);
 // Ends the console line (host convention: a line feed).
 void consoleEndLine();
 void consoleFlush();
-// Text attribute in the 16-colour model: foreground 0..15 in the low
-// nibble, background 0..7 above it. A terminal cannot be asked for its
-// attribute, so this is the terminal default (light grey on black, 0x07).
-std::uint8_t consoleTextAttribute();
 // A colour above 15 selects (colour & 15) with blinking on.
 void consoleSetTextColour(std::uint8_t colour);
 // Uses (colour & 7).

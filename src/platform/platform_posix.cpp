@@ -92,8 +92,6 @@ void consoleFlush() {
   writeAllToStandardOutput(consoleBuffer.bytes, used);
 }
 
-std::uint8_t consoleTextAttribute() { return 0x07; }
-
 void consoleSetTextColour(std::uint8_t colour) {
   if (!consoleIsTerminal()) return;
   const int foreground = colour & 15;
