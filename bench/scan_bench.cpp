@@ -43,11 +43,12 @@ int main(int argc, char** argv) {
     const bool analyse = mode == "scan";
     const bool marks = mode == "marks";
     unsigned found = 0;
+    LogStatistics statistics;
     std::string_view line;
     readTextLine(&file, &line);
     lines = 1;
     for (;;) {
-      if (analyse) analyseLogLine(line);
+      if (analyse) analyseLogLine(line, &statistics);
       if (marks) found += findMarkers(line);
       if (textFileAtEnd(&file)) break;
       readTextLine(&file, &line);

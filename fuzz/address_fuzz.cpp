@@ -8,11 +8,11 @@
 #include "analysis/address.h"
 #include "text/text.h"
 
-namespace {
+#include "fuzz_support.h"
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+const char* const FuzzTargetName = "address_fuzz";
+
+namespace {
 
 // Zone, net, node and point, each by its own delimiters and textToWord.
 bool wordByWord(std::string_view text, FidoAddress* address) {
@@ -32,12 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FidoAddress plain;
   const bool fastOk = parseAddress(text, &fast);
   const bool plainOk = wordByWord(text, &plain);
-  check(fastOk == plainOk);
+  check(fastOk == plainOk, "fastOk == plainOk");
   if (fastOk) {
     check(fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node &&
-          fast.point == plain.point);
+          fast.point == plain.point, "fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node && fast.point == plain.point");
   }
-  check(seenByText(text).size() <= MaxTextLength);
-  check(originAddressText(text).size() <= MaxTextLength);
+  check(seenByText(text).size() <= MaxTextLength, "seenByText(text).size() <= MaxTextLength");
+  check(originAddressText(text).size() <= MaxTextLength, "originAddressText(text).size() <= MaxTextLength");
   return 0;
 }

@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/config.h"
+#include "config/config.h"
+#include "support/plain_models.h"
 #include "text/text.h"
 
 #include "fuzz_support.h"
@@ -100,7 +101,7 @@ void checkDefaults(const ReportSettings& before, const ReportSettings& s) {
   check(s.isNetmail == s.areaName.empty(), "netmail flag");
   check(s.subject.size() <= 72 && s.origin.size() <= 60 && s.packetPath.size() <= 79,
         "a default too long");
-  check(EndOfLine == (s.asciiOutput ? "\r\n" : "\r"), "line end");
+  check(s.endOfLine == (s.asciiOutput ? "\r\n" : "\r"), "line end");
 }
 
 bool sameSettings(const ReportSettings& a, const ReportSettings& b) {
@@ -125,23 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(readerLines(bufferSize) == lines, "reader lines differ from the line rules");
   }
 
-  reportSettings = ReportSettings{};
-  for (const std::string& line : lines) applyConfigurationLine(line);
-  const ReportSettings stored = reportSettings;
+  ReportSettings stored;
+  for (const std::string& line : lines) applyConfigurationLine(line, &stored);
   checkStoredValues(stored);
 
-  applyConfigurationDefaults();
-  const ReportSettings withDefaults = reportSettings;
+  ReportSettings withDefaults = stored;
+  applyConfigurationDefaults(&withDefaults);
   checkDefaults(stored, withDefaults);
 
   // A file the reader accepts: the whole reader must come to the same.
   if (!stored.logFile.empty() && (stored.asciiOutput || !stored.address.empty())) {
-    reportSettings = ReportSettings{};
-    EndOfLine.clear();
-    readConfiguration(memoryFile().path);
-    check(sameSettings(withDefaults, reportSettings), "readConfiguration differs from its lines");
-    check(EndOfLine == (withDefaults.asciiOutput ? "\r\n" : "\r"), "line end after reading");
-    check(configurationPath == memoryFile().path, "configuration path");
+    const ReportSettings read = readConfiguration(memoryFile().path);
+    check(sameSettings(withDefaults, read), "readConfiguration differs from its lines");
+    check(read.endOfLine == (withDefaults.asciiOutput ? "\r\n" : "\r"), "line end after reading");
+    check(read.configurationPath == memoryFile().path, "configuration path");
   }
   return 0;
 }

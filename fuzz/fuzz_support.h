@@ -1,7 +1,8 @@
-// What the fuzz targets share: a check that ends the run loudly, a memory
-// file (memfd) the readers open by its /proc path as they would open any
-// file, and the line rules written plainly to compare the reader with.
-// Each target defines FuzzTargetName for its messages.
+// What the fuzz targets share: a check that ends the run loudly, and a
+// memory file (memfd) the readers open by its /proc path as they would open
+// any file. The plain models of the rules they compare with are the unit
+// tests' (support/plain_models.h). Each target defines FuzzTargetName for
+// its messages.
 #pragma once
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,9 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "text/text.h"
 
 extern const char* const FuzzTargetName;
 
@@ -50,19 +48,4 @@ inline void fillMemoryFile(std::string_view bytes) {
     check(written > 0, "pwrite failed");
     done += static_cast<std::size_t>(written);
   }
-}
-
-// The line rules, written plainly: CR, CR LF and LF end a line, Ctrl-Z
-// ends the file, only the first 255 characters of a line count.
-inline std::vector<std::string> modelLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < bytes.size() && bytes[i] != 26) {
-    const std::size_t start = i;
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 26) ++i;
-    lines.emplace_back(cutText(bytes.substr(start, i - start)));
-    if (i == bytes.size() || bytes[i] == 26) break;
-    if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-  }
-  return lines;
 }

@@ -16,25 +16,15 @@
 #include "analysis/line_search.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
-#include "run/config.h"
+#include "support/plain_models.h"
+#include "text/real_number.h"
 #include "text/text.h"
 
+#include "fuzz_support.h"
+
+const char* const FuzzTargetName = "log_line_fuzz";
+
 namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-std::string logPath;
-
-unsigned plainMarkers(std::string_view line) {
-  line = line.substr(0, MaxTextLength);
-  unsigned found = 0;
-  if (line.find("addr:") != std::string_view::npos) found |= AddressMarker;
-  if (line.find("rcvd:") != std::string_view::npos) found |= ReceivedMarker;
-  if (line.find("sent:") != std::string_view::npos) found |= SentMarker;
-  return found;
-}
 
 TrafficClass plainClass(std::string_view name) {
   const Text extension = upperCase(fileExtension(name));
@@ -44,63 +34,13 @@ TrafficClass plainClass(std::string_view name) {
   return TrafficClass::Files;
 }
 
-// The lines of a text file as the conventions define them.
-std::vector<std::string_view> plainLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  for (;;) {
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n' && bytes[i] != 26) ++i;
-    lines.push_back(bytes.substr(start, i - start).substr(0, MaxTextLength));
-    if (i >= bytes.size() || bytes[i] == 26) break;
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    ++i;
-    start = i;
-    // Nothing left, or only a Ctrl-Z: the file ends behind this line end.
-    if (i >= bytes.size() || bytes[i] == 26) break;
+// The statistics in report order, checked for that order.
+std::vector<NodeStats> recordsInOrder(const LogStatistics& statistics) {
+  const std::vector<NodeStats> records = nodesInOrder(statistics.nodes);
+  for (std::size_t i = 0; i + 1 < records.size(); ++i) {
+    check(!goesAfter(records[i], records[i + 1]), "records out of order");
   }
-  return lines;
-}
-
-struct Snapshot {
-  TrafficTotals totals;
-  std::vector<NodeStats> records;
-};
-
-Snapshot snapshot() {
-  Snapshot s;
-  s.totals = trafficTotals;
-  for (const NodeStats* r = nodeList.head; r != nullptr; r = r->next) {
-    NodeStats copy = *r;
-    copy.next = nullptr;
-    s.records.push_back(copy);
-    if (r->next != nullptr) check(!goesAfter(*r, *r->next));
-  }
-  return s;
-}
-
-bool same(const Snapshot& a, const Snapshot& b) {
-  const TrafficTotals& x = a.totals;
-  const TrafficTotals& y = b.totals;
-  if (x.mailSentCount != y.mailSentCount || x.mailSentBytes != y.mailSentBytes ||
-      x.mailReceivedCount != y.mailReceivedCount || x.mailReceivedBytes != y.mailReceivedBytes ||
-      x.arcmailSentCount != y.arcmailSentCount || x.arcmailSentBytes != y.arcmailSentBytes ||
-      x.arcmailReceivedCount != y.arcmailReceivedCount || x.arcmailReceivedBytes != y.arcmailReceivedBytes ||
-      x.filesSentCount != y.filesSentCount || x.filesSentBytes != y.filesSentBytes ||
-      x.filesReceivedCount != y.filesReceivedCount || x.filesReceivedBytes != y.filesReceivedBytes) {
-    return false;
-  }
-  if (a.records.size() != b.records.size()) return false;
-  for (std::size_t i = 0; i < a.records.size(); ++i) {
-    const NodeStats& r = a.records[i];
-    const NodeStats& s = b.records[i];
-    if (r.zone != s.zone || r.net != s.net || r.node != s.node || r.point != s.point ||
-        r.sessions != s.sessions || r.bytesSent != s.bytesSent || r.bytesReceived != s.bytesReceived ||
-        r.transferSeconds != s.transferSeconds) {
-      return false;
-    }
-  }
-  return true;
+  return records;
 }
 
 }  // namespace
@@ -110,7 +50,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // report (standard error) readable.
   const int null = ::open("/dev/null", O_WRONLY);
   if (null >= 0) ::dup2(null, 1);
-  logPath = "/tmp/voql-log-line-fuzz-" + std::to_string(::getpid()) + ".log";
   return 0;
 }
 
@@ -118,43 +57,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   // One line.
-  check(findMarkers(bytes) == plainMarkers(bytes));
+  check(findMarkers(bytes) == plainMarkers(bytes), "findMarkers(bytes) == plainMarkers(bytes)");
   const TransferWords words = findTransferWords(bytes);
-  check(words.name == nthWordView(7, bytes, LogWordDelimiters));
-  check(words.sizeWord == nthWordView(8, bytes, LogWordDelimiters));
-  check(words.rate == nthWordView(9, bytes, TransferDelimiters));
-  check(words.address == nthWordView(11, bytes, TransferDelimiters));
-  check(findAddressWord(bytes) == nthWordView(7, bytes, LogWordDelimiters));
-  check(classifyTraffic(bytes) == plainClass(bytes));
+  check(words.name == nthWordView(7, bytes, LogWordDelimiters), "words.name == nthWordView(7, bytes, LogWordDelimiters)");
+  check(words.sizeWord == nthWordView(8, bytes, LogWordDelimiters), "words.sizeWord == nthWordView(8, bytes, LogWordDelimiters)");
+  check(words.rate == nthWordView(9, bytes, TransferDelimiters), "words.rate == nthWordView(9, bytes, TransferDelimiters)");
+  check(words.address == nthWordView(11, bytes, TransferDelimiters), "words.address == nthWordView(11, bytes, TransferDelimiters)");
+  check(findAddressWord(bytes) == nthWordView(7, bytes, LogWordDelimiters), "findAddressWord(bytes) == nthWordView(7, bytes, LogWordDelimiters)");
+  check(classifyTraffic(bytes) == plainClass(bytes), "classifyTraffic(bytes) == plainClass(bytes)");
   // Rates: whatever textToReal accepts, strtod (C locale) reads alike.
   const std::string rateText(bytes.substr(0, 64));
   double rate = 0;
   if (textToReal(rateText, &rate) && rateText.find('\0') == std::string::npos) {
-    check(rate == std::strtod(rateText.c_str(), nullptr));
+    check(rate == std::strtod(rateText.c_str(), nullptr), "rate == std::strtod(rateText.c_str(), nullptr)");
   }
 
   // The whole log, line by line from a plain split...
-  clearNodeList();
-  clearTrafficTotals();
-  for (std::string_view line : plainLines(bytes)) analyseLogLine(line);
-  const Snapshot expected = snapshot();
+  LogStatistics expected;
+  for (const std::string& line : modelLines(bytes)) analyseLogLine(line, &expected);
 
   // ...and through the reader and scanLog.
-  const int fd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  check(fd >= 0);
-  check(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-  ::close(fd);
-  clearNodeList();
-  clearTrafficTotals();
-  reportSettings.logFile = logPath;
-  scanLog();
-  ::unlink(logPath.c_str());
-  const Snapshot scanned = snapshot();
-  check(same(expected, scanned));
-  const TrafficTotals& t = trafficTotals;
+  fillMemoryFile(bytes);
+  const LogStatistics scanned = scanLog(memoryFile().path);
+  check(recordsInOrder(expected) == recordsInOrder(scanned), "scan and lines differ in records");
+  check(expected.totals == scanned.totals, "scan and lines differ in totals");
+  const TrafficTotals& t = scanned.totals;
   check(t.mailSentCount >= 0 && t.mailReceivedCount >= 0 && t.arcmailSentCount >= 0 &&
-        t.arcmailReceivedCount >= 0 && t.filesSentCount >= 0 && t.filesReceivedCount >= 0);
-  check(periodStart.size() <= 15 && periodEnd.size() <= 15);
-  clearNodeList();
+            t.arcmailReceivedCount >= 0 && t.filesSentCount >= 0 && t.filesReceivedCount >= 0,
+        "a negative count");
+  check(scanned.periodStart.size() <= 15 && scanned.periodEnd.size() <= 15, "period stamp too long");
   return 0;
 }

@@ -8,6 +8,10 @@
 
 #include "text/picture.h"
 
+#include "fuzz_support.h"
+
+const char* const FuzzTargetName = "picture_fuzz";
+
 namespace {
 
 constexpr std::string_view PictureCharacters = "#@*$-+,.";
@@ -35,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view picture(reinterpret_cast<const char*>(data + 9), size - 9);
   const Text result = formatPicture(picture, value);
   const std::size_t expected = picture.size() < MaxTextLength ? picture.size() : MaxTextLength;
-  if (result.size() != expected) std::abort();
+  check(result.size() == expected, "result.size() == expected");
   for (std::size_t i = 0; i < expected; ++i) {
     if (PictureCharacters.find(picture[i]) == std::string_view::npos && result[i] != picture[i]) {
       std::abort();

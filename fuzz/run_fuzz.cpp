@@ -4,7 +4,7 @@
 //   the log as the line rules say), the list is in its order with one
 //   record per address, and the period comes from the first and last
 //   stamped lines;
-// - every session-table line is 74 characters plus EndOfLine, every
+// - every session-table line is 74 characters plus the line end, every
 //   mail-table line 76 (its title aside), and the tables appear in the
 //   order the options give;
 // - a packet starts with its 58-byte header, holds one packed message whose
@@ -30,11 +30,13 @@
 
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
+#include "config/config.h"
 #include "platform/platform.h"
 #include "report/packet.h"
+#include "report/packet_format.h"
 #include "report/report_body.h"
-#include "report/report_output.h"
-#include "run/config.h"
+#include "report/report_text.h"
+#include "support/plain_models.h"
 #include "text/text.h"
 
 #include "fuzz_support.h"
@@ -65,106 +67,59 @@ bool stampOf(std::string_view line, std::string* stamp) {
   return false;
 }
 
-struct ScanResult {
-  std::vector<NodeStats> records;  // in list order, next pointers cleared
-  TrafficTotals totals;
-  Text periodStart;
-  Text periodEnd;
-};
-
-bool sameRecords(const std::vector<NodeStats>& a, const std::vector<NodeStats>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const NodeStats& x = a[i];
-    const NodeStats& y = b[i];
-    if (x.zone != y.zone || x.net != y.net || x.node != y.node || x.point != y.point ||
-        x.sessions != y.sessions || x.bytesSent != y.bytesSent ||
-        x.bytesReceived != y.bytesReceived || x.transferSeconds != y.transferSeconds) {
-      return false;
-    }
+// The records in report order, each checked: at least one session, in
+// order, found by its address.
+std::vector<NodeStats> checkedRecords(const LogStatistics& statistics) {
+  const std::vector<NodeStats> records = nodesInOrder(statistics.nodes);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    check(records[i].sessions >= 1, "a record without a session");
+    if (i > 0) check(goesAfter(records[i], records[i - 1]), "records out of order");
+    const NodeStats* found = findNode(statistics.nodes, records[i]);
+    check(found != nullptr && *found == records[i], "record not found by its address");
   }
-  return true;
+  return records;
 }
 
-bool sameTotals(const TrafficTotals& a, const TrafficTotals& b) {
-  return a.mailSentCount == b.mailSentCount && a.mailSentBytes == b.mailSentBytes &&
-         a.mailReceivedCount == b.mailReceivedCount && a.mailReceivedBytes == b.mailReceivedBytes &&
-         a.arcmailSentCount == b.arcmailSentCount && a.arcmailSentBytes == b.arcmailSentBytes &&
-         a.arcmailReceivedCount == b.arcmailReceivedCount &&
-         a.arcmailReceivedBytes == b.arcmailReceivedBytes &&
-         a.filesSentCount == b.filesSentCount && a.filesSentBytes == b.filesSentBytes &&
-         a.filesReceivedCount == b.filesReceivedCount &&
-         a.filesReceivedBytes == b.filesReceivedBytes;
-}
-
-// The list as it stands, checked for its order and one record per address.
-ScanResult takeScanResult() {
-  ScanResult result;
-  const NodeStats* previous = nullptr;
-  for (const NodeStats* record = nodeList.head; record != nullptr; record = record->next) {
-    check(record->sessions >= 1, "a record without a session");
-    if (previous != nullptr) check(goesAfter(*record, *previous), "list out of order");
-    check(findNode(*record) && nodeList.lastFound == record, "record not found by its address");
-    NodeStats copy = *record;
-    copy.next = nullptr;
-    result.records.push_back(copy);
-    previous = record;
-  }
-  result.totals = trafficTotals;
-  result.periodStart = periodStart;
-  result.periodEnd = periodEnd;
-  return result;
-}
-
-void startRun() {
-  clearNodeList();
-  clearTrafficTotals();
-  reportSettings = ReportSettings{};
-  EndOfLine.clear();
-}
-
-// What the writer gives when it writes into memory.
+// What the writer gives when it writes into a fresh text.
 template <typename Writer>
-std::string written(Writer writer) {
-  std::string bytes;
-  reportOutput = ReportOutput{.file = nullptr, .memory = &bytes};
-  writer();
-  reportOutput = ReportOutput{};
-  return bytes;
+std::string written(const ReportSettings& settings, Writer writer) {
+  ReportText text = reportTextFor(settings);
+  writer(&text);
+  return text.bytes;
 }
 
-// The lines of a text that ends with EndOfLine; an unterminated rest fails.
-std::vector<std::string_view> splitLines(std::string_view text) {
+// The lines of a text that ends with the line end; an unterminated rest fails.
+std::vector<std::string_view> splitLines(std::string_view text, std::string_view endOfLine) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
-    const std::size_t end = text.find(EndOfLine);
-    check(end != std::string_view::npos, "report text does not end with EndOfLine");
+    const std::size_t end = text.find(endOfLine);
+    check(end != std::string_view::npos, "report text does not end with its line end");
     lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + EndOfLine.size());
+    text.remove_prefix(end + endOfLine.size());
   }
   return lines;
 }
 
-std::size_t recordsWithTraffic() {
+std::size_t recordsWithTraffic(const std::vector<NodeStats>& records) {
   std::size_t rows = 0;
-  for (const NodeStats* record = nodeList.head; record != nullptr; record = record->next) {
-    if (saturatingAdd(record->bytesSent, record->bytesReceived) > 0) ++rows;
+  for (const NodeStats& record : records) {
+    if (saturatingAdd(record.bytesSent, record.bytesReceived) > 0) ++rows;
   }
   return rows;
 }
 
-void checkSessionTable(std::string_view table) {
-  const std::vector<std::string_view> lines = splitLines(table);
+void checkSessionTable(std::string_view table, std::string_view endOfLine, std::size_t rows) {
+  const std::vector<std::string_view> lines = splitLines(table, endOfLine);
   // Four header lines, the rows, separator, totals, foot, empty line.
-  check(lines.size() == 4 + recordsWithTraffic() + 3 + 1, "session table line count");
+  check(lines.size() == 4 + rows + 3 + 1, "session table line count");
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     check(lines[i].size() == SessionLineLength, "session table line not 74 characters");
   }
   check(lines.back().empty(), "session table does not end with an empty line");
 }
 
-void checkMailTable(std::string_view table) {
-  const std::vector<std::string_view> lines = splitLines(table);
+void checkMailTable(std::string_view table, std::string_view endOfLine) {
+  const std::vector<std::string_view> lines = splitLines(table, endOfLine);
   // Title, four header lines, three rows, foot, empty line.
   check(lines.size() == 10, "mail table line count");
   check(lines.front() == MailTitle, "mail table title");
@@ -175,26 +130,37 @@ void checkMailTable(std::string_view table) {
 }
 
 // The body, piece by piece and whole; returns heading and tables.
-std::string checkBody() {
-  const std::string heading = written(writeReportHeading);
-  const std::vector<std::string_view> headingLines = splitLines(heading);
+std::string checkBody(const ReportSettings& settings, const LogStatistics& statistics) {
+  const std::string heading = written(settings, [&](ReportText* text) {
+    writeReportHeading(text, statistics.periodStart, statistics.periodEnd);
+  });
+  const std::vector<std::string_view> headingLines = splitLines(heading, settings.endOfLine);
   check(headingLines.size() == 2, "heading is not two lines");
   // A packet's text has no zero bytes: they are written as blanks.
-  std::string periodLine = "Analyzed period: from " + periodStart + " to " + periodEnd;
-  if (!reportSettings.asciiOutput) std::replace(periodLine.begin(), periodLine.end(), '\0', ' ');
+  std::string periodLine =
+      "Analyzed period: from " + statistics.periodStart + " to " + statistics.periodEnd;
+  if (!settings.asciiOutput) std::replace(periodLine.begin(), periodLine.end(), '\0', ' ');
   check(headingLines[1] == periodLine, "period line");
 
-  const std::string sessionTable = written(writeSessionTable);
-  checkSessionTable(sessionTable);
-  const std::string mailTable = written(writeMailTable);
-  checkMailTable(mailTable);
+  const std::vector<NodeStats> records = checkedRecords(statistics);
+  const std::string sessionTable =
+      written(settings, [&](ReportText* text) { writeSessionTable(text, records); });
+  checkSessionTable(sessionTable, settings.endOfLine, recordsWithTraffic(records));
+  const std::string mailTable =
+      written(settings, [&](ReportText* text) { writeMailTable(text, statistics.totals); });
+  checkMailTable(mailTable, settings.endOfLine);
 
   std::string expectedTables;
-  for (const char letter : reportSettings.options) {
+  for (const char letter : settings.options) {
     if (letter == 'S') expectedTables += sessionTable;
     if (letter == 'M') expectedTables += mailTable;
   }
-  check(written(writeReportTables) == expectedTables, "tables not in the order of the options");
+  check(written(settings, [&](ReportText* text) {
+          writeReportTables(text, settings.options, statistics);
+        }) == expectedTables,
+        "tables not in the order of the options");
+  check(reportBody(settings, statistics) == heading + expectedTables,
+        "report body is not heading and tables");
   return heading + expectedTables;
 }
 
@@ -215,53 +181,40 @@ void checkField(std::string_view packet, std::size_t* offset, std::size_t maxLen
 void checkPacket(std::string_view packet, std::string_view header, std::string_view body) {
   check(header.size() == PacketHeaderSize, "packet header not 58 bytes");
   check(packet.substr(0, PacketHeaderSize) == header, "packet does not start with its header");
-  check(packet.size() >= PacketHeaderSize + 14 + 20 + 3 + 3, "packet too short");
+  check(packet.size() >= PacketHeaderSize + MessageFixedSize + MessageDateLength + 1 + 3 + 3,
+        "packet too short");
   check(packet.substr(packet.size() - 3) == std::string_view("\0\0\0", 3),
         "packet does not end with three zero bytes");
 
   std::size_t offset = PacketHeaderSize;
-  check(wordAt(packet, offset) == 2, "message type");
-  offset += 14;
-  check(packet[offset + 19] == '\0' && packet.find('\0', offset) == offset + 19,
+  check(wordAt(packet, offset + MessageTypeOffset) == MessageType, "message type");
+  offset += MessageDateOffset;
+  check(packet[offset + MessageDateLength] == '\0' &&
+            packet.find('\0', offset) == offset + MessageDateLength,
         "date field not 19 characters and a zero");
-  offset += 20;
-  checkField(packet, &offset, 36, "to-name field");
-  checkField(packet, &offset, 36, "from-name field");
+  offset += MessageDateLength + 1;
+  checkField(packet, &offset, MessageNameMaxLength + 1, "to-name field");
+  checkField(packet, &offset, MessageNameMaxLength + 1, "from-name field");
   checkField(packet, &offset, 72, "subject field");
   // The text runs to the message's zero, which is the first of the three.
   check(packet.find('\0', offset) == packet.size() - 3, "message text ends early");
   check(packet.find(body, offset) != std::string_view::npos, "report body not in the message");
 }
 
-void checkAsciiReport(const ReportSettings& settings) {
-  reportSettings = settings;
-  reportSettings.asciiOutput = true;
-  applyConfigurationDefaults();
-  check(EndOfLine == "\r\n", "ASCII line end");
-  const std::string body = checkBody();
-  const std::string report = written([] {
-    writeReportHeading();
-    writeReportTables();
-  });
-  check(report == body, "ASCII report is not heading and tables");
+void checkAsciiReport(ReportSettings settings, const LogStatistics& statistics) {
+  settings.asciiOutput = true;
+  applyConfigurationDefaults(&settings);
+  check(settings.endOfLine == "\r\n", "ASCII line end");
+  checkBody(settings, statistics);
 }
 
-void checkPacketReport(const ReportSettings& settings) {
-  reportSettings = settings;
-  reportSettings.asciiOutput = false;
-  applyConfigurationDefaults();
-  check(EndOfLine == "\r", "packet line end");
-  const std::string body = checkBody();
-  buildHeaders(FixedDate, FixedTime, FixedSerial);
-  const std::string header = packetHeaderBytes();
-  const std::string packet = written([&header] {
-    writeReportBytes(header);
-    writeMessageStart();
-    writeReportTables();
-    writeMessageEnd();
-    writePacketEnd();
-  });
-  checkPacket(packet, header, body);
+void checkPacketReport(ReportSettings settings, const LogStatistics& statistics) {
+  settings.asciiOutput = false;
+  applyConfigurationDefaults(&settings);
+  check(settings.endOfLine == "\r", "packet line end");
+  const std::string body = checkBody(settings, statistics);
+  const PacketHeaders headers = buildHeaders(settings, FixedDate, FixedTime, FixedSerial);
+  checkPacket(packetBytes(settings, headers, body), packetHeaderBytes(headers.packet), body);
 }
 
 }  // namespace
@@ -285,39 +238,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view logBytes =
       split == std::string_view::npos ? input : input.substr(split + 1);
 
-  startRun();
-  for (const std::string& line : modelLines(configBytes)) applyConfigurationLine(line);
-  const ReportSettings settings = reportSettings;
+  ReportSettings settings;
+  for (const std::string& line : modelLines(configBytes)) applyConfigurationLine(line, &settings);
 
   // The scan as the run makes it, through the reader and the log buffer.
   fillMemoryFile(logBytes);
-  reportSettings.logFile = memoryFile().path;
-  scanLog();
-  const ScanResult scanned = takeScanResult();
+  const LogStatistics scanned = scanLog(memoryFile().path);
 
   // The same lines one by one.
-  clearNodeList();
-  clearTrafficTotals();
+  LogStatistics lineByLine;
   std::string firstStamp;
   std::string lastStamp;
   for (const std::string& line : modelLines(logBytes)) {
-    analyseLogLine(line);
+    analyseLogLine(line, &lineByLine);
     std::string stamp;
     if (stampOf(line, &stamp)) {
       if (firstStamp.empty()) firstStamp = stamp;
       lastStamp = stamp;
     }
   }
-  const ScanResult lineByLine = takeScanResult();
-  check(sameRecords(scanned.records, lineByLine.records), "scan and lines differ in records");
-  check(sameTotals(scanned.totals, lineByLine.totals), "scan and lines differ in totals");
+  check(checkedRecords(scanned) == checkedRecords(lineByLine), "scan and lines differ in records");
+  check(scanned.totals == lineByLine.totals, "scan and lines differ in totals");
   check(scanned.periodStart == firstStamp && scanned.periodEnd == lastStamp, "period stamps");
-  periodStart = scanned.periodStart;
-  periodEnd = scanned.periodEnd;
 
-  checkAsciiReport(settings);
-  checkPacketReport(settings);
-
-  startRun();
+  checkAsciiReport(settings, scanned);
+  checkPacketReport(settings, scanned);
   return 0;
 }

@@ -45,6 +45,10 @@ bool parseAddress(std::string_view text, FidoAddress* address) {
   return parsed;
 }
 
+Text fullAddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point) {
+  return longToText(zone) + ":" + longToText(net) + "/" + longToText(node) + "." + longToText(point);
+}
+
 Text seenByText(std::string_view text) { return nthWord(2, text, SeenByDelimiters); }
 
 Text originAddressText(std::string_view text) {

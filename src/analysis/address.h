@@ -26,6 +26,8 @@ inline constexpr CharSet DotDelimiters = makeCharSet(".");
 // not cut: 2:999/123@fidonet fails, 2:999/123.4@fidonet parses. The numbers
 // mean something only when the result is true.
 [[nodiscard]] bool parseAddress(std::string_view text, FidoAddress* address);
+// zone:net/node.point in decimal, the point always written: 2:999/123.0.
+Text fullAddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point);
 // net/node: 2:999/123.4@fidonet gives 999/123.
 Text seenByText(std::string_view text);
 // Without domain and without a ".0" point: 2:999/123.0@fidonet gives 2:999/123.

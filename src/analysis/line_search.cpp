@@ -15,10 +15,6 @@ namespace {
 constexpr int MaskWords = 4;
 using LineMask = std::uint64_t[MaskWords];
 
-std::string_view firstTextBytes(std::string_view line) {
-  return line.size() > MaxTextLength ? line.substr(0, MaxTextLength) : line;
-}
-
 inline void setBits(LineMask mask, std::size_t at, std::uint64_t bits) {
   mask[at >> 6] |= bits << (at & 63);
   // A 16-bit group that starts in the last 15 bits of a word spills over.

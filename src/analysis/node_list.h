@@ -1,9 +1,10 @@
-// Per-address statistics: one record per remote address, kept in one
-// singly linked list in goesAfter order at all times, so the report prints
-// it from head to end. An index beside the list makes a merge O(log n).
+// Per-address statistics: one record per remote address, found by a hash
+// of the address while the log is scanned, and put in report order
+// (goesAfter) once, when the report asks for them.
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 // One address's counters; also the template the scanner fills per line.
 // Counters are 64-bit: a week of a busy system's traffic exceeds 2 GiB.
@@ -16,7 +17,8 @@ struct NodeStats {
   std::int64_t bytesSent = 0;
   std::int64_t bytesReceived = 0;
   std::int64_t transferSeconds = 0;  // estimated, whole seconds
-  NodeStats* next = nullptr;
+
+  bool operator==(const NodeStats&) const = default;
 };
 
 // a + b, held at the int64 limit instead of overflowing: a counter that has
@@ -32,29 +34,30 @@ constexpr std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   return a + b;
 }
 
-// The run's one list. head and lastFound are the list itself; the index
-// (private to node_list.cpp) only speeds up findNode and insertSorted.
+// The records of one run. Change it only through mergeNode: the slots
+// index the records by address.
 struct NodeList {
-  NodeStats* head = nullptr;
-  NodeStats* lastFound = nullptr;  // left by findNode on the record found
+  std::vector<NodeStats> records;  // in the order their addresses were first met
+  // Open addressing, at most half full: 1 + the record's index, 0 for a
+  // free slot. Empty until the first merge.
+  std::vector<std::uint32_t> slots;
+  // Mixed into every hash, so that no set of addresses written into a log
+  // in advance can make the probe chains long. Any value gives the same
+  // statistics; the scanner draws one per run.
+  std::uint64_t hashSeed = 0;
 };
-extern NodeList nodeList;
 
 // True when a must stand behind b: zone, then net compared as decimal text
 // (10 before 9), then node, then point.
 bool goesAfter(const NodeStats& a, const NodeStats& b);
-// True when a record of the template's address exists; lastFound then
-// designates it (nullptr otherwise). The index follows nodeList as long as
-// the list changes only through these routines; when nodeList.head was set
-// by other means, the index is rebuilt from the list at the next call.
-bool findNode(const NodeStats& t);
-// Allocated copy of the template with sessions 1 and next nullptr.
-NodeStats* newNode(const NodeStats& t);
-// Inserts newNode(t) before the first record it does not go after. On
-// &nodeList.head the index finds the place; any other list is walked.
-void insertSorted(const NodeStats& t, NodeStats** head);
+// The record of the template's address, or nullptr. Valid until the next
+// merge.
+const NodeStats* findNode(const NodeList& list, const NodeStats& t);
+// A copy of the template with sessions 1: an address first met in a
+// transfer line (whose template carries 0 sessions) starts with one session.
+NodeStats newNode(const NodeStats& t);
 // Adds the template's counters (saturatingAdd) to its address's record, or
-// inserts it.
-void mergeNode(const NodeStats& t);
-// Empties the list (head first) and releases every record.
-void clearNodeList();
+// adds newNode(t) as a new record.
+void mergeNode(NodeList* list, const NodeStats& t);
+// Every record, in goesAfter order: the order of the report's rows.
+std::vector<NodeStats> nodesInOrder(const NodeList& list);

@@ -40,8 +40,7 @@ void consoleFlush();
 void consoleSetTextColour(std::uint8_t colour);
 // Uses (colour & 7).
 void consoleSetBackground(std::uint8_t colour);
-// Back to the terminal's default colours (the remembered attribute is the
-// terminal default, so restoring means resetting).
+// Back to the terminal's default colours.
 void consoleResetColours();
 // Moves the cursor to the 1-based column of the current line. Does nothing
 // when standard output is not a terminal.

@@ -1,11 +1,8 @@
 #include "report/output_sequence.h"
 
-#include "analysis/node_list.h"
 #include "platform/platform.h"
 #include "report/packet_output.h"
 #include "report/report_body.h"
-#include "report/report_output.h"
-#include "run/config.h"
 
 namespace {
 
@@ -15,17 +12,14 @@ constexpr CharSet BaseNameDelimiters = makeCharSet(".");
 // The ASCII report replaces the previous report of the same configuration.
 // A name that cannot be created ends the run here with the system's reason,
 // before anything is written.
-void writeAsciiReport() {
-  const Text name = asciiReportName(reportSettings.packetPath, configurationPath);
+void writeAsciiReport(const ReportSettings& settings, std::string_view body) {
+  const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
   OutputFile file;
   int osError = 0;
   if (!createOutputFile(name, CreateMode::Replace, &file, &osError)) {
     ioErrorReport(IoOperation::Create, name, osError);
   }
-  reportOutput = ReportOutput{.file = &file, .memory = nullptr};
-  writeReportHeading();
-  writeReportTables();
-  reportOutput = ReportOutput{};
+  writeOutputFile(&file, body);
   closeOutputFile(&file);
 }
 
@@ -46,14 +40,14 @@ Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
   return cutText(name);
 }
 
-void writeReport() {
+void writeReport(const ReportSettings& settings, const LogStatistics& statistics) {
   consoleWrite("  Output type: ");
-  consoleWrite(reportSettings.asciiOutput ? "ASCII" : ".PKT");
+  consoleWrite(settings.asciiOutput ? "ASCII" : ".PKT");
   consoleEndLine();
-  if (reportSettings.asciiOutput) {
-    writeAsciiReport();
+  const std::string body = reportBody(settings, statistics);
+  if (settings.asciiOutput) {
+    writeAsciiReport(settings, body);
   } else {
-    writePacketReport();
+    writePacketReport(settings, body);
   }
-  clearNodeList();
 }

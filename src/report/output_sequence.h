@@ -1,10 +1,12 @@
-// The last stage of a run: the output mode line, the output file in
+// The last stage of a run: the output mode line and the output file in
 // packetPath (ASCII report, or a packet written under a temporary name and
-// renamed to a .PKT name no file has), and the release of the statistics.
+// renamed to a .PKT name no file has).
 #pragma once
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/log_scanner.h"
+#include "config/config.h"
 #include "text/text.h"
 
 // packetPath + base name of the configuration file (up to its first dot) + ".VQL".
@@ -13,5 +15,5 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath);
 Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
                     std::string_view extension);
 
-// Writes the report as reportSettings say, then frees the NodeList.
-void writeReport();
+// Writes the report of the statistics as the settings say.
+void writeReport(const ReportSettings& settings, const LogStatistics& statistics);

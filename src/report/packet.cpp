@@ -1,34 +1,16 @@
 #include "report/packet.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "analysis/address.h"
-#include "report/report_body.h"
-#include "report/report_output.h"
-#include "run/config.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "text/time_stamp.h"
-
-PacketHeader packetHeader;
-MessageHeader messageHeader;
-std::uint32_t messageSerial = 0;
 
 namespace {
 
-constexpr std::size_t MaxNameLength = 35;
-constexpr std::size_t MaxSubjectLength = 50;
-constexpr std::size_t MaxAreaTagLength = 30;
-constexpr std::size_t MaxPasswordLength = 8;
-
-constexpr std::uint16_t PacketType = 2;
-constexpr std::uint16_t MessageType = 2;
-// FTS-0001 attribute bits: Private (0) and Local (8).
-constexpr std::uint16_t NetmailAttribute = 0x0101;
-// FSC-0039 capability word: type 2+ supported.
-constexpr std::uint16_t CapabilityWord = 0x0001;
 constexpr unsigned char ProductCodeLow = 0xFE;
 constexpr unsigned char ProductCodeHigh = 0x00;
-constexpr std::string_view ProductData = "XPKT";
 constexpr std::string_view EchomailToName = "All";
 
 void appendWord(std::string* bytes, std::uint16_t value) {
@@ -57,29 +39,25 @@ void appendField(std::string* bytes, std::string_view text) {
 
 Text decimal(std::uint16_t value) { return longToText(value); }
 
-// zone:net/node.point, the point always written (FTS-0009 MSGID origin).
-Text fullAddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                     std::uint16_t point) {
-  return decimal(zone) + ":" + decimal(net) + "/" + decimal(node) + "." + decimal(point);
-}
-
 // A kludge line: 0x01, the text, the line end.
-void writeKludgeLine(std::string_view text) {
+void writeKludgeLine(ReportText* text, std::string_view kludge) {
   std::string line(1, '\x01');
-  line.append(text);
-  writeReportLine(line);
+  line.append(kludge);
+  appendReportLine(text, line);
 }
 
 }  // namespace
 
-void buildHeaders(const LocalDate& date, const LocalTime& time, std::uint32_t serial) {
-  packetHeader = PacketHeader{};
-  messageHeader = MessageHeader{};
+PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,
+                           const LocalTime& time, std::uint32_t serial) {
+  PacketHeaders headers;
+  PacketHeader& packetHeader = headers.packet;
+  MessageHeader& messageHeader = headers.message;
 
   FidoAddress destination;
-  const bool destinationParsed = parseAddress(reportSettings.address, &destination);
+  const bool destinationParsed = parseAddress(settings.address, &destination);
   FidoAddress origin;
-  const bool originParsed = parseAddress(reportSettings.packetFrom, &origin);
+  const bool originParsed = parseAddress(settings.packetFrom, &origin);
 
   // An address that does not parse is not reported; its fields stay 0.
   if (destinationParsed) {
@@ -99,16 +77,16 @@ void buildHeaders(const LocalDate& date, const LocalTime& time, std::uint32_t se
     packetHeader.origPoint = origin.point;
   }
 
-  messageHeader.attribute = reportSettings.isNetmail ? NetmailAttribute : 0;
+  messageHeader.attribute = settings.isNetmail ? NetmailAttribute : 0;
   messageHeader.cost = 0;
   messageHeader.dateText = messageDateTextAt(date, time);
-  messageHeader.toName = reportSettings.isNetmail ? cutText(reportSettings.sysop, MaxNameLength)
-                                                  : Text(EchomailToName);
-  messageHeader.fromName = reportSettings.fromName.empty()
+  messageHeader.toName = settings.isNetmail ? cutText(settings.sysop, MessageNameMaxLength)
+                                            : Text(EchomailToName);
+  messageHeader.fromName = settings.fromName.empty()
                                ? Text(DefaultProgramName)
-                               : cutText(reportSettings.fromName, MaxNameLength);
-  messageHeader.subject = cutText(reportSettings.subject, MaxSubjectLength);
-  messageHeader.areaTag = cutText(reportSettings.areaName, MaxAreaTagLength);
+                               : cutText(settings.fromName, MessageNameMaxLength);
+  messageHeader.subject = cutText(settings.subject, MessageSubjectMaxLength);
+  messageHeader.areaTag = cutText(settings.areaName, MessageAreaTagMaxLength);
 
   packetHeader.year = date.year;
   packetHeader.month = static_cast<std::uint16_t>(date.month - 1);  // FTS-0001 counts from 0
@@ -117,11 +95,11 @@ void buildHeaders(const LocalDate& date, const LocalTime& time, std::uint32_t se
   packetHeader.minute = time.minute;
   packetHeader.second = time.second;
 
-  messageSerial = serial;
+  headers.serial = serial;
+  return headers;
 }
 
-std::string packetHeaderBytes() {
-  const PacketHeader& h = packetHeader;
+std::string packetHeaderBytes(const PacketHeader& h) {
   std::string bytes;
   bytes.reserve(PacketHeaderSize);
   appendWord(&bytes, h.origNode);
@@ -138,37 +116,27 @@ std::string packetHeaderBytes() {
   appendWord(&bytes, h.destNet);
   appendByte(&bytes, ProductCodeLow);
   appendByte(&bytes, static_cast<unsigned char>(ProgramVersion.major));
-  const Text password = cutText(h.password, MaxPasswordLength);
+  const Text password = cutText(h.password, PacketPasswordSize);
   bytes.append(password);
-  bytes.append(MaxPasswordLength - password.size(), '\0');
+  bytes.append(PacketPasswordSize - password.size(), '\0');
   appendWord(&bytes, h.origZone);
   appendWord(&bytes, h.destZone);
   appendWord(&bytes, h.origNet);  // auxNet
   // FSC-0048 validation copy: the capability word with its bytes swapped.
-  appendByte(&bytes, CapabilityWord >> 8);
-  appendByte(&bytes, CapabilityWord & 0xFF);
+  appendByte(&bytes, PacketCapabilityWord >> 8);
+  appendByte(&bytes, PacketCapabilityWord & 0xFF);
   appendByte(&bytes, ProductCodeHigh);
   appendByte(&bytes, static_cast<unsigned char>(ProgramVersion.minor));
-  appendWord(&bytes, CapabilityWord);
+  appendWord(&bytes, PacketCapabilityWord);
   appendWord(&bytes, h.origZone);
   appendWord(&bytes, h.destZone);
   appendWord(&bytes, h.origPoint);
   appendWord(&bytes, h.destPoint);
-  bytes.append(ProductData);
+  bytes.append(PacketProductData);
   return bytes;
 }
 
-void writePacketHeader() {
-  // One reading serves the header date, the message date and the serial,
-  // so the three agree even when the clock passes midnight in between.
-  const LocalDate date = readLocalDate();
-  const LocalTime time = readLocalTime();
-  buildHeaders(date, time, unixSecondsAt(date, time));
-  writeReportBytes(packetHeaderBytes());
-}
-
-std::string messageHeaderText(bool isNetmail) {
-  const MessageHeader& h = messageHeader;
+std::string messageHeaderText(const MessageHeader& h, bool isNetmail, std::string_view endOfLine) {
   std::string bytes;
   appendWord(&bytes, MessageType);
   appendWord(&bytes, h.origNode);
@@ -184,34 +152,46 @@ std::string messageHeaderText(bool isNetmail) {
   if (!isNetmail) {
     bytes.append("AREA:");
     bytes.append(withoutZeros(upperCase(h.areaTag)));
-    bytes.append(EndOfLine);
+    bytes.append(endOfLine);
   }
   return bytes;
 }
 
-void writeMessageStart() {
-  writeReportBytes(messageHeaderText(reportSettings.isNetmail));
+void writeMessageStart(ReportText* text, const ReportSettings& settings,
+                       const PacketHeaders& headers) {
+  appendReportBytes(text, messageHeaderText(headers.message, settings.isNetmail, text->endOfLine));
 
-  const PacketHeader& h = packetHeader;
-  writeKludgeLine("MSGID: " + fullAddressText(h.origZone, h.origNet, h.origNode, h.origPoint) +
-                  " " + hexLong(messageSerial));
+  const PacketHeader& h = headers.packet;
+  writeKludgeLine(text, "MSGID: " + fullAddressText(h.origZone, h.origNet, h.origNode, h.origPoint) +
+                            " " + hexLong(headers.serial));
   // FTS-4001: the points that the packed header cannot carry. Echomail is
   // addressed to an area, so it has none.
-  if (reportSettings.isNetmail) {
-    if (h.origPoint != 0) writeKludgeLine("FMPT " + decimal(h.origPoint));
-    if (h.destPoint != 0) writeKludgeLine("TOPT " + decimal(h.destPoint));
+  if (settings.isNetmail) {
+    if (h.origPoint != 0) writeKludgeLine(text, "FMPT " + decimal(h.origPoint));
+    if (h.destPoint != 0) writeKludgeLine(text, "TOPT " + decimal(h.destPoint));
   }
-  writeKludgeLine("PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" +
-                  PlatformLabel + ")");
-  writeReportHeading();
+  // "(deep alfa)", glued to the version, is part of the PID line's format.
+  writeKludgeLine(text, "PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" +
+                            PlatformLabel + ")");
 }
 
-void writeMessageEnd() {
-  writeReportLine("---");
-  writeReportLine(" * Origin: " + reportSettings.origin + " (" +
-                  originAddressText(reportSettings.address) + ")");
-  if (!reportSettings.isNetmail) writeReportLine("SEEN-BY: " + seenByText(reportSettings.address));
-  writeReportBytes(std::string_view("\0", 1));
+void writeMessageEnd(ReportText* text, const ReportSettings& settings) {
+  appendReportLine(text, "---");
+  appendReportLine(text, " * Origin: " + settings.origin + " (" + originAddressText(settings.address) + ")");
+  if (!settings.isNetmail) appendReportLine(text, "SEEN-BY: " + seenByText(settings.address));
+  appendReportBytes(text, MessageEnd);
 }
 
-void writePacketEnd() { writeReportBytes(std::string_view("\0\0", 2)); }
+void writePacketEnd(ReportText* text) { appendReportBytes(text, PacketEnd); }
+
+std::string packetBytes(const ReportSettings& settings, const PacketHeaders& headers,
+                        std::string_view body) {
+  ReportText text = reportTextFor(settings);
+  text.bytes.reserve(PacketHeaderSize + 512 + body.size());
+  appendReportBytes(&text, packetHeaderBytes(headers.packet));
+  writeMessageStart(&text, settings, headers);
+  appendReportBytes(&text, body);
+  writeMessageEnd(&text, settings);
+  writePacketEnd(&text);
+  return std::move(text.bytes);
+}

@@ -4,8 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "config/config.h"
 #include "platform/platform.h"
+#include "report/packet_format.h"
+#include "report/report_text.h"
 #include "text/text.h"
 
 struct PacketHeader {
@@ -31,27 +35,33 @@ struct MessageHeader {
   Text areaTag;   // at most 30
 };
 
-// The headers and serial of the report being written (live only while it is).
-extern PacketHeader packetHeader;
-extern MessageHeader messageHeader;
-extern std::uint32_t messageSerial;
+// Both headers and the MSGID serial of one report.
+struct PacketHeaders {
+  PacketHeader packet;
+  MessageHeader message;
+  std::uint32_t serial = 0;
+};
 
-inline constexpr std::size_t PacketHeaderSize = 58;
-
-// Builds both headers from reportSettings, the given clock reading and
-// serial. Pure apart from reading reportSettings.
-void buildHeaders(const LocalDate& date, const LocalTime& time, std::uint32_t serial);
-// The 58 bytes of packetHeader.
-std::string packetHeaderBytes();
-
-// Builds the headers from the platform clock and writes the packet header.
-void writePacketHeader();
+// Both headers from the settings, the clock reading and the serial.
+PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,
+                           const LocalTime& time, std::uint32_t serial);
+// The 58 bytes of the packet header.
+std::string packetHeaderBytes(const PacketHeader& header);
 // Fixed fields and the four zero-terminated texts of the packed message,
-// plus the AREA line for echomail.
-std::string messageHeaderText(bool isNetmail);
-// Message header, MSGID, FMPT/TOPT (netmail points), PID, report heading.
-void writeMessageStart();
+// plus the AREA line (ended by endOfLine) for echomail.
+std::string messageHeaderText(const MessageHeader& header, bool isNetmail,
+                              std::string_view endOfLine);
+
+// Message header, MSGID, FMPT/TOPT (netmail points), PID.
+void writeMessageStart(ReportText* text, const ReportSettings& settings,
+                       const PacketHeaders& headers);
 // Tear line, origin line, SEEN-BY (echomail), the message's 0x00.
-void writeMessageEnd();
+void writeMessageEnd(ReportText* text, const ReportSettings& settings);
 // The two-byte packet terminator.
-void writePacketEnd();
+void writePacketEnd(ReportText* text);
+
+// The whole packet around the report body (heading and tables, made with
+// the packet's line end): header, message start, body, message end,
+// terminator.
+std::string packetBytes(const ReportSettings& settings, const PacketHeaders& headers,
+                        std::string_view body);

@@ -6,9 +6,6 @@
 #include "platform/platform.h"
 #include "report/output_sequence.h"
 #include "report/packet.h"
-#include "report/report_body.h"
-#include "report/report_output.h"
-#include "run/config.h"
 #include "text/time_stamp.h"
 
 namespace {
@@ -43,12 +40,12 @@ bool attemptsExhausted(AttemptCount* count, int osError) {
 
 // Creates the packet under a fresh temporary name. Exclusive: a file of
 // that name may be another run's packet being written.
-Text createTemporaryPacket(OutputFile* file) {
+Text createTemporaryPacket(const Text& packetPath, OutputFile* file) {
   AttemptCount count;
   for (;;) {
     const std::uint32_t r = randomBelow(TemporarySpread);
     const std::uint32_t t = unixSeconds();
-    const Text name = packetFileName(reportSettings.packetPath, t - r, ".VQL");
+    const Text name = packetFileName(packetPath, t - r, ".VQL");
     int osError = 0;
     if (createOutputFile(name, CreateMode::Exclusive, file, &osError)) return name;
     if (attemptsExhausted(&count, osError)) ioErrorReport(IoOperation::Create, name, osError);
@@ -59,9 +56,9 @@ Text createTemporaryPacket(OutputFile* file) {
 // an existing .PKT is mail the tosser has not read yet. When the bound is
 // reached the packet stays under its temporary name; the report names it
 // and the last name it could not take.
-void renameToPacket(const Text& temporaryName) {
+void renameToPacket(const Text& packetPath, const Text& temporaryName) {
   AttemptCount count;
-  Text name = packetFileName(reportSettings.packetPath, unixSeconds(), ".PKT");
+  Text name = packetFileName(packetPath, unixSeconds(), ".PKT");
   int osError = 0;
   while (!renameNoReplace(temporaryName, name, &osError)) {
     if (attemptsExhausted(&count, osError)) {
@@ -69,24 +66,23 @@ void renameToPacket(const Text& temporaryName) {
     }
     const std::uint32_t r = randomBelow(RenameSpread);
     const std::uint32_t t = unixSeconds();
-    name = packetFileName(reportSettings.packetPath, t + r, ".PKT");
+    name = packetFileName(packetPath, t + r, ".PKT");
   }
 }
 
 }  // namespace
 
-void writePacketReport() {
+void writePacketReport(const ReportSettings& settings, std::string_view body) {
   OutputFile file;
-  const Text temporaryName = createTemporaryPacket(&file);
-  reportOutput = ReportOutput{.file = &file, .memory = nullptr};
-  writePacketHeader();
-  writeMessageStart();
-  writeReportTables();
-  writeMessageEnd();
-  writePacketEnd();
+  const Text temporaryName = createTemporaryPacket(settings.packetPath, &file);
+  // One reading serves the header date, the message date and the serial,
+  // so the three agree even when the clock passes midnight in between.
+  const LocalDate date = readLocalDate();
+  const LocalTime time = readLocalTime();
+  const PacketHeaders headers = buildHeaders(settings, date, time, unixSecondsAt(date, time));
+  writeOutputFile(&file, packetBytes(settings, headers, body));
   // A failed write or close has ended the run above, leaving the incomplete
   // packet under its ".VQL" name where no tosser picks it up.
   closeOutputFile(&file);
-  reportOutput = ReportOutput{};
-  renameToPacket(temporaryName);
+  renameToPacket(settings.packetPath, temporaryName);
 }

@@ -2,7 +2,11 @@
 // ".VQL" name created exclusively, then renamed, never replacing, to a
 // ".PKT" name no file has.
 #pragma once
+#include <string_view>
 
-// Creates, writes, closes and renames the packet; bounded retries, after
-// which the run ends through the I/O error report naming what is left.
-void writePacketReport();
+#include "config/config.h"
+
+// Creates, writes, closes and renames the packet holding the report body
+// (made with the packet's line end); bounded retries, after which the run
+// ends through the I/O error report naming what is left.
+void writePacketReport(const ReportSettings& settings, std::string_view body);

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
-#include "analysis/log_scanner.h"
+#include "analysis/address.h"
+#include "console/console.h"
 #include "platform/platform.h"
-#include "report/report_output.h"
-#include "run/config.h"
-#include "run/console.h"
 #include "text/picture.h"
 #include "text/text.h"
 
@@ -69,7 +68,7 @@ Text boxText(std::string_view utf8) {
   return result;
 }
 
-void writeBoxLine(std::string_view utf8) { writeReportLine(boxText(utf8)); }
+void writeBoxLine(ReportText* text, std::string_view utf8) { appendReportLine(text, boxText(utf8)); }
 
 // Bytes per second over both directions, rounded half away from zero; 0
 // when no transfer time was recorded. Real arithmetic, so no sum can wrap.
@@ -95,11 +94,6 @@ Text rowByteCell(std::int64_t bytes) {
 Text totalsByteCell(std::int64_t bytes) {
   if (bytes == 0) return repeatChar(' ', ByteCellWidth);
   return bytesPicture(bytes);
-}
-
-Text addressText(const NodeStats& record) {
-  return longToText(record.zone) + ":" + longToText(record.net) + "/" + longToText(record.node) +
-         "." + longToText(record.point);
 }
 
 bool hasTraffic(const NodeStats& record) {
@@ -131,15 +125,15 @@ struct SessionSums {
   std::int64_t transferSeconds = 0;
 };
 
-void writeTotalsRow(const SessionSums& sums) {
+void writeTotalsRow(ReportText* text, const SessionSums& sums) {
   Text line = boxText("│>               Totals:│");
   line += countCells(sums.sessions, totalsByteCell(sums.bytesReceived),
                      totalsByteCell(sums.bytesSent),
                      averageRate(sums.bytesSent, sums.bytesReceived, sums.transferSeconds));
-  writeReportLine(line);
+  appendReportLine(text, line);
 }
 
-void writeMailRow(std::string_view label, std::int64_t sentCount, std::int64_t sentBytes,
+void writeMailRow(ReportText* text, std::string_view label, std::int64_t sentCount, std::int64_t sentBytes,
                   std::int64_t receivedCount, std::int64_t receivedBytes) {
   const auto group = [](std::int64_t count, std::int64_t bytes) {
     Text cells = formatPicture(MailCountPicture, static_cast<double>(count));
@@ -153,12 +147,12 @@ void writeMailRow(std::string_view label, std::int64_t sentCount, std::int64_t s
   line += group(saturatingAdd(sentCount, receivedCount), saturatingAdd(sentBytes, receivedBytes));
   line += group(sentCount, sentBytes);
   line += group(receivedCount, receivedBytes);
-  writeReportLine(line);
+  appendReportLine(text, line);
 }
 
 }  // namespace
 
-void writeReportHeading() {
+void writeReportHeading(ReportText* text, const Text& periodStart, const Text& periodEnd) {
   Text product = "Vorquel. ";
   product += NoticeText;
   product += ". v";
@@ -166,40 +160,47 @@ void writeReportHeading() {
   product += " (";
   product += PlatformLabel;
   product += ")";
-  writeReportLine(product);
-  writeReportLine("Analyzed period: from " + periodStart + " to " + periodEnd);
+  appendReportLine(text, product);
+  appendReportLine(text, "Analyzed period: from " + periodStart + " to " + periodEnd);
 }
 
-void writeReportTables() {
-  for (const char letter : reportSettings.options) {
-    if (letter == 'S') writeSessionTable();
-    if (letter == 'M') writeMailTable();
+void writeReportTables(ReportText* text, std::string_view options, const LogStatistics& statistics) {
+  for (const char letter : options) {
+    if (letter == 'S') writeSessionTable(text, nodesInOrder(statistics.nodes));
+    if (letter == 'M') writeMailTable(text, statistics.totals);
   }
 }
 
-void writeSessionTable() {
-  writeBoxLine("┌───────────────────────┬────────┬───────────────────────────────┬───────┐");
-  writeBoxLine("│        Address        │Sessions│        Transfer, bytes        │Average│");
-  writeBoxLine("│                       │        ├───── rcvd ────┬──── sent ─────┤  CPS  │");
-  writeBoxLine("├───────────────────────┼────────┼───────────────┼───────────────┼───────┤");
+std::string reportBody(const ReportSettings& settings, const LogStatistics& statistics) {
+  ReportText text = reportTextFor(settings);
+  writeReportHeading(&text, statistics.periodStart, statistics.periodEnd);
+  writeReportTables(&text, settings.options, statistics);
+  return std::move(text.bytes);
+}
+
+void writeSessionTable(ReportText* text, std::span<const NodeStats> records) {
+  writeBoxLine(text, "┌───────────────────────┬────────┬───────────────────────────────┬───────┐");
+  writeBoxLine(text, "│        Address        │Sessions│        Transfer, bytes        │Average│");
+  writeBoxLine(text, "│                       │        ├───── rcvd ────┬──── sent ─────┤  CPS  │");
+  writeBoxLine(text, "├───────────────────────┼────────┼───────────────┼───────────────┼───────┤");
   SessionSums sums;
-  for (const NodeStats* record = nodeList.head; record != nullptr; record = record->next) {
-    writeSessionRow(*record);
-    if (hasTraffic(*record)) {
+  for (const NodeStats& record : records) {
+    writeSessionRow(text, record);
+    if (hasTraffic(record)) {
       // The stored values, negatives included: only the row shows them as 0.
-      sums.sessions = saturatingAdd(sums.sessions, record->sessions);
-      sums.bytesSent = saturatingAdd(sums.bytesSent, record->bytesSent);
-      sums.bytesReceived = saturatingAdd(sums.bytesReceived, record->bytesReceived);
-      sums.transferSeconds = saturatingAdd(sums.transferSeconds, record->transferSeconds);
+      sums.sessions = saturatingAdd(sums.sessions, record.sessions);
+      sums.bytesSent = saturatingAdd(sums.bytesSent, record.bytesSent);
+      sums.bytesReceived = saturatingAdd(sums.bytesReceived, record.bytesReceived);
+      sums.transferSeconds = saturatingAdd(sums.transferSeconds, record.transferSeconds);
     }
   }
-  writeBoxLine("├───────────────────────┼────────┼───────────────┼───────────────┼───────┤");
-  writeTotalsRow(sums);
-  writeBoxLine("└───────────────────────┴────────┴───────────────┴───────────────┴───────┘");
-  writeReportLine("");
+  writeBoxLine(text, "├───────────────────────┼────────┼───────────────┼───────────────┼───────┤");
+  writeTotalsRow(text, sums);
+  writeBoxLine(text, "└───────────────────────┴────────┴───────────────┴───────────────┴───────┘");
+  appendReportLine(text, "");
 }
 
-void writeSessionRow(const NodeStats& record) {
+void writeSessionRow(ReportText* text, const NodeStats& record) {
   if (!hasTraffic(record)) return;
   // A negative counter is a damaged log line's doing; the row shows it as
   // nothing and leaves it out of the average.
@@ -207,26 +208,27 @@ void writeSessionRow(const NodeStats& record) {
   const std::int64_t received = record.bytesReceived > 0 ? record.bytesReceived : 0;
   Text line;
   line += Vertical;
-  line += padRightBlanks(addressText(record), AddressWidth);
+  line += padRightBlanks(fullAddressText(record.zone, record.net, record.node, record.point), AddressWidth);
   line += Vertical;
   line += countCells(record.sessions, rowByteCell(received), rowByteCell(sent),
                      averageRate(sent, received, record.transferSeconds));
-  writeReportLine(line);
+  appendReportLine(text, line);
 }
 
-void writeMailTable() {
-  writeReportLine("*Mail* transfer");
-  writeBoxLine("┌────────┬─────────────────────┬─────────────────────┬─────────────────────┐");
-  writeBoxLine("│        │        Total        │        Sent         │       Recieved      │");
-  writeBoxLine("│        ├─qty─┬──── bytes ────┼─qty─┬──── bytes ────┼─qty─┬──── bytes ────┤");
-  writeBoxLine("├────────┼─────┼───────────────┼─────┼───────────────┼─────┼───────────────┤");
-  const TrafficTotals& t = trafficTotals;
-  writeMailRow("│   Mail:│", t.mailSentCount, t.mailSentBytes, t.mailReceivedCount,
+void writeMailTable(ReportText* text, const TrafficTotals& totals) {
+  appendReportLine(text, "*Mail* transfer");
+  writeBoxLine(text, "┌────────┬─────────────────────┬─────────────────────┬─────────────────────┐");
+  // "Recieved" stays as spelled: it is part of the report's format.
+  writeBoxLine(text, "│        │        Total        │        Sent         │       Recieved      │");
+  writeBoxLine(text, "│        ├─qty─┬──── bytes ────┼─qty─┬──── bytes ────┼─qty─┬──── bytes ────┤");
+  writeBoxLine(text, "├────────┼─────┼───────────────┼─────┼───────────────┼─────┼───────────────┤");
+  const TrafficTotals& t = totals;
+  writeMailRow(text, "│   Mail:│", t.mailSentCount, t.mailSentBytes, t.mailReceivedCount,
                t.mailReceivedBytes);
-  writeMailRow("│Arcmail:│", t.arcmailSentCount, t.arcmailSentBytes, t.arcmailReceivedCount,
+  writeMailRow(text, "│Arcmail:│", t.arcmailSentCount, t.arcmailSentBytes, t.arcmailReceivedCount,
                t.arcmailReceivedBytes);
-  writeMailRow("│  Files:│", t.filesSentCount, t.filesSentBytes, t.filesReceivedCount,
+  writeMailRow(text, "│  Files:│", t.filesSentCount, t.filesSentBytes, t.filesReceivedCount,
                t.filesReceivedBytes);
-  writeBoxLine("└────────┴─────┴───────────────┴─────┴───────────────┴─────┴───────────────┘");
-  writeReportLine("");
+  writeBoxLine(text, "└────────┴─────┴───────────────┴─────┴───────────────┴─────┴───────────────┘");
+  appendReportLine(text, "");
 }

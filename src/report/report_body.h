@@ -1,17 +1,29 @@
 // The report body: heading, session table and mail-transfer table, in CP437
 // with box-drawing characters; the whole ASCII report, or the message text
-// of the packet. Writes lines to reportOutput, each ending with EndOfLine.
+// of the packet. Every line ends with the text's line end.
 #pragma once
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
+#include "config/config.h"
+#include "report/report_text.h"
+
+// Heading and the tables the options name: the ASCII report's bytes, and
+// the part of a packet's message that the report is.
+std::string reportBody(const ReportSettings& settings, const LogStatistics& statistics);
 
 // Product line and period line.
-void writeReportHeading();
-// The tables named by reportSettings.options, in its order (S, M; other
-// letters write nothing).
-void writeReportTables();
-// Header, one row per record with traffic, totals row, foot, empty line.
-void writeSessionTable();
+void writeReportHeading(ReportText* text, const Text& periodStart, const Text& periodEnd);
+// The tables the options name, in their order (S, M; other letters write
+// nothing).
+void writeReportTables(ReportText* text, std::string_view options, const LogStatistics& statistics);
+// Header, one row per record with traffic (records in report order),
+// totals row, foot, empty line.
+void writeSessionTable(ReportText* text, std::span<const NodeStats> records);
 // The record's row, or nothing when bytesSent + bytesReceived <= 0.
-void writeSessionRow(const NodeStats& record);
+void writeSessionRow(ReportText* text, const NodeStats& record);
 // Title, header, Mail/Arcmail/Files rows, foot, empty line.
-void writeMailTable();
+void writeMailTable(ReportText* text, const TrafficTotals& totals);

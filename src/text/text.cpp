@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string_view asText(std::string_view text) {
-  return text.substr(0, MaxTextLength);
-}
-
 constexpr bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of a hexadecimal digit in either case, or -1.
@@ -44,7 +40,7 @@ struct NumberReading {
 
 NumberReading readNumber(std::string_view text, const NumberLimits& limits) {
   NumberReading reading;
-  text = asText(text);
+  text = firstTextBytes(text);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   const std::size_t length = text.size();
   std::size_t p = 0;
@@ -118,12 +114,12 @@ constexpr std::size_t MaxFileNameLength = 64;
 
 }  // namespace
 
-Text cutText(std::string_view text, std::size_t max) {
-  return Text(text.substr(0, max));
-}
+std::string_view firstTextBytes(std::string_view text) { return text.substr(0, MaxTextLength); }
+
+Text cutText(std::string_view text, std::size_t max) { return Text(text.substr(0, max)); }
 
 std::string_view nthWordView(std::uint8_t n, std::string_view text, const CharSet& delimiters) {
-  text = asText(text);
+  text = firstTextBytes(text);
   const std::size_t length = text.size();
   std::size_t p = 0;
   unsigned count = 0;
@@ -143,7 +139,7 @@ Text nthWord(std::uint8_t n, std::string_view text, const CharSet& delimiters) {
 }
 
 Text upperCase(std::string_view text) {
-  Text result(asText(text));
+  Text result(firstTextBytes(text));
   for (char& c : result) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
@@ -151,7 +147,7 @@ Text upperCase(std::string_view text) {
 }
 
 Text trimBlanks(std::string_view text) {
-  text = asText(text);
+  text = firstTextBytes(text);
   const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -159,7 +155,7 @@ Text trimBlanks(std::string_view text) {
 }
 
 Text padLeft(std::string_view text, char fill, std::uint8_t width) {
-  text = asText(text);
+  text = firstTextBytes(text);
   if (text.size() >= width) return Text(text);
   Text result(width - text.size(), fill);
   result.append(text);
@@ -167,7 +163,7 @@ Text padLeft(std::string_view text, char fill, std::uint8_t width) {
 }
 
 Text padRight(std::string_view text, char fill, std::uint8_t width) {
-  text = asText(text);
+  text = firstTextBytes(text);
   Text result(text);
   if (result.size() < width) result.append(width - result.size(), fill);
   return result;
@@ -234,7 +230,7 @@ Text hexLong(std::uint32_t value) {
 }
 
 Text addBackslash(std::string_view dir) {
-  dir = asText(dir);
+  dir = firstTextBytes(dir);
   // An empty text counts as ending in a delimiter (NUL is one), so a
   // missing directory stays "here" rather than becoming the root.
   if (dir.empty() || inSet(PathDelimiters, dir.back())) return Text(dir);
@@ -244,14 +240,14 @@ Text addBackslash(std::string_view dir) {
 }
 
 Text fileNamePart(std::string_view path) {
-  path = asText(path);
+  path = firstTextBytes(path);
   std::size_t start = path.size();
   while (start > 0 && !inSet(PathDelimiters, path[start - 1])) --start;
   return Text(path.substr(start, MaxFileNameLength));
 }
 
 bool hasExtension(std::string_view name, std::uint16_t* dotPos) {
-  name = asText(name);
+  name = firstTextBytes(name);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) {
     *dotPos = 0;
@@ -268,5 +264,5 @@ bool hasExtension(std::string_view name, std::uint16_t* dotPos) {
 Text fileExtension(std::string_view name) {
   std::uint16_t dotPos = 0;
   if (!hasExtension(name, &dotPos)) return {};
-  return Text(asText(name).substr(dotPos, 3));
+  return Text(firstTextBytes(name).substr(dotPos, 3));
 }

@@ -37,6 +37,8 @@ inline constexpr CharSet PathDelimiters = makeCharSet(std::string_view("\0:\\/",
 
 inline constexpr char HexDigits[] = "0123456789ABCDEF";
 
+// The first 255 bytes of the bytes: as much of a longer line as counts.
+std::string_view firstTextBytes(std::string_view text);
 // The text cut to at most max bytes.
 Text cutText(std::string_view text, std::size_t max = MaxTextLength);
 

@@ -7,19 +7,10 @@
 #include <string_view>
 
 #include "analysis/log_scanner.h"
+#include "support/plain_models.h"
 #include "text/text.h"
 
 namespace {
-
-// The plain reading of the markers: a substring search in the first 255 bytes.
-unsigned plainMarkers(std::string_view line) {
-  line = line.substr(0, 255);
-  unsigned found = 0;
-  if (line.find("addr:") != std::string_view::npos) found |= AddressMarker;
-  if (line.find("rcvd:") != std::string_view::npos) found |= ReceivedMarker;
-  if (line.find("sent:") != std::string_view::npos) found |= SentMarker;
-  return found;
-}
 
 void expectSameAsPlainSearches(const std::string& line) {
   EXPECT_EQ(plainMarkers(line), findMarkers(line));

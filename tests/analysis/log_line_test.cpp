@@ -6,24 +6,26 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "analysis/analysis_fixture.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "platform/platform.h"
+#include "support/statistics.h"
 
 namespace {
 
 constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
 
+// Each test analyses lines into statistics of its own.
 class LogLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clearNodeList();
-    clearTrafficTotals();
-  }
-  void TearDown() override { clearNodeList(); }
+  void analyse(std::string_view line) { analyseLogLine(line, &statistics); }
+  std::vector<std::string> rows() const { return nodeListRows(statistics.nodes); }
+  std::vector<std::int64_t> totals() const { return trafficTotalsInOrder(statistics.totals); }
+
+  LogStatistics statistics;
 };
 
 std::vector<std::int64_t> only(int index, std::int64_t count, std::int64_t bytes) {
@@ -114,11 +116,10 @@ TEST_F(LogLineTest, TransferAndAddressLines) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    clearNodeList();
-    clearTrafficTotals();
-    analyseLogLine(c.line);
-    EXPECT_EQ(c.rows, nodeListRows());
-    EXPECT_EQ(c.totals, trafficTotalsInOrder());
+    statistics = LogStatistics{};
+    analyse(c.line);
+    EXPECT_EQ(c.rows, rows());
+    EXPECT_EQ(c.totals, totals());
   }
 }
 
@@ -126,22 +127,21 @@ TEST_F(LogLineTest, LineWithTwoMarkersIsHandledByBothTests) {
   // Address test first (word 7 is the address), then the transfer test reads
   // the same line by its own positions: name 2:5020/200@fidonet (Files),
   // size word "rcvd:" gives "cvd" (0), no address at word 11.
-  analyseLogLine("+ 16 Dec 14:39:11 [26588] addr: 2:5020/200@fidonet rcvd: (x");
-  EXPECT_EQ(std::vector<std::string>{"2:5020/200.0 1/0/0/0"}, nodeListRows());
-  EXPECT_EQ(only(FilesReceived, 1, 0), trafficTotalsInOrder());
+  analyse("+ 16 Dec 14:39:11 [26588] addr: 2:5020/200@fidonet rcvd: (x");
+  EXPECT_EQ(std::vector<std::string>{"2:5020/200.0 1/0/0/0"}, rows());
+  EXPECT_EQ(only(FilesReceived, 1, 0), totals());
 
-  clearNodeList();
-  clearTrafficTotals();
-  analyseLogLine("+ 1 Jan 00:00:00 [1] rcvd: sent: (10, 5.00 CPS, 2:1/1)");
+  statistics = LogStatistics{};
+  analyse("+ 1 Jan 00:00:00 [1] rcvd: sent: (10, 5.00 CPS, 2:1/1)");
   // Name "sent:" has no extension; size word "(10," gives 10; received and
   // sent both count it, and the record gets both directions.
-  EXPECT_EQ(std::vector<std::string>{"2:1/1.0 1/10/10/4"}, nodeListRows());
+  EXPECT_EQ(std::vector<std::string>{"2:1/1.0 1/10/10/4"}, rows());
   std::vector<std::int64_t> expected(12, 0);
   expected[FilesSent] = 1;
   expected[FilesSent + 1] = 10;
   expected[FilesReceived] = 1;
   expected[FilesReceived + 1] = 10;
-  EXPECT_EQ(expected, trafficTotalsInOrder());
+  EXPECT_EQ(expected, totals());
 }
 
 TEST_F(LogLineTest, SessionsAndNetOrderOverSeveralLines) {
@@ -153,14 +153,14 @@ TEST_F(LogLineTest, SessionsAndNetOrderOverSeveralLines) {
       "+ 16 Dec 14:39:09 [2] rcvd: x.su9 (20, 20.00 CPS, 2:100/1@fidonet)",
       "+ 16 Dec 14:39:09 [2] addr: 1:999/1",
   };
-  for (const char* line : lines) analyseLogLine(line);
+  for (const char* line : lines) analyse(line);
   const std::vector<std::string> expected = {
       "1:999/1.0 1/0/0/0",
       "2:10/1.0 1/0/0/0",
       "2:100/1.0 1/0/20/1",
       "2:9/1.0 2/10/0/1",
   };
-  EXPECT_EQ(expected, nodeListRows());
+  EXPECT_EQ(expected, rows());
 }
 
 TEST_F(LogLineTest, OnlyTheFirst255BytesCount) {
@@ -168,18 +168,18 @@ TEST_F(LogLineTest, OnlyTheFirst255BytesCount) {
   std::string inside(250, 'x');
   inside += "addr:";
   inside += " 2:1/1";
-  analyseLogLine(inside);
-  EXPECT_EQ(std::vector<std::int64_t>(12, 0), trafficTotalsInOrder());  // no transfer marker
+  analyse(inside);
+  EXPECT_EQ(std::vector<std::int64_t>(12, 0), totals());  // no transfer marker
 
   std::string crossing(251, 'x');
   crossing += "rcvd: a.pkt (5, 5.00 CPS, 2:1/1)";
-  analyseLogLine(crossing);
-  EXPECT_EQ(std::vector<std::int64_t>(12, 0), trafficTotalsInOrder());
+  analyse(crossing);
+  EXPECT_EQ(std::vector<std::int64_t>(12, 0), totals());
 
   std::string ending(250, 'x');
   ending += "rcvd:";
-  analyseLogLine(ending);
-  EXPECT_EQ(only(FilesReceived, 1, 0), trafficTotalsInOrder());
+  analyse(ending);
+  EXPECT_EQ(only(FilesReceived, 1, 0), totals());
 }
 
 TEST(ClassifyTraffic, ByExtension) {
@@ -211,35 +211,6 @@ TEST(ClassifyTraffic, ByExtension) {
   }
 }
 
-TEST(TextToReal, DecimalRealsOnly) {
-  const double Infinity = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* text;
-    bool ok;
-    double value;
-  };
-  const Case cases[] = {
-      {"617.00", true, 617.0},  {"0.00", true, 0.0},    {" 1.5", true, 1.5},
-      {"\t2", true, 2.0},       {"+2", true, 2.0},      {"-3.5e1", true, -35.0},
-      {".5", true, 0.5},        {"5.", true, 5.0},      {"1E+2", true, 100.0},
-      {"1e400", true, Infinity}, {"1e-400", true, 0.0},
-      {"0.000000000000000000000000000000000000000000001e-300", true, 0.0},
-      {"1000000000000000000000000000000000000000000000000000e300", true, Infinity},
-      {"0e999999999999999999999", true, 0.0},
-      {"", false, 0.0},         {".", false, 0.0},      {"e5", false, 0.0},
-      {"1e", false, 0.0},       {"1e+", false, 0.0},    {"1.0x", false, 0.0},
-      {"nan", false, 0.0},      {"inf", false, 0.0},    {"0x10", false, 0.0},
-      {"1,5", false, 0.0},      {"1 ", false, 0.0},     {"-", false, 0.0},
-      {"--1", false, 0.0},      {"1.2.3", false, 0.0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    double value = -99;
-    EXPECT_EQ(c.ok, textToReal(c.text, &value));
-    EXPECT_EQ(c.value, value);
-  }
-}
-
 TEST(TransferSeconds, RoundedHalvesAwayFromZeroAndHeldAtTheLimits) {
   constexpr std::int64_t Min64 = std::numeric_limits<std::int64_t>::min();
   struct Case {
@@ -261,16 +232,16 @@ TEST(TransferSeconds, RoundedHalvesAwayFromZeroAndHeldAtTheLimits) {
 }
 
 TEST_F(LogLineTest, PlusSignOnTheSizeFollowsTheFlavour) {
-  analyseLogLine("+ 12 Mar 12:34:56 [1] rcvd: a.pkt (+5, 5.00 CPS, 2:1/1)");
+  analyse("+ 12 Mar 12:34:56 [1] rcvd: a.pkt (+5, 5.00 CPS, 2:1/1)");
   const std::int64_t size = PlatformAcceptsPlusSign ? 5 : 0;
-  EXPECT_EQ(only(MailReceived, 1, size), trafficTotalsInOrder());
+  EXPECT_EQ(only(MailReceived, 1, size), totals());
 }
 
 TEST_F(LogLineTest, TotalsSaturate) {
-  trafficTotals.filesSentBytes = Max64 - 1;
-  analyseLogLine("+ 12 Mar 12:34:56 [1] sent: a.zip (5, 5.00 CPS, 2:1/1)");
-  EXPECT_EQ(Max64, trafficTotals.filesSentBytes);
-  EXPECT_EQ(1, trafficTotals.filesSentCount);
+  statistics.totals.filesSentBytes = Max64 - 1;
+  analyse("+ 12 Mar 12:34:56 [1] sent: a.zip (5, 5.00 CPS, 2:1/1)");
+  EXPECT_EQ(Max64, statistics.totals.filesSentBytes);
+  EXPECT_EQ(1, statistics.totals.filesSentCount);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/statistics.h"
 #include "text/text.h"
 
 namespace {
@@ -15,57 +16,44 @@ namespace {
 NodeStats stats(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
                 std::int64_t sessions = 1, std::int64_t sent = 0, std::int64_t received = 0,
                 std::int64_t seconds = 0) {
-  NodeStats s;
-  s.zone = zone;
-  s.net = net;
-  s.node = node;
-  s.point = point;
-  s.sessions = sessions;
-  s.bytesSent = sent;
-  s.bytesReceived = received;
-  s.transferSeconds = seconds;
-  return s;
+  return nodeStats(zone, net, node, point, sessions, sent, received, seconds);
 }
 
-std::string addressOf(const NodeStats& s) {
-  return std::to_string(s.zone) + ":" + std::to_string(s.net) + "/" + std::to_string(s.node) + "." +
-         std::to_string(s.point);
-}
-
-std::vector<std::string> listAddresses() {
-  std::vector<std::string> out;
-  for (const NodeStats* r = nodeList.head; r != nullptr; r = r->next) out.push_back(addressOf(*r));
-  return out;
-}
-
+// Each test starts from an empty list of its own.
 class NodeListTest : public ::testing::Test {
  protected:
-  void SetUp() override { clearNodeList(); }
-  void TearDown() override { clearNodeList(); }
+  std::vector<std::string> listAddresses() const {
+    std::vector<std::string> out;
+    for (const NodeStats& r : nodesInOrder(list)) out.push_back(addressOf(r));
+    return out;
+  }
+  const NodeStats& only() const {
+    EXPECT_EQ(1u, list.records.size());
+    return list.records.front();
+  }
+
+  NodeList list;
 };
 
 TEST_F(NodeListTest, MergeCountsSessionsAndAddsCounters) {
-  mergeNode(stats(2, 999, 123, 0, 1));
-  ASSERT_NE(nullptr, nodeList.head);
-  EXPECT_EQ(1, nodeList.head->sessions);
-  EXPECT_EQ(nullptr, nodeList.head->next);
+  mergeNode(&list, stats(2, 999, 123, 0, 1));
+  EXPECT_EQ(1, only().sessions);
 
-  mergeNode(stats(2, 999, 123, 0, 1));  // an address line
-  mergeNode(stats(2, 999, 123, 0, 0, 100, 0, 3));  // a send line
-  mergeNode(stats(2, 999, 123, 0, 0, 0, 50, 1));   // a receive line
+  mergeNode(&list, stats(2, 999, 123, 0, 1));  // an address line
+  mergeNode(&list, stats(2, 999, 123, 0, 0, 100, 0, 3));  // a send line
+  mergeNode(&list, stats(2, 999, 123, 0, 0, 0, 50, 1));   // a receive line
   ASSERT_EQ(std::vector<std::string>{"2:999/123.0"}, listAddresses());
-  EXPECT_EQ(2, nodeList.head->sessions);
-  EXPECT_EQ(100, nodeList.head->bytesSent);
-  EXPECT_EQ(50, nodeList.head->bytesReceived);
-  EXPECT_EQ(4, nodeList.head->transferSeconds);
+  EXPECT_EQ(2, only().sessions);
+  EXPECT_EQ(100, only().bytesSent);
+  EXPECT_EQ(50, only().bytesReceived);
+  EXPECT_EQ(4, only().transferSeconds);
 }
 
 TEST_F(NodeListTest, TransferFirstMetStartsWithOneSession) {
-  mergeNode(stats(1, 2, 3, 0, 0, 0, 1234, 2));
-  ASSERT_NE(nullptr, nodeList.head);
-  EXPECT_EQ(1, nodeList.head->sessions);
-  EXPECT_EQ(1234, nodeList.head->bytesReceived);
-  EXPECT_EQ(2, nodeList.head->transferSeconds);
+  mergeNode(&list, stats(1, 2, 3, 0, 0, 0, 1234, 2));
+  EXPECT_EQ(1, only().sessions);
+  EXPECT_EQ(1234, only().bytesReceived);
+  EXPECT_EQ(2, only().transferSeconds);
 }
 
 TEST_F(NodeListTest, OrderZoneThenNetAsTextThenNodeThenPoint) {
@@ -75,7 +63,7 @@ TEST_F(NodeListTest, OrderZoneThenNetAsTextThenNodeThenPoint) {
       stats(1, 65535, 1, 0), stats(2, 1, 1, 0),  stats(2, 0, 5, 0),   stats(65535, 0, 0, 0),
       stats(0, 9, 9, 9),    stats(2, 10, 1, 0),  stats(2, 5020, 200, 0), stats(2, 502, 7, 0),
   };
-  for (const NodeStats& s : merged) mergeNode(s);
+  for (const NodeStats& s : merged) mergeNode(&list, s);
   const std::vector<std::string> expected = {
       "0:9/9.9",      "1:65535/1.0",  "2:0/5.0",     "2:1/1.0",      "2:10/1.0",
       "2:100/1.0",    "2:20/1.0",     "2:502/7.0",   "2:5020/200.0", "2:9/1.0",
@@ -124,77 +112,50 @@ TEST(GoesAfter, AgreesWithTextOrderForAllNets) {
   }
 }
 
-TEST_F(NodeListTest, FindNodeLeavesLastFound) {
-  mergeNode(stats(2, 5020, 100, 0));
-  mergeNode(stats(2, 5020, 200, 0));
-  ASSERT_TRUE(findNode(stats(2, 5020, 200, 0, 0)));
-  ASSERT_NE(nullptr, nodeList.lastFound);
-  EXPECT_EQ(200, nodeList.lastFound->node);
-  EXPECT_FALSE(findNode(stats(2, 5020, 300, 0)));
-  EXPECT_EQ(nullptr, nodeList.lastFound);
+TEST_F(NodeListTest, FindNodeReturnsTheRecordOfTheAddress) {
+  mergeNode(&list, stats(2, 5020, 100, 0));
+  mergeNode(&list, stats(2, 5020, 200, 0, 1, 7));
+  const NodeStats* found = findNode(list, stats(2, 5020, 200, 0, 0));
+  ASSERT_NE(nullptr, found);
+  EXPECT_EQ(200, found->node);
+  EXPECT_EQ(7, found->bytesSent);
+  EXPECT_EQ(nullptr, findNode(list, stats(2, 5020, 300, 0)));
+  EXPECT_EQ(nullptr, findNode(NodeList{}, stats(2, 5020, 100, 0)));
 }
 
-// A list the index has never seen (built by hand) is searched and extended
-// correctly: the index is rebuilt from the list.
-TEST_F(NodeListTest, HandBuiltListIsIndexedOnFirstUse) {
-  NodeStats* second = newNode(stats(2, 9, 1, 0));
-  NodeStats* first = newNode(stats(2, 10, 1, 0));
-  first->next = second;
-  nodeList.head = first;
-  mergeNode(stats(2, 9, 1, 0, 1, 5));
-  mergeNode(stats(2, 1, 1, 0));
-  mergeNode(stats(2, 99, 1, 0));
-  EXPECT_EQ((std::vector<std::string>{"2:1/1.0", "2:10/1.0", "2:9/1.0", "2:99/1.0"}), listAddresses());
-  EXPECT_EQ(2, second->sessions);
-  EXPECT_EQ(5, second->bytesSent);
+TEST(NewNode, CopiesTheTemplateWithOneSession) {
+  EXPECT_EQ(stats(2, 10, 1, 0, 1, 5, 6, 7), newNode(stats(2, 10, 1, 0, 0, 5, 6, 7)));
+  EXPECT_EQ(stats(2, 10, 1, 0, 1), newNode(stats(2, 10, 1, 0, 9)));
+}
 
-  // A head simply dropped (not cleared) starts a fresh index too.
-  NodeStats* dropped = nodeList.head;
-  nodeList = NodeList{};
-  mergeNode(stats(3, 1, 1, 0));
-  EXPECT_EQ(std::vector<std::string>{"3:1/1.0"}, listAddresses());
-  EXPECT_FALSE(findNode(stats(2, 9, 1, 0)));
-  while (dropped != nullptr) {
-    NodeStats* next = dropped->next;
-    delete dropped;
-    dropped = next;
+// The table grows many times over; nets that are multiples of 16 with
+// equal node and point (keys that differ only in a few bits) are all kept
+// apart, and the hash seed changes nothing but the table's layout.
+TEST_F(NodeListTest, ManyAddressesDifferingInFewBitsStayApart) {
+  NodeList seeded;
+  seeded.hashSeed = 0x0123456789ABCDEFull;
+  for (int net = 0; net < 65536; net += 16) {
+    mergeNode(&list, stats(2, static_cast<std::uint16_t>(net), 1, 0, 1, net));
+    mergeNode(&seeded, stats(2, static_cast<std::uint16_t>(net), 1, 0, 1, net));
   }
-}
-
-TEST_F(NodeListTest, InsertSortedIntoAnotherListWalksIt) {
-  NodeStats* head = nullptr;
-  insertSorted(stats(2, 9, 1, 0, 0), &head);
-  insertSorted(stats(2, 10, 1, 0, 7), &head);
-  insertSorted(stats(2, 100, 1, 0), &head);
-  ASSERT_NE(nullptr, head);
-  EXPECT_EQ(10, head->net);
-  EXPECT_EQ(1, head->sessions);  // newNode sets sessions to 1 whatever the template holds
-  EXPECT_EQ(100, head->next->net);
-  EXPECT_EQ(9, head->next->next->net);
-  EXPECT_EQ(nullptr, nodeList.head);  // the run's list is untouched
-  while (head != nullptr) {
-    NodeStats* next = head->next;
-    delete head;
-    head = next;
+  for (int net = 0; net < 65536; net += 16) {
+    mergeNode(&list, stats(2, static_cast<std::uint16_t>(net), 1, 0, 1));
+    mergeNode(&seeded, stats(2, static_cast<std::uint16_t>(net), 1, 0, 1));
   }
-}
-
-TEST_F(NodeListTest, DirectInsertOfAnExistingAddressGoesBeforeIt) {
-  mergeNode(stats(2, 1, 1, 0, 1, 10));
-  insertSorted(stats(2, 1, 1, 0, 1, 20), &nodeList.head);
-  mergeNode(stats(2, 1, 2, 0));
-  ASSERT_EQ((std::vector<std::string>{"2:1/1.0", "2:1/1.0", "2:1/2.0"}), listAddresses());
-  EXPECT_EQ(20, nodeList.head->bytesSent);
-  ASSERT_TRUE(findNode(stats(2, 1, 1, 0)));
-  EXPECT_EQ(nodeList.head, nodeList.lastFound);  // the first one, as a walk finds it
+  ASSERT_EQ(4096u, list.records.size());
+  const NodeStats* found = findNode(list, stats(2, 4080, 1, 0));
+  ASSERT_NE(nullptr, found);
+  EXPECT_EQ(2, found->sessions);
+  EXPECT_EQ(4080, found->bytesSent);
+  EXPECT_EQ(nodesInOrder(list), nodesInOrder(seeded));
 }
 
 TEST_F(NodeListTest, CountersSaturateInsteadOfWrapping) {
   constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
-  mergeNode(stats(2, 1, 1, 0, 1, Max - 1, 0, Max));
-  mergeNode(stats(2, 1, 1, 0, 0, 5, 0, 1));
-  EXPECT_EQ(Max, nodeList.head->bytesSent);
-  EXPECT_EQ(Max, nodeList.head->transferSeconds);
+  mergeNode(&list, stats(2, 1, 1, 0, 1, Max - 1, 0, Max));
+  mergeNode(&list, stats(2, 1, 1, 0, 0, 5, 0, 1));
+  EXPECT_EQ(Max, only().bytesSent);
+  EXPECT_EQ(Max, only().transferSeconds);
   EXPECT_EQ(std::numeric_limits<std::int64_t>::min(),
             saturatingAdd(std::numeric_limits<std::int64_t>::min() + 1, -5));
   EXPECT_EQ(3, saturatingAdd(5, -2));
@@ -212,7 +173,7 @@ TEST_F(NodeListTest, ManyMergesMatchAPlainModel) {
                               static_cast<std::uint16_t>(small(random) * 37),
                               static_cast<std::uint16_t>(small(random)),
                               static_cast<std::uint16_t>(small(random) % 2), i % 2, i % 7, i % 5, 1);
-    mergeNode(t);
+    mergeNode(&list, t);
     bool found = false;
     for (NodeStats& d : distinct) {
       if (d.zone == t.zone && d.net == t.net && d.node == t.node && d.point == t.point) {
@@ -229,10 +190,11 @@ TEST_F(NodeListTest, ManyMergesMatchAPlainModel) {
       distinct.push_back(first);
     }
   }
-  std::size_t count = 0;
-  for (const NodeStats* r = nodeList.head; r != nullptr; r = r->next, ++count) {
-    if (r->next != nullptr) {
-      ASSERT_FALSE(goesAfter(*r, *r->next)) << addressOf(*r);
+  const std::vector<NodeStats> ordered = nodesInOrder(list);
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    const NodeStats* r = &ordered[i];
+    if (i + 1 < ordered.size()) {
+      ASSERT_FALSE(goesAfter(*r, ordered[i + 1])) << addressOf(*r);
     }
     bool matched = false;
     for (const NodeStats& d : distinct) {
@@ -246,7 +208,7 @@ TEST_F(NodeListTest, ManyMergesMatchAPlainModel) {
     }
     EXPECT_TRUE(matched) << addressOf(*r);
   }
-  EXPECT_EQ(distinct.size(), count);
+  EXPECT_EQ(distinct.size(), ordered.size());
 }
 
 }  // namespace

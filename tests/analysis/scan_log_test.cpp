@@ -15,28 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_fixture.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
-#include "run/config.h"
+#include "support/statistics.h"
+#include "support/temp_dir.h"
 #include "text/text.h"
 
 namespace {
 
 class ScanLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    clearNodeList();
-    clearTrafficTotals();
-    std::string pattern = ::testing::TempDir() + "voql-scan-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override {
-    clearNodeList();
-    std::filesystem::remove_all(dir);
-  }
-
   std::string writeLog(const std::string& bytes) {
     const std::string path = (dir / "binkd.log").string();
     std::ofstream(path, std::ios::binary) << bytes;
@@ -44,14 +32,16 @@ class ScanLogTest : public ::testing::Test {
   }
 
   // scanLog in this process, its console output swallowed.
-  static void scan(const std::string& path) {
-    reportSettings.logFile = path;
+  void scan(const std::string& path) {
     ::testing::internal::CaptureStdout();
-    scanLog();
+    statistics = scanLog(path);
     (void)::testing::internal::GetCapturedStdout();
   }
+  std::vector<std::string> listRows() const { return nodeListRows(statistics.nodes); }
+  std::vector<std::int64_t> totals() const { return trafficTotalsInOrder(statistics.totals); }
 
-  std::filesystem::path dir;
+  TempDir dir{"voql-scan"};
+  LogStatistics statistics;
 };
 
 // Hand-made log: binkd's empty first line, LF, CR LF and CR line ends, two
@@ -65,12 +55,12 @@ TEST_F(ScanLogTest, MixedFixtureGivesItsKnownStatistics) {
       "2:5020/201.0 1/0/0/0",
       "2:9/1.0 1/0/100/0",
   };
-  EXPECT_EQ(rows, nodeListRows());
+  EXPECT_EQ(rows, listRows());
   const std::vector<std::int64_t> expected = {1, 10, 1, 1346, 1, 5000, 1, 100, 1, 3000, 1, 1850};
-  EXPECT_EQ(expected, trafficTotalsInOrder());
+  EXPECT_EQ(expected, totals());
   // The empty first line and the stampless last lines do not make the period.
-  EXPECT_EQ("16 Dec 15:55:10", periodStart);
-  EXPECT_EQ("16 Dec 15:55:18", periodEnd);
+  EXPECT_EQ("16 Dec 15:55:10", statistics.periodStart);
+  EXPECT_EQ("16 Dec 15:55:18", statistics.periodEnd);
 }
 
 // A log binkd 1.1a wrote (tests/e2e/binkd_test.cpp makes such logs): node
@@ -83,14 +73,14 @@ TEST_F(ScanLogTest, RealBinkdLogGivesWhatWasSent) {
       "2:5020/100.0 2/13379/19425/12",
       "2:5020/300.0 1/0/0/0",
   };
-  EXPECT_EQ(rows, nodeListRows());
+  EXPECT_EQ(rows, listRows());
   // Sent: .out 1346 and .cut 999; .we3 2500 and .su0 7000; .tic 300 and
   // .txt 1234. Received: two .pkt 870 and 555; .mo0 5000 and .tu1 6000;
   // .txt 3000 and .zip 4000.
   const std::vector<std::int64_t> expected = {2, 2345, 2, 1425, 2, 9500, 2, 11000, 2, 1534, 2, 7000};
-  EXPECT_EQ(expected, trafficTotalsInOrder());
-  EXPECT_EQ("16 Dec 16:19:27", periodStart);
-  EXPECT_EQ("16 Dec 16:19:28", periodEnd);
+  EXPECT_EQ(expected, totals());
+  EXPECT_EQ("16 Dec 16:19:27", statistics.periodStart);
+  EXPECT_EQ("16 Dec 16:19:28", statistics.periodEnd);
 }
 
 TEST_F(ScanLogTest, PeriodFromTheFirstAndLastStampedLines) {
@@ -113,17 +103,16 @@ TEST_F(ScanLogTest, PeriodFromTheFirstAndLastStampedLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    clearTrafficTotals();
     scan(writeLog(c.bytes));
-    EXPECT_EQ(c.start, periodStart);
-    EXPECT_EQ(c.end, periodEnd);
+    EXPECT_EQ(c.start, statistics.periodStart);
+    EXPECT_EQ(c.end, statistics.periodEnd);
   }
 }
 
 TEST_F(ScanLogTest, LastLineWithoutLineEndIsCounted) {
   scan(writeLog("\n+ 1 Jan 00:00:00 [1] sent: x.zip (10, 10.00 CPS, 2:1/1@fidonet)"));
-  EXPECT_EQ((std::vector<std::string>{"2:1/1.0 1/10/0/1"}), nodeListRows());
-  EXPECT_EQ(1, trafficTotals.filesSentCount);
+  EXPECT_EQ((std::vector<std::string>{"2:1/1.0 1/10/0/1"}), listRows());
+  EXPECT_EQ(1, statistics.totals.filesSentCount);
 }
 
 // Bytes no log should hold: nothing crashes, and what can be counted is.
@@ -158,11 +147,9 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    clearNodeList();
-    clearTrafficTotals();
     scan(writeLog(c.bytes));
     if (c.mailReceived >= 0) {
-      EXPECT_EQ(c.mailReceived, trafficTotals.mailReceivedCount);
+      EXPECT_EQ(c.mailReceived, statistics.totals.mailReceivedCount);
     }
   }
 }
@@ -187,8 +174,7 @@ void scanAndCompareConsole(const std::string& path, bool terminal, const std::st
     if (captured == nullptr) std::_Exit(2);
     ::dup2(::fileno(captured), 1);
   }
-  reportSettings.logFile = path;
-  scanLog();
+  (void)scanLog(path);
   std::string got;
   char buffer[4096];
   if (terminal) {
@@ -241,8 +227,7 @@ TEST_F(ScanLogTest, ConsoleShowsProgressEveryHundredLinesOnATerminal) {
 
 void scanWithConsoleOnStandardError(const std::string& path) {
   ::dup2(2, 1);
-  reportSettings.logFile = path;
-  scanLog();
+  (void)scanLog(path);
 }
 
 TEST_F(ScanLogTest, MissingLogEndsWithCodeSix) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
-#include "report/golden_report.h"
+#include "support/golden_report.h"
 
 namespace {
 

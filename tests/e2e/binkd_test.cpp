@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "analysis/address.h"
-#include "analysis/analysis_fixture.h"
+#include "support/statistics.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "e2e/e2e_support.h"
-#include "run/config.h"
+#include "config/config.h"
 
 namespace {
 
@@ -240,16 +240,15 @@ std::map<std::string, std::int64_t> secondsByAddress(const std::string& log) {
   return seconds;
 }
 
-void scanInProcess(const fs::path& log) {
-  clearNodeList();
-  clearTrafficTotals();
-  reportSettings.logFile = log.string();
+LogStatistics scanInProcess(const fs::path& log) {
   ::testing::internal::CaptureStdout();
-  scanLog();
+  LogStatistics statistics = scanLog(log.string());
   (void)::testing::internal::GetCapturedStdout();
+  return statistics;
 }
 
-void expectNode(const std::string& address, const Expected& expected, std::int64_t seconds) {
+void expectNode(const NodeList& list, const std::string& address, const Expected& expected,
+                std::int64_t seconds) {
   SCOPED_TRACE(address);
   FidoAddress parsed;
   ASSERT_TRUE(parseAddress(address, &parsed));
@@ -257,11 +256,12 @@ void expectNode(const std::string& address, const Expected& expected, std::int64
   key.zone = parsed.zone;
   key.net = parsed.net;
   key.node = parsed.node;
-  ASSERT_TRUE(findNode(key));
-  EXPECT_EQ(expected.sessions, nodeList.lastFound->sessions);
-  EXPECT_EQ(expected.bytesSent, nodeList.lastFound->bytesSent);
-  EXPECT_EQ(expected.bytesReceived, nodeList.lastFound->bytesReceived);
-  EXPECT_EQ(seconds, nodeList.lastFound->transferSeconds);
+  const NodeStats* found = findNode(list, key);
+  ASSERT_NE(nullptr, found);
+  EXPECT_EQ(expected.sessions, found->sessions);
+  EXPECT_EQ(expected.bytesSent, found->bytesSent);
+  EXPECT_EQ(expected.bytesReceived, found->bytesReceived);
+  EXPECT_EQ(seconds, found->transferSeconds);
 }
 
 TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
@@ -340,21 +340,23 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   const std::string bLog = readFileBytes(b.log());
 
   // A's log: one peer, two sessions.
-  scanInProcess(a.log());
-  EXPECT_EQ(totalsOf(aSent, bSent), trafficTotalsInOrder()) << aLog;
-  expectNode(b.address, {2, sum(aSent), sum(bSent)}, secondsByAddress(aLog)[b.address]);
-  EXPECT_EQ(nullptr, nodeList.head->next) << "A's log names only B";
-  EXPECT_FALSE(periodStart.empty());
-  EXPECT_EQ(15u, periodEnd.size());
+  const LogStatistics aStatistics = scanInProcess(a.log());
+  EXPECT_EQ(totalsOf(aSent, bSent), trafficTotalsInOrder(aStatistics.totals)) << aLog;
+  expectNode(aStatistics.nodes, b.address, {2, sum(aSent), sum(bSent)},
+             secondsByAddress(aLog)[b.address]);
+  EXPECT_EQ(1u, aStatistics.nodes.records.size()) << "A's log names only B";
+  EXPECT_FALSE(aStatistics.periodStart.empty());
+  EXPECT_EQ(15u, aStatistics.periodEnd.size());
 
   // B's log: A twice, C once without transfers, A's records first (2:5020/100).
-  scanInProcess(b.log());
-  EXPECT_EQ(totalsOf(bSent, aSent), trafficTotalsInOrder()) << bLog;
-  expectNode(a.address, {2, sum(bSent), sum(aSent)}, secondsByAddress(bLog)[a.address]);
-  expectNode(c.address, {1, 0, 0}, 0);
-  ASSERT_NE(nullptr, nodeList.head);
-  EXPECT_EQ(100, nodeList.head->node);
-  clearNodeList();
+  const LogStatistics bStatistics = scanInProcess(b.log());
+  EXPECT_EQ(totalsOf(bSent, aSent), trafficTotalsInOrder(bStatistics.totals)) << bLog;
+  expectNode(bStatistics.nodes, a.address, {2, sum(bSent), sum(aSent)},
+             secondsByAddress(bLog)[a.address]);
+  expectNode(bStatistics.nodes, c.address, {1, 0, 0}, 0);
+  const std::vector<NodeStats> bRecords = nodesInOrder(bStatistics.nodes);
+  ASSERT_FALSE(bRecords.empty());
+  EXPECT_EQ(100, bRecords.front().node);
 
   // The whole program over B's log, both flavours: the line count the
   // console shows is the log's, and the report has A's row (C's session

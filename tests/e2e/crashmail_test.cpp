@@ -182,7 +182,7 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   const std::string packet = readFileBytes(inbound / FixedPacketName);
   // The header's date from the same frozen clock: 1999, March as 2, 9, 18:59:59.
   EXPECT_EQ(std::string("\xCF\x07\x02\x00\x09\x00\x12\x00\x3B\x00\x3B\x00", 12),
-            packet.substr(4, 12));
+            packet.substr(PacketYearOffset, PacketBaudOffset - PacketYearOffset));
   const bool netmail = *c.areaName == '\0';
   if (!netmail) {
     EXPECT_NE(std::string::npos,

@@ -128,8 +128,8 @@ TEST_P(FlavourTest, IoErrorReport) {
   }
 }
 
-// An ASCII report into a directory that does not exist: the first write
-// reports the creation that failed.
+// An ASCII report into a directory that does not exist: the run ends with
+// the creation that failed and its reason.
 TEST_P(FlavourTest, ReportIntoAMissingDirectory) {
   const Flavour flavour = GetParam();
   TempDir dir;

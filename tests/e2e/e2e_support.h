@@ -28,6 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "report/packet_format.h"
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 enum class Flavour { Dos, Os2 };
@@ -38,44 +41,6 @@ inline const char* flavourBinary(Flavour flavour) {
 inline const char* flavourLabel(Flavour flavour) { return flavour == Flavour::Dos ? "DOS" : "OS/2"; }
 // For INSTANTIATE_TEST_SUITE_P names.
 inline std::string flavourName(Flavour flavour) { return flavour == Flavour::Dos ? "Dos" : "Os2"; }
-
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
-// when the object goes, unless VOQL_KEEP_TEMP is set (to look at a failure).
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                          "/voql-e2e-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
-    }
-    path_ = pattern;
-  }
-  ~TempDir() {
-    if (std::getenv("VOQL_KEEP_TEMP") != nullptr) return;
-    std::error_code ignored;
-    // Make read-only directories made by a test removable again.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-      }
-    }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Writes the bytes exactly (no line-end translation), creating parent
 // directories as needed.
@@ -283,15 +248,23 @@ inline unsigned wordAt(const std::string& bytes, std::size_t offset) {
 // our kludges and origin in it, and the two-byte terminator right behind
 // it. Otherwise what is wrong.
 inline std::string packetProblem(const std::string& p) {
-  constexpr std::size_t header = 58;
-  if (p.size() < header + 14 + 20 + 3 + 3) return "too short (" + std::to_string(p.size()) + " bytes)";
-  if (wordAt(p, 18) != 2) return "packet type is not 2";
-  if (p[40] != 0 || p[41] != 1 || wordAt(p, 44) != 1) return "capability word and its copy";
-  if (p.compare(54, 4, "XPKT") != 0) return "no XPKT product data";
-  if (wordAt(p, header) != 2) return "message type is not 2";
-  std::size_t pos = header + 14;
-  if (p.find('\0', pos) != pos + 19) return "date field not 19 characters and a zero";
-  pos += 20;
+  constexpr std::size_t header = PacketHeaderSize;
+  if (p.size() < header + MessageFixedSize + MessageDateLength + 1 + 3 + 3) {
+    return "too short (" + std::to_string(p.size()) + " bytes)";
+  }
+  if (wordAt(p, PacketTypeOffset) != PacketType) return "packet type is not 2";
+  if (p[PacketCapabilityCopyOffset] != 0 || p[PacketCapabilityCopyOffset + 1] != 1 ||
+      wordAt(p, PacketCapabilityOffset) != PacketCapabilityWord) {
+    return "capability word and its copy";
+  }
+  if (p.compare(PacketProductDataOffset, PacketProductData.size(), PacketProductData) != 0) {
+    return "no XPKT product data";
+  }
+  if (wordAt(p, header + MessageTypeOffset) != MessageType) return "message type is not 2";
+  std::size_t pos = header + MessageDateOffset;
+  if (p.find('\0', pos) != pos + MessageDateLength) return "date field not 19 characters and a zero";
+  pos += MessageDateLength + 1;
+  // To-name, from-name and subject (FTS-0001's field sizes, with their zero).
   for (std::size_t limit : {36u, 36u, 72u}) {
     const std::size_t end = p.find('\0', pos);
     if (end == std::string::npos || end - pos >= limit) return "name or subject field unterminated";

@@ -132,7 +132,7 @@ bool temporaryFileUnderWay(const fs::path& inbound) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(inbound, ignored)) {
     if (isPacketName(entry.path().filename().string(), ".VQL") &&
-        entry.file_size(ignored) > 58) {
+        entry.file_size(ignored) > PacketHeaderSize) {
       return true;
     }
   }

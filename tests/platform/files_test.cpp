@@ -10,18 +10,12 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class OutputFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "voql-files-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::string pathOf(const std::string& name) const { return (dir / name).string(); }
   void writeFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -31,7 +25,7 @@ class OutputFileTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::filesystem::path dir;
+  TempDir dir{"voql-files"};
 };
 
 const std::string RawBytes("\x02\x00\r\n\r\xdf\x1a\xff", 8);
@@ -145,8 +139,8 @@ TEST_F(OutputFileTest, PathsWithANulByteNameNoFile) {
 bool isDos() { return std::string(PlatformLabel) == "DOS"; }
 
 TEST_F(OutputFileTest, WritingAFileThatWasNotCreatedReportsWhy) {
-  // An ASCII report into a PKTPATH that does not exist: the creation is not
-  // checked, the first write reports the missing path.
+  // A write to a file whose creation failed reports why the creation
+  // failed: that is what the sysop has to mend.
   const std::string path = pathOf("nowhere/week.VQL");
   EXPECT_EXIT(
       {

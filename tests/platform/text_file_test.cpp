@@ -10,26 +10,20 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 // A scratch directory per test, removed afterwards.
 class TextFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "voql-textfile-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::string writeFile(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = dir / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
 
-  std::filesystem::path dir;
+  TempDir dir{"voql-textfile"};
 };
 
 // Every line of the file the way the configuration reader takes them:

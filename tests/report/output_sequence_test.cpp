@@ -1,6 +1,5 @@
 // The output stage's names and its ASCII mode: the report file in
-// packetPath named after the configuration, an earlier report replaced,
-// the statistics released.
+// packetPath named after the configuration, an earlier report replaced.
 #include "report/output_sequence.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +13,11 @@
 
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
+#include "config/config.h"
 #include "platform/platform.h"
-#include "report/golden_report.h"
-#include "report/report_output.h"
-#include "run/config.h"
+#include "support/golden_report.h"
+#include "support/statistics.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -58,44 +58,19 @@ std::string readBytes(const std::filesystem::path& path) {
 class OutputStageTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/voql-report-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
-    dir_ = pattern;
-
-    reportSettings = ReportSettings{};
-    reportSettings.asciiOutput = true;
-    reportSettings.options = "SM";
-    EndOfLine = "\r\n";
-    clearNodeList();
-    clearTrafficTotals();
-    periodStart = "12 Mar 12:34:56";
-    periodEnd = "19 Mar 23:59:01";
+    settings.asciiOutput = true;
+    settings.options = "SM";
+    settings.endOfLine = "\r\n";
+    statistics.periodStart = "12 Mar 12:34:56";
+    statistics.periodEnd = "19 Mar 23:59:01";
     // 2:123/456.0 first met in an address line, then 11 more sessions.
-    NodeStats first;
-    first.zone = 2;
-    first.net = 123;
-    first.node = 456;
-    first.sessions = 1;
-    first.bytesReceived = 1234567;
-    first.bytesSent = 999;
-    first.transferSeconds = 100;
-    mergeNode(first);
-    NodeStats more = first;
-    more.sessions = 11;
-    more.bytesReceived = more.bytesSent = more.transferSeconds = 0;
-    mergeNode(more);
-    NodeStats point;
-    point.zone = 2;
-    point.net = 123;
-    point.node = 789;
-    point.point = 5;
-    point.sessions = 3;  // a new record starts with one session
-    point.bytesSent = 250000;
-    mergeNode(point);
-    point.sessions = 2;
-    point.bytesSent = 0;
-    mergeNode(point);
-    TrafficTotals& t = trafficTotals;
+    NodeStats first = nodeStats(2, 123, 456, 0, 1, 999, 1234567, 100);
+    mergeNode(&statistics.nodes, first);
+    mergeNode(&statistics.nodes, nodeStats(2, 123, 456, 0, 11));
+    // A new record starts with one session, whatever the template says.
+    mergeNode(&statistics.nodes, nodeStats(2, 123, 789, 5, 3, 250000));
+    mergeNode(&statistics.nodes, nodeStats(2, 123, 789, 5, 2));
+    TrafficTotals& t = statistics.totals;
     t.mailSentCount = 3;
     t.mailSentBytes = 12000;
     t.mailReceivedCount = 5;
@@ -105,66 +80,56 @@ class OutputStageTest : public testing::Test {
     t.filesReceivedCount = 1;
     t.filesReceivedBytes = 999;
   }
-  void TearDown() override {
-    clearNodeList();
-    clearTrafficTotals();
-    reportSettings = ReportSettings{};
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 
-  std::filesystem::path dir_;
+  TempDir dir_{"voql-report"};
+  ReportSettings settings;
+  LogStatistics statistics;
 };
 
-TEST_F(OutputStageTest, WritesTheReportAndReleasesTheList) {
-  reportSettings.packetPath = dir_.string() + "/";
-  configurationPath = "/etc/fido/Week.new.cfg";
-  writeReport();
+TEST_F(OutputStageTest, WritesTheReport) {
+  settings.packetPath = dir_.string() + "/";
+  settings.configurationPath = "/etc/fido/Week.new.cfg";
+  writeReport(settings, statistics);
   EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel),
                               readBytes(dir_ / "Week.VQL")));
-  EXPECT_EQ(nullptr, nodeList.head);
-  EXPECT_EQ(nullptr, reportOutput.file);
-  EXPECT_EQ(nullptr, reportOutput.memory);
 }
-
 // The default PKTPATH style: a backslash as the directory separator.
 TEST_F(OutputStageTest, BackslashPacketPathIsADirectory) {
-  reportSettings.packetPath = dir_.string() + "\\";
-  configurationPath = "Weekly";
-  writeReport();
+  settings.packetPath = dir_.string() + "\\";
+  settings.configurationPath = "Weekly";
+  writeReport(settings, statistics);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Weekly.VQL"));
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_),
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path()),
                              std::filesystem::directory_iterator()));
 }
 
 // An earlier, longer report of the same name is replaced, not overwritten
 // in part.
 TEST_F(OutputStageTest, ReplacesAnEarlierReport) {
-  reportSettings.packetPath = dir_.string() + "/";
-  configurationPath = "week.cfg";
+  settings.packetPath = dir_.string() + "/";
+  settings.configurationPath = "week.cfg";
   {
     std::ofstream old(dir_ / "week.VQL", std::ios::binary);
     old << std::string(10000, 'x');
   }
-  writeReport();
+  writeReport(settings, statistics);
   EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel),
                               readBytes(dir_ / "week.VQL")));
 }
 
-// Packet mode goes to the packet writer; the list is released there too.
-TEST_F(OutputStageTest, PacketModeLeavesOnePacketAndReleasesTheList) {
-  reportSettings.asciiOutput = false;
-  reportSettings.packetPath = dir_.string() + "/";
-  reportSettings.address = reportSettings.packetFrom = "2:5020/100";
-  reportSettings.isNetmail = true;
-  reportSettings.sysop = "Joe Bloggs";
-  reportSettings.subject = "File binkd.log statistic";
-  reportSettings.origin = "This report created by voQL";
-  EndOfLine = "\r";
-  writeReport();
-  EXPECT_EQ(nullptr, nodeList.head);
+// Packet mode goes to the packet writer.
+TEST_F(OutputStageTest, PacketModeLeavesOnePacket) {
+  settings.asciiOutput = false;
+  settings.packetPath = dir_.string() + "/";
+  settings.address = settings.packetFrom = "2:5020/100";
+  settings.isNetmail = true;
+  settings.sysop = "Joe Bloggs";
+  settings.subject = "File binkd.log statistic";
+  settings.origin = "This report created by voQL";
+  settings.endOfLine = "\r";
+  writeReport(settings, statistics);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
     names.push_back(entry.path().filename().string());
   }
   ASSERT_EQ(1u, names.size());

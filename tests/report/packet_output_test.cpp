@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/log_scanner.h"
-#include "analysis/node_list.h"
+#include "config/config.h"
 #include "report/packet.h"
-#include "report/report_output.h"
-#include "run/config.h"
+#include "report/packet_format.h"
+#include "support/temp_dir.h"
 #include "text/time_stamp.h"
 
 namespace {
@@ -24,45 +23,42 @@ namespace {
 class PacketOutputTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "voql-packet-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
-    reportSettings = ReportSettings{};
-    reportSettings.logFile = "binkd.log";
-    reportSettings.options = "SM";
-    reportSettings.address = "2:5020/100";
-    reportSettings.packetFrom = "2:5020/100";
-    reportSettings.subject = "File binkd.log statistic";
-    reportSettings.origin = "This report created by voQL";
-    reportSettings.isNetmail = true;
-    reportSettings.packetPath = dir.string() + "/";
-    EndOfLine = "\r";
-    clearTrafficTotals();
-    clearNodeList();
-    periodStart = "16 Dec 14:39:09";
-    periodEnd = "16 Dec 18:40:00";
-    reportOutput = ReportOutput{};
+    settings.logFile = "binkd.log";
+    settings.options = "SM";
+    settings.address = "2:5020/100";
+    settings.packetFrom = "2:5020/100";
+    settings.subject = "File binkd.log statistic";
+    settings.origin = "This report created by voQL";
+    settings.isNetmail = true;
+    settings.packetPath = dir.string() + "/";
+    settings.endOfLine = "\r";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       found.push_back(entry.path().filename().string());
     }
     return found;
   }
 
-  std::filesystem::path dir;
+  TempDir dir{"voql-packet"};
+  ReportSettings settings;
 };
+
+// The little-endian 16-bit word at the offset.
+std::uint16_t wordAt(const std::string& bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
+                                    static_cast<unsigned char>(bytes[offset + 1]) << 8);
+}
+
+constexpr std::string_view Body = "Vorquel report body\r";
 
 TEST_F(PacketOutputTest, WritesOneWholePacketAndLeavesNoOutputOpen) {
   const std::uint32_t before = unixSeconds();
-  writePacketReport();
+  writePacketReport(settings, Body);
   const std::uint32_t after = unixSeconds();
 
-  EXPECT_EQ(nullptr, reportOutput.file) << "the output still points at a closed file";
-  EXPECT_EQ(nullptr, reportOutput.memory);
   const std::vector<std::string> found = names();
   ASSERT_EQ(1u, found.size());
   const std::string& name = found[0];
@@ -76,17 +72,24 @@ TEST_F(PacketOutputTest, WritesOneWholePacketAndLeavesNoOutputOpen) {
   std::ifstream in(dir / name, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_GT(bytes.size(), PacketHeaderSize + 3);
-  EXPECT_EQ(packetHeaderBytes(), bytes.substr(0, PacketHeaderSize));
-  EXPECT_EQ(std::string(3, '\0'), bytes.substr(bytes.size() - 3));
-  EXPECT_NE(std::string::npos,
-            bytes.find("\x01MSGID: 2:5020/100.0 " + hexLong(messageSerial) + "\r"));
+  // One clock reading gives the header's date and the MSGID serial.
+  const LocalDate date{.year = wordAt(bytes, PacketYearOffset),
+                       .month = static_cast<std::uint16_t>(wordAt(bytes, PacketMonthOffset) + 1),
+                       .day = wordAt(bytes, PacketDayOffset)};
+  const LocalTime time{.hour = wordAt(bytes, PacketHourOffset),
+                       .minute = wordAt(bytes, PacketMinuteOffset),
+                       .second = wordAt(bytes, PacketSecondOffset)};
+  const PacketHeaders headers = buildHeaders(settings, date, time, unixSecondsAt(date, time));
+  EXPECT_EQ(packetBytes(settings, headers, Body), bytes);
+  EXPECT_LE(before, headers.serial);
+  EXPECT_GE(after, headers.serial);
 }
 
 TEST_F(PacketOutputTest, MissingPacketPathEndsTheRunAndCreatesNothing) {
-  reportSettings.packetPath = (dir / "nowhere").string() + "/";
+  settings.packetPath = (dir / "nowhere").string() + "/";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
-      writePacketReport(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+      writePacketReport(settings, Body), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
       "");
   EXPECT_TRUE(names().empty());
 }

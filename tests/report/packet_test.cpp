@@ -12,11 +12,10 @@
 #include <string>
 
 #include "analysis/log_scanner.h"
-#include "analysis/node_list.h"
+#include "config/config.h"
 #include "platform/platform.h"
+#include "report/packet_format.h"
 #include "report/report_body.h"
-#include "report/report_output.h"
-#include "run/config.h"
 
 namespace {
 
@@ -96,33 +95,22 @@ testing::AssertionResult sameBytes(const std::string& expected, const std::strin
 class PacketTest : public testing::Test {
  protected:
   void SetUp() override {
-    reportSettings = ReportSettings{};
-    reportSettings.logFile = "binkd.log";
-    reportSettings.options = "X";
-    reportSettings.packetPath = ".\\";
-    reportSettings.subject = "File binkd.log statistic";
-    reportSettings.origin = "This report created by voQL";
-    reportSettings.isNetmail = true;
-    EndOfLine = "\r";
-    clearTrafficTotals();
-    clearNodeList();
-    periodStart = "16 Dec 14:39:09";
-    periodEnd = "16 Dec 18:40:00";
-    reportOutput = ReportOutput{.file = nullptr, .memory = &written};
+    settings.logFile = "binkd.log";
+    settings.options = "X";
+    settings.packetPath = ".\\";
+    settings.subject = "File binkd.log statistic";
+    settings.origin = "This report created by voQL";
+    settings.isNetmail = true;
+    settings.endOfLine = "\r";
+    statistics.periodStart = "16 Dec 14:39:09";
+    statistics.periodEnd = "16 Dec 18:40:00";
   }
-  void TearDown() override { reportOutput = ReportOutput{}; }
 
-  // The whole packet in the order the output stage writes it, with the
-  // given clock reading and serial instead of the platform clock.
+  // The whole packet as the output stage writes it, with the given clock
+  // reading and serial instead of the platform clock.
   std::string packetAt(const LocalDate& date, const LocalTime& time, std::uint32_t serial) {
-    written.clear();
-    buildHeaders(date, time, serial);
-    writeReportBytes(packetHeaderBytes());
-    writeMessageStart();
-    writeReportTables();
-    writeMessageEnd();
-    writePacketEnd();
-    return written;
+    return packetBytes(settings, buildHeaders(settings, date, time, serial),
+                       reportBody(settings, statistics));
   }
 
   // The message text lines (between the header's subject and the end).
@@ -131,50 +119,51 @@ class PacketTest : public testing::Test {
     return packet.substr(PacketHeaderSize);
   }
 
-  std::string written;
+  ReportSettings settings;
+  LogStatistics statistics;
 };
 
 TEST_F(PacketTest, NetmailFromAPointMatchesGolden) {
-  reportSettings.address = "2:5020/100";
-  reportSettings.packetFrom = "2:5020/100.7";
-  reportSettings.sysop = "Max Sysop";
-  reportSettings.fromName = "Stats Robot";
+  settings.address = "2:5020/100";
+  settings.packetFrom = "2:5020/100.7";
+  settings.sysop = "Max Sysop";
+  settings.fromName = "Stats Robot";
   EXPECT_TRUE(sameBytes(readGoldenPacket("packet_netmail_from_point.pkt.hex"),
                         packetAt({1999, 3, 9}, {18, 59, 59}, 921092399)));
 }
 
 TEST_F(PacketTest, EchomailWithLongAreaTagMatchesGolden) {
-  reportSettings.address = "2:5020/100.3";
-  reportSettings.packetFrom = "2:5020/100.3";
-  reportSettings.areaName = "VORQUEL.TRAFFIC.STATISTICS.LOCAL.ECHO";
-  reportSettings.isNetmail = false;
-  reportSettings.sysop = "Max Sysop";
-  reportSettings.subject =
+  settings.address = "2:5020/100.3";
+  settings.packetFrom = "2:5020/100.3";
+  settings.areaName = "VORQUEL.TRAFFIC.STATISTICS.LOCAL.ECHO";
+  settings.isNetmail = false;
+  settings.sysop = "Max Sysop";
+  settings.subject =
       "Weekly binkd traffic of 2:5020/100, all links, sessions and mail totals.";
-  reportSettings.origin = "Stats of the week";
-  periodStart = "25 Dec 00:00:01";
-  periodEnd = "31 Dec 23:59:58";
+  settings.origin = "Stats of the week";
+  statistics.periodStart = "25 Dec 00:00:01";
+  statistics.periodEnd = "31 Dec 23:59:58";
   EXPECT_TRUE(sameBytes(readGoldenPacket("packet_echomail_long_area.pkt.hex"),
                         packetAt({2000, 1, 1}, {0, 0, 0}, 946771200)));
 }
 
 TEST_F(PacketTest, NetmailWithoutSysopAndFromNameMatchesGolden) {
-  reportSettings.address = "1:234/5.6";
-  reportSettings.packetFrom = "1:234/5";
-  periodStart = "24 Dec 00:00:00";
-  periodEnd = "31 Dec 23:59:59";
+  settings.address = "1:234/5.6";
+  settings.packetFrom = "1:234/5";
+  statistics.periodStart = "24 Dec 00:00:00";
+  statistics.periodEnd = "31 Dec 23:59:59";
   EXPECT_TRUE(sameBytes(readGoldenPacket("packet_netmail_no_names.pkt.hex"),
                         packetAt({2026, 12, 31}, {23, 59, 59}, 123456)));
 }
 
 TEST_F(PacketTest, DomainAddressThatDoesNotParseMatchesGolden) {
-  reportSettings.address = "2:999/123@fidonet";
-  reportSettings.packetFrom = "2:999/123.0@fidonet";
-  reportSettings.areaName = "STAT.LOCAL";
-  reportSettings.isNetmail = false;
-  reportSettings.fromName = "Stats Robot";
-  periodStart = "02 Mar 00:00:00";
-  periodEnd = "09 Mar 07:05:02";
+  settings.address = "2:999/123@fidonet";
+  settings.packetFrom = "2:999/123.0@fidonet";
+  settings.areaName = "STAT.LOCAL";
+  settings.isNetmail = false;
+  settings.fromName = "Stats Robot";
+  statistics.periodStart = "02 Mar 00:00:00";
+  statistics.periodEnd = "09 Mar 07:05:02";
   EXPECT_TRUE(sameBytes(readGoldenPacket("packet_domain_address.pkt.hex"),
                         packetAt({1999, 3, 9}, {7, 5, 3}, 0xFFFFFFFFu)));
 }
@@ -201,10 +190,10 @@ TEST_F(PacketTest, PointKludgesOnlyForNetmailPoints) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " to " + c.to + (c.netmail ? " netmail" : " echomail"));
-    reportSettings.packetFrom = c.from;
-    reportSettings.address = c.to;
-    reportSettings.isNetmail = c.netmail;
-    reportSettings.areaName = c.netmail ? "" : "STAT.LOCAL";
+    settings.packetFrom = c.from;
+    settings.address = c.to;
+    settings.isNetmail = c.netmail;
+    settings.areaName = c.netmail ? "" : "STAT.LOCAL";
     const std::string text = messageText();
     EXPECT_EQ(c.fmpt, text.find("\x01"
                                 "FMPT 7\r") != std::string::npos);
@@ -221,16 +210,16 @@ TEST_F(PacketTest, PointKludgesOnlyForNetmailPoints) {
 // Texts longer than their packet fields are cut, never spilling into the
 // next field.
 TEST_F(PacketTest, NamesAreCutToTheirFields) {
-  reportSettings.address = "2:5020/100";
-  reportSettings.packetFrom = "2:5020/100";
-  reportSettings.sysop = std::string(60, 's');
-  reportSettings.fromName = std::string(36, 'f');
-  reportSettings.subject = std::string(72, 'u');
+  settings.address = "2:5020/100";
+  settings.packetFrom = "2:5020/100";
+  settings.sysop = std::string(60, 's');
+  settings.fromName = std::string(36, 'f');
+  settings.subject = std::string(72, 'u');
   const std::string text = messageText();
   const std::string expected = std::string("09 Mar 99  18:59:59") + '\0' + std::string(35, 's') +
                                '\0' + std::string(35, 'f') + '\0' + std::string(50, 'u') + '\0' +
                                '\x01';
-  EXPECT_EQ(expected, text.substr(14, expected.size()));
+  EXPECT_EQ(expected, text.substr(MessageDateOffset, expected.size()));
 }
 
 // A zero byte ends a field or the message text: one inside a text (a
@@ -238,31 +227,34 @@ TEST_F(PacketTest, NamesAreCutToTheirFields) {
 // message still ends only at its own zero, right before the terminator.
 TEST_F(PacketTest, ZeroBytesInsideTextsAreWrittenAsBlanks) {
   const std::string zero(1, '\0');
-  reportSettings.address = "2:5020/100";
-  reportSettings.packetFrom = "2:5020/100";
-  reportSettings.areaName = "STAT" + zero + "LOCAL";
-  reportSettings.isNetmail = false;
-  reportSettings.fromName = "Stats" + zero + "Robot";
-  reportSettings.subject = "Week" + zero + "ly";
-  reportSettings.origin = "My" + zero + "BBS";
-  periodEnd = "16 Dec" + zero + "18:40:00";
+  settings.address = "2:5020/100";
+  settings.packetFrom = "2:5020/100";
+  settings.areaName = "STAT" + zero + "LOCAL";
+  settings.isNetmail = false;
+  settings.fromName = "Stats" + zero + "Robot";
+  settings.subject = "Week" + zero + "ly";
+  settings.origin = "My" + zero + "BBS";
+  statistics.periodEnd = "16 Dec" + zero + "18:40:00";
   const std::string packet = packetAt({1999, 3, 9}, {18, 59, 59}, 921092399);
   const std::string expected = std::string("09 Mar 99  18:59:59") + zero + "All" + zero +
                                "Stats Robot" + zero + "Week ly" + zero + "AREA:STAT LOCAL\r";
-  EXPECT_EQ(expected, packet.substr(PacketHeaderSize + 14, expected.size()));
+  EXPECT_EQ(expected, packet.substr(PacketHeaderSize + MessageDateOffset, expected.size()));
   EXPECT_NE(std::string::npos, packet.find("Analyzed period: from 16 Dec 14:39:09 to 16 Dec 18:40:00\r"));
   EXPECT_NE(std::string::npos, packet.find(" * Origin: My BBS (2:5020/100)\r"));
-  const std::size_t textStart = PacketHeaderSize + 14 + expected.size() - 16;
+  const std::size_t textStart = PacketHeaderSize + MessageDateOffset + expected.size() - 16;
   EXPECT_EQ(packet.size() - 3, packet.find('\0', textStart)) << "the message text ends early";
 }
 
 // A packetFrom that does not parse leaves every origin field 0; the MSGID
 // then shows 0:0/0.0.
 TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
-  reportSettings.address = "2:999/123@fidonet";
-  reportSettings.packetFrom = "2:999/123@fidonet";
+  settings.address = "2:999/123@fidonet";
+  settings.packetFrom = "2:999/123@fidonet";
   const std::string packet = packetAt({1999, 3, 9}, {18, 59, 59}, 921092399);
-  for (std::size_t offset : {0u, 2u, 20u, 22u, 34u, 36u, 38u, 46u, 48u, 50u, 52u}) {
+  for (std::size_t offset :
+       {PacketOrigNodeOffset, PacketDestNodeOffset, PacketOrigNetOffset, PacketDestNetOffset,
+        PacketQOrigZoneOffset, PacketQDestZoneOffset, PacketAuxNetOffset, PacketOrigZoneOffset,
+        PacketDestZoneOffset, PacketOrigPointOffset, PacketDestPointOffset}) {
     SCOPED_TRACE(offset);
     EXPECT_EQ('\0', packet[offset]);
     EXPECT_EQ('\0', packet[offset + 1]);
@@ -275,11 +267,10 @@ TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
 TEST_F(PacketTest, MonthCountsFromZero) {
   for (std::uint16_t month = 1; month <= 12; ++month) {
     SCOPED_TRACE(month);
-    buildHeaders({2024, month, 1}, {0, 0, 0}, 0);
-    const std::string bytes = packetHeaderBytes();
+    const std::string bytes = packetHeaderBytes(buildHeaders(settings, {2024, month, 1}, {0, 0, 0}, 0).packet);
     ASSERT_EQ(PacketHeaderSize, bytes.size());
-    EXPECT_EQ(month - 1, static_cast<unsigned char>(bytes[6]));
-    EXPECT_EQ(0, bytes[7]);
+    EXPECT_EQ(month - 1, static_cast<unsigned char>(bytes[PacketMonthOffset]));
+    EXPECT_EQ(0, bytes[PacketMonthOffset + 1]);
   }
 }
 

@@ -12,10 +12,11 @@
 
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
+#include "config/config.h"
 #include "platform/platform.h"
-#include "report/golden_report.h"
-#include "report/report_output.h"
-#include "run/config.h"
+#include "report/report_text.h"
+#include "support/golden_report.h"
+#include "support/statistics.h"
 
 namespace {
 
@@ -25,16 +26,7 @@ constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
 NodeStats record(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
                  std::int64_t sessions, std::int64_t bytesSent, std::int64_t bytesReceived,
                  std::int64_t transferSeconds) {
-  NodeStats r;
-  r.zone = zone;
-  r.net = net;
-  r.node = node;
-  r.point = point;
-  r.sessions = sessions;
-  r.bytesSent = bytesSent;
-  r.bytesReceived = bytesReceived;
-  r.transferSeconds = transferSeconds;
-  return r;
+  return nodeStats(zone, net, node, point, sessions, bytesSent, bytesReceived, transferSeconds);
 }
 
 // What a report is made of: the records in list order, the traffic totals
@@ -111,48 +103,26 @@ ReportData extremesData() {
   return data;
 }
 
-// Runs the body into memory over the given data, with the globals as the
-// run would leave them; restores an empty state afterwards.
+// The body of an ASCII report over the given data, made into memory.
 class ReportBodyTest : public testing::Test {
  protected:
-  void SetUp() override {
-    reportSettings = ReportSettings{};
-    reportSettings.asciiOutput = true;
-    EndOfLine = "\r\n";
-    reportOutput = ReportOutput{.file = nullptr, .memory = &output_};
-  }
-  void TearDown() override {
-    // The records belong to the test, not to the list's allocator.
-    nodeList = NodeList{};
-    reportOutput = ReportOutput{};
-    trafficTotals = TrafficTotals{};
-    periodStart.clear();
-    periodEnd.clear();
-    reportSettings = ReportSettings{};
-  }
-
-  void use(const ReportData& data) {
-    records_ = data.records;
-    for (std::size_t i = 0; i + 1 < records_.size(); ++i) records_[i].next = &records_[i + 1];
-    nodeList = NodeList{};
-    nodeList.head = records_.empty() ? nullptr : &records_[0];
-    trafficTotals = data.totals;
-    periodStart = data.periodStart;
-    periodEnd = data.periodEnd;
-  }
-
   // Heading and tables, as the ASCII report file holds them.
   std::string wholeReport(const ReportData& data, const char* options) {
-    use(data);
-    reportSettings.options = options;
-    output_.clear();
-    writeReportHeading();
-    writeReportTables();
-    return output_;
+    LogStatistics statistics;
+    statistics.nodes = nodeListOf(data.records);
+    statistics.totals = data.totals;
+    statistics.periodStart = data.periodStart;
+    statistics.periodEnd = data.periodEnd;
+    settings.options = options;
+    return reportBody(settings, statistics);
   }
 
-  std::string output_;
-  std::vector<NodeStats> records_;
+  ReportSettings settings = [] {
+    ReportSettings s;
+    s.asciiOutput = true;
+    s.endOfLine = "\r\n";
+    return s;
+  }();
 };
 
 TEST_F(ReportBodyTest, WholeReportsMatchTheirGoldens) {
@@ -200,9 +170,9 @@ TEST_F(ReportBodyTest, OptionsChooseTablesInTheirOrder) {
 }
 
 // The packet's line end is CR alone: every line, the empty ones included,
-// ends with EndOfLine and nothing else.
+// ends with the line end and nothing else.
 TEST_F(ReportBodyTest, EveryLineEndsWithEndOfLine) {
-  EndOfLine = "\r";
+  settings.endOfLine = "\r";
   EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r", PlatformLabel),
                               wholeReport(workedData(), "SM")));
 }
@@ -224,9 +194,9 @@ TEST_F(ReportBodyTest, RowOnlyForPositiveByteSum) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    output_.clear();
-    writeSessionRow(c.r);
-    EXPECT_EQ(c.hasRow ? 74u + 2u : 0u, output_.size()) << showReportBytes(output_);
+    ReportText text = reportTextFor(settings);
+    writeSessionRow(&text, c.r);
+    EXPECT_EQ(c.hasRow ? 74u + 2u : 0u, text.bytes.size()) << showReportBytes(text.bytes);
   }
 }
 

@@ -1,14 +1,13 @@
 // The run from start to end.
-#include "run/driver.h"
+#include "app/driver.h"
 
 #include <string_view>
 
 #include "analysis/log_scanner.h"
-#include "analysis/node_list.h"
+#include "config/config.h"
+#include "console/console.h"
 #include "platform/platform.h"
 #include "report/output_sequence.h"
-#include "run/config.h"
-#include "run/console.h"
 
 int runProgram(int argc, char** argv) {
   installMemoryHandler();
@@ -18,16 +17,13 @@ int runProgram(int argc, char** argv) {
     fatalExit("USAGE: " + fileNamePart(programPath()) + " ConfigFile", ExitUsage);
   }
 
-  clearNodeList();
-  clearTrafficTotals();
-
   consoleEndLine();
   consoleWrite("  Config file: ");
   consoleWrite(upperCase(argument));
   consoleEndLine();
 
-  readConfiguration(argument);
-  scanLog();
-  writeReport();
+  const ReportSettings settings = readConfiguration(argument);
+  const LogStatistics statistics = scanLog(settings.logFile);
+  writeReport(settings, statistics);
   return ExitSuccess;
 }

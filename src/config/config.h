@@ -6,7 +6,7 @@
 
 #include "text/text.h"
 
-// Everything the run was told; written by readConfiguration, read-only after.
+// Everything the run was told; made by readConfiguration, read-only after.
 struct ReportSettings {
   Text logFile;          // LOGFILE, max 79; must not be empty
   Text options;          // OPTIONS, max 10; table letters, default "S"
@@ -20,13 +20,9 @@ struct ReportSettings {
   bool isNetmail = false;  // areaName is empty
   Text sysop;            // SYSOP, max 60
   bool asciiOutput = false;  // ASCIIOUT
+  Text endOfLine;        // CR LF in ASCII mode, CR alone in packet mode
+  Text configurationPath;  // exactly as typed on the command line
 };
-
-extern ReportSettings reportSettings;
-// CR LF in ASCII mode, CR alone in packet mode.
-extern Text EndOfLine;
-// The configuration path exactly as typed on the command line.
-extern Text configurationPath;
 
 inline constexpr CharSet ConfigDelimiters = makeCharSet("\t ");
 inline constexpr std::string_view PrimaryKeywords =
@@ -34,10 +30,10 @@ inline constexpr std::string_view PrimaryKeywords =
 inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME ";
 inline constexpr std::string_view DefaultProgramName = "voQL";
 
-// Reads the file at path (as typed) into reportSettings, EndOfLine and
-// configurationPath; ends the run through fatalExit with code 2 (cannot be
-// opened), 3 (no LOGFILE) or 4 (packet mode without ADDRESS).
-void readConfiguration(std::string_view path);
+// The settings the file at path (as typed) gives, with their defaults; ends
+// the run through fatalExit with code 2 (cannot be opened), 3 (no LOGFILE)
+// or 4 (packet mode without ADDRESS).
+ReportSettings readConfiguration(std::string_view path);
 
 // Position (from 1) of the word's first occurrence in PrimaryKeywords, else
 // 100 + its position in SecondaryKeywords, else 0 (also for an empty word).
@@ -47,8 +43,9 @@ std::uint16_t keywordCode(std::string_view word);
 // that leaves nothing.
 Text normaliseOptions(std::string_view text);
 
-// Handles one configuration line (already read; trimming and comment test
-// included) into reportSettings. Exposed for tests and fuzzing.
-void applyConfigurationLine(std::string_view line);
-// Defaults and EndOfLine after the last line (steps after validation).
-void applyConfigurationDefaults();
+// Takes one configuration line as read (it trims it and skips comments)
+// into the settings.
+void applyConfigurationLine(std::string_view line, ReportSettings* settings);
+// Fills what the lines left empty, and the line end, once the required
+// values are known to be there.
+void applyConfigurationDefaults(ReportSettings* settings);

@@ -1,5 +1,5 @@
 // Entry point of both flavours.
 #include "platform/platform.h"
-#include "run/driver.h"
+#include "app/driver.h"
 
 int main(int argc, char** argv) { exitProgram(runProgram(argc, argv)); }

@@ -1,12 +1,7 @@
-// Reads the configuration file into reportSettings.
-#include "run/config.h"
+#include "config/config.h"
 
+#include "console/console.h"
 #include "platform/platform.h"
-#include "run/console.h"
-
-ReportSettings reportSettings;
-Text EndOfLine;
-Text configurationPath;
 
 namespace {
 
@@ -80,11 +75,11 @@ Text normaliseOptions(std::string_view text) {
   return cutText(result);
 }
 
-void applyConfigurationLine(std::string_view rawLine) {
+void applyConfigurationLine(std::string_view rawLine, ReportSettings* settings) {
   const Text line = trimBlanks(rawLine);
   if (line.empty() || line[0] == ';') return;
   const Text word2 = nthWord(2, line, ConfigDelimiters);
-  ReportSettings& s = reportSettings;
+  ReportSettings& s = *settings;
   switch (keywordCode(upperCase(nthWord(1, line, ConfigDelimiters)))) {
     case KeywordOptions:
       if (s.options.empty()) s.options = cutText(normaliseOptions(word2), OptionsLength);
@@ -127,8 +122,8 @@ void applyConfigurationLine(std::string_view rawLine) {
   }
 }
 
-void applyConfigurationDefaults() {
-  ReportSettings& s = reportSettings;
+void applyConfigurationDefaults(ReportSettings* settings) {
+  ReportSettings& s = *settings;
   if (s.packetFrom.empty()) s.packetFrom = s.address;
   if (s.options.empty()) s.options = "S";
   s.isNetmail = s.areaName.empty();
@@ -137,29 +132,30 @@ void applyConfigurationDefaults() {
   if (s.origin.empty()) {
     s.origin = cutText("This report created by " + Text(DefaultProgramName), OriginLength);
   }
-  EndOfLine = s.asciiOutput ? "\r\n" : "\r";
+  s.endOfLine = s.asciiOutput ? "\r\n" : "\r";
 }
 
-void readConfiguration(std::string_view path) {
-  configurationPath = cutText(path);
+ReportSettings readConfiguration(std::string_view path) {
   TextFile file;
   int osError = 0;
   if (!openTextFile(path, ConfigBufferSize, &file, &osError)) {
     fatalExit("File " + upperCase(path) + " not found.", ExitConfigNotFound);
   }
-  reportSettings = ReportSettings{};
+  ReportSettings settings;
   while (!textFileAtEnd(&file)) {
     std::string_view line;
     readTextLine(&file, &line);
-    applyConfigurationLine(line);
+    applyConfigurationLine(line, &settings);
   }
   closeTextFile(&file);
+  settings.configurationPath = cutText(path);
 
-  if (reportSettings.logFile.empty()) {
-    fatalExit("\"LOGFILE\" not defined in " + configurationPath, ExitLogFileNotDefined);
+  if (settings.logFile.empty()) {
+    fatalExit("\"LOGFILE\" not defined in " + settings.configurationPath, ExitLogFileNotDefined);
   }
-  if (!reportSettings.asciiOutput && reportSettings.address.empty()) {
-    fatalExit("\"ADDRESS\" not defined in " + configurationPath, ExitAddressNotDefined);
+  if (!settings.asciiOutput && settings.address.empty()) {
+    fatalExit("\"ADDRESS\" not defined in " + settings.configurationPath, ExitAddressNotDefined);
   }
-  applyConfigurationDefaults();
+  applyConfigurationDefaults(&settings);
+  return settings;
 }

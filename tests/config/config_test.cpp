@@ -1,4 +1,4 @@
-#include "run/config.h"
+#include "config/config.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
+#include "console/console.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -61,11 +62,18 @@ TEST(NormaliseOptions, EachLetterOnceUpperCasedInFirstOrder) {
   }
 }
 
-// Clears the settings, handles the lines one by one.
+// Fresh settings from the lines, handled one by one.
 ReportSettings settingsFrom(const std::vector<std::string>& lines) {
-  reportSettings = ReportSettings{};
-  for (const std::string& line : lines) applyConfigurationLine(line);
-  return reportSettings;
+  ReportSettings settings;
+  for (const std::string& line : lines) applyConfigurationLine(line, &settings);
+  return settings;
+}
+
+// The same, then the defaults.
+ReportSettings settingsWithDefaults(const std::vector<std::string>& lines) {
+  ReportSettings settings = settingsFrom(lines);
+  applyConfigurationDefaults(&settings);
+  return settings;
 }
 
 struct FieldCase {
@@ -161,9 +169,7 @@ TEST(ConfigurationLine, AsciiOut) {
 }
 
 TEST(ConfigurationDefaults, FilledInAfterReading) {
-  settingsFrom({"LOGFILE /var/log/binkd.log", "ADDRESS 2:5020/100"});
-  applyConfigurationDefaults();
-  const ReportSettings& s = reportSettings;
+  const ReportSettings s = settingsWithDefaults({"LOGFILE /var/log/binkd.log", "ADDRESS 2:5020/100"});
   EXPECT_EQ("2:5020/100", s.packetFrom);
   EXPECT_EQ("S", s.options);
   EXPECT_TRUE(s.isNetmail);
@@ -172,15 +178,13 @@ TEST(ConfigurationDefaults, FilledInAfterReading) {
   EXPECT_EQ("This report created by voQL", s.origin);
   EXPECT_EQ("", s.fromName);
   EXPECT_EQ("", s.sysop);
-  EXPECT_EQ("\r", EndOfLine);
+  EXPECT_EQ("\r", s.endOfLine);
 }
 
 TEST(ConfigurationDefaults, GivenValuesStay) {
-  settingsFrom({"LOGFILE C:\\FIDO\\BINKD.LOG", "ADDRESS 2:5020/100", "PKTFROM 2:5020/100.1",
-                "OPTIONS ms", "AREANAME stat.local", "SUBJECT Weekly", "PKTPATH C:\\IN",
-                "ORIGIN Our BBS"});
-  applyConfigurationDefaults();
-  const ReportSettings& s = reportSettings;
+  const ReportSettings s = settingsWithDefaults(
+      {"LOGFILE C:\\FIDO\\BINKD.LOG", "ADDRESS 2:5020/100", "PKTFROM 2:5020/100.1", "OPTIONS ms",
+       "AREANAME stat.local", "SUBJECT Weekly", "PKTPATH C:\\IN", "ORIGIN Our BBS"});
   EXPECT_EQ("2:5020/100.1", s.packetFrom);
   EXPECT_EQ("MS", s.options);
   EXPECT_FALSE(s.isNetmail);
@@ -190,36 +194,27 @@ TEST(ConfigurationDefaults, GivenValuesStay) {
 }
 
 TEST(ConfigurationDefaults, AsciiModeWithoutAddress) {
-  settingsFrom({"LOGFILE C:\\FIDO\\Binkd.Log", "ASCIIOUT"});
-  applyConfigurationDefaults();
-  EXPECT_EQ("", reportSettings.packetFrom);
-  EXPECT_EQ("File Binkd.Log statistic", reportSettings.subject);
-  EXPECT_EQ("\r\n", EndOfLine);
+  const ReportSettings s = settingsWithDefaults({"LOGFILE C:\\FIDO\\Binkd.Log", "ASCIIOUT"});
+  EXPECT_EQ("", s.packetFrom);
+  EXPECT_EQ("File Binkd.Log statistic", s.subject);
+  EXPECT_EQ("\r\n", s.endOfLine);
 }
 
 TEST(ConfigurationDefaults, SubjectOfALongLogNameIsCutTo72) {
-  settingsFrom({"LOGFILE /l/" + std::string(70, 'n'), "ASCIIOUT"});
-  applyConfigurationDefaults();
-  EXPECT_EQ("File " + std::string(64, 'n') + " st", reportSettings.subject);
+  const ReportSettings s = settingsWithDefaults({"LOGFILE /l/" + std::string(70, 'n'), "ASCIIOUT"});
+  EXPECT_EQ("File " + std::string(64, 'n') + " st", s.subject);
 }
 
 // readConfiguration on real files.
 class ConfigurationFile : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "voql-config-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::string write(const std::string& bytes) {
     const std::string path = (dir / "week.cfg").string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
 
-  std::filesystem::path dir;
+  TempDir dir{"voql-config"};
 };
 
 TEST_F(ConfigurationFile, EveryLineEndGivesTheSameSettings) {
@@ -227,20 +222,20 @@ TEST_F(ConfigurationFile, EveryLineEndGivesTheSameSettings) {
   for (const char* lineEnd : lineEnds) {
     SCOPED_TRACE(testing::Message() << "line end " << static_cast<int>(lineEnd[0]));
     const std::string e = lineEnd;
-    readConfiguration(write("; weekly report" + e + "LOGFILE /var/log/binkd.log" + e +
-                            "ADDRESS 2:5020/100" + e + "SYSOP Joe Bloggs" + e + "OPTIONS sm" + e));
-    EXPECT_EQ("/var/log/binkd.log", reportSettings.logFile);
-    EXPECT_EQ("2:5020/100", reportSettings.address);
-    EXPECT_EQ("Joe Bloggs", reportSettings.sysop);
-    EXPECT_EQ("SM", reportSettings.options);
-    EXPECT_EQ("\r", EndOfLine);
+    const ReportSettings s =
+        readConfiguration(write("; weekly report" + e + "LOGFILE /var/log/binkd.log" + e +
+                                "ADDRESS 2:5020/100" + e + "SYSOP Joe Bloggs" + e + "OPTIONS sm" + e));
+    EXPECT_EQ("/var/log/binkd.log", s.logFile);
+    EXPECT_EQ("2:5020/100", s.address);
+    EXPECT_EQ("Joe Bloggs", s.sysop);
+    EXPECT_EQ("SM", s.options);
+    EXPECT_EQ("\r", s.endOfLine);
   }
 }
 
 TEST_F(ConfigurationFile, PathKeptAsTyped) {
   const std::string path = write("LOGFILE x\nASCIIOUT\n");
-  readConfiguration(path);
-  EXPECT_EQ(path, configurationPath);
+  EXPECT_EQ(path, readConfiguration(path).configurationPath);
 }
 
 TEST_F(ConfigurationFile, HostileContentIsReadByTheRules) {
@@ -265,9 +260,9 @@ TEST_F(ConfigurationFile, HostileContentIsReadByTheRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    readConfiguration(write(c.bytes));
-    EXPECT_EQ(c.sysop, reportSettings.sysop);
-    EXPECT_TRUE(reportSettings.asciiOutput);
+    const ReportSettings s = readConfiguration(write(c.bytes));
+    EXPECT_EQ(c.sysop, s.sysop);
+    EXPECT_TRUE(s.asciiOutput);
   }
 }
 
@@ -296,7 +291,7 @@ TEST_F(ConfigurationFile, FatalEnds) {
     EXPECT_EXIT(
         {
           ::dup2(2, 1);
-          readConfiguration(path);
+          (void)readConfiguration(path);
           std::_Exit(0);
         },
         testing::ExitedWithCode(c.exitCode), "not defined in");
@@ -311,7 +306,7 @@ TEST_F(ConfigurationFile, CannotBeOpened) {
     EXPECT_EXIT(
         {
           ::dup2(2, 1);
-          readConfiguration(path);
+          (void)readConfiguration(path);
           std::_Exit(0);
         },
         testing::ExitedWithCode(ExitConfigNotFound), "not found\\.");

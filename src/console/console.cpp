@@ -1,5 +1,5 @@
 // The banner and the fatal exit.
-#include "run/console.h"
+#include "console/console.h"
 
 #include <cstdint>
 
@@ -13,17 +13,14 @@ constexpr std::uint8_t Blue = 1;
 constexpr std::uint8_t Black = 0;
 constexpr int BlockWidth = 5;
 
-// The remembered attribute is the terminal's own default, which no colour
-// number can name exactly (a light terminal is not grey on black), so
-// restoring means resetting to it.
-void restoreColours() { consoleResetColours(); }
-
 void writeBlock(std::uint8_t foreground, std::uint8_t background) {
   consoleSetTextColour(foreground);
   consoleSetBackground(background);
   consoleWriteHalfBlocks(BlockWidth);
   consoleFlush();
-  restoreColours();
+  // Back to the terminal's own colours, which no colour number names
+  // exactly (a light terminal is not grey on black).
+  consoleResetColours();
 }
 
 }  // namespace
