@@ -49,13 +49,13 @@ int main(int argc, char** argv) {
     lines = 1;
     for (;;) {
       if (analyse) analyseLogLine(line, &statistics);
-      if (marks) found += findMarkers(line);
+      if (marks) found += static_cast<unsigned>(lineKindOf(line));
       if (textFileAtEnd(&file)) break;
       readTextLine(&file, &line);
       ++lines;
     }
     closeTextFile(&file);
-    if (marks) std::printf("marker bits %u\n", found);
+    if (marks) std::printf("line kinds %u\n", found);
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

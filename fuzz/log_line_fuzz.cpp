@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   // One line.
-  check(findMarkers(bytes) == plainMarkers(bytes), "findMarkers(bytes) == plainMarkers(bytes)");
+  check(lineKindOf(bytes) == plainLineKind(bytes), "lineKindOf(bytes) == plainLineKind(bytes)");
   const TransferWords words = findTransferWords(bytes);
   check(words.name == nthWordView(7, bytes, LogWordDelimiters), "words.name == nthWordView(7, bytes, LogWordDelimiters)");
   check(words.sizeWord == nthWordView(8, bytes, LogWordDelimiters), "words.sizeWord == nthWordView(8, bytes, LogWordDelimiters)");
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The whole log, line by line from a plain split...
   LogStatistics expected;
-  for (const std::string& line : modelLines(bytes)) analyseLogLine(line, &expected);
+  for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
 
   // ...and through the reader and scanLog.
   fillMemoryFile(bytes);

@@ -249,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LogStatistics lineByLine;
   std::string firstStamp;
   std::string lastStamp;
-  for (const std::string& line : modelLines(logBytes)) {
+  for (const std::string& line : modelWholeLines(logBytes)) {
     analyseLogLine(line, &lineByLine);
     std::string stamp;
     if (stampOf(line, &stamp)) {

@@ -1,7 +1,6 @@
 #include "analysis/line_search.h"
 
 #include <bit>
-#include <cstring>
 
 #include "text/text.h"
 
@@ -99,61 +98,29 @@ void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
   }
 }
 
-std::uint32_t fourBytes(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// The marker that ends with the colon at position at (at >= 4), if any.
-unsigned markerBefore(const char* data, std::size_t at) {
-  static const std::uint32_t addr = fourBytes("addr");
-  static const std::uint32_t rcvd = fourBytes("rcvd");
-  static const std::uint32_t sent = fourBytes("sent");
-  const std::uint32_t before = fourBytes(data + at - 4);
-  if (before == addr) return AddressMarker;
-  if (before == rcvd) return ReceivedMarker;
-  if (before == sent) return SentMarker;
-  return 0;
+LineKind kindOfMarker(std::string_view word) {
+  if (word == "addr:") return LineKind::Address;
+  if (word == "rcvd:") return LineKind::Received;
+  if (word == "sent:") return LineKind::Sent;
+  if (word == "done") return LineKind::SessionDone;
+  if (word == "connection") return LineKind::Connection;
+  return LineKind::Other;
 }
 
 }  // namespace
 
-unsigned findMarkers(std::string_view line) {
+LineKind lineKindOf(std::string_view line) {
   line = firstTextBytes(line);
-  const char* const data = line.data();
-  const std::size_t size = line.size();
-  unsigned found = 0;
-  std::size_t at = 4;  // a marker's colon stands at position 4 or later
-#if defined(__SSE2__)
-  if (size >= 20) {
-    // Only a colon behind an 'r', 'd' or 't' can end a marker: the time of
-    // day and most other colons are dropped before any comparison.
-    const __m128i colons = _mm_set1_epi8(':');
-    const __m128i rs = _mm_set1_epi8('r');
-    const __m128i ds = _mm_set1_epi8('d');
-    const __m128i ts = _mm_set1_epi8('t');
-    for (std::size_t i = at;; i += 16) {
-      if (i + 16 > size) i = size - 16;  // overlap rather than read past the line
-      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-      const __m128i behind = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
-      const __m128i endings = _mm_or_si128(_mm_cmpeq_epi8(behind, rs),
-                                           _mm_or_si128(_mm_cmpeq_epi8(behind, ds), _mm_cmpeq_epi8(behind, ts)));
-      const __m128i candidates = _mm_and_si128(_mm_cmpeq_epi8(here, colons), endings);
-      auto bits = static_cast<unsigned>(_mm_movemask_epi8(candidates));
-      while (bits != 0) {
-        found |= markerBefore(data, i + static_cast<std::size_t>(std::countr_zero(bits)));
-        bits &= bits - 1;
-      }
-      if (i + 16 >= size) break;
-    }
-    return found;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (int word = 1;; ++word) {
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return LineKind::Other;
+    const char* wordEnd = p;
+    while (wordEnd != end && *wordEnd != ' ') ++wordEnd;
+    if (word == 6) return kindOfMarker(std::string_view(p, static_cast<std::size_t>(wordEnd - p)));
+    p = wordEnd;
   }
-#endif
-  for (; at < size; ++at) {
-    if (data[at] == ':') found |= markerBefore(data, at);
-  }
-  return found;
 }
 
 TransferWords findTransferWords(std::string_view line) {
@@ -183,4 +150,55 @@ std::string_view findAddressWord(std::string_view line) {
   std::string_view word;
   wordsOfMask(line, blanks, AddressWord, 1, &word);
   return word;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Moves *end back over the run of bytes the test holds for; returns how
+// many there were.
+template <typename Test>
+std::size_t skipBack(std::string_view text, std::size_t* end, Test test) {
+  const std::size_t start = *end;
+  while (*end > 0 && test(text[*end - 1])) --*end;
+  return start - *end;
+}
+
+bool isBlank(char c) { return c == ' '; }
+
+}  // namespace
+
+bool findTransferTail(std::string_view text, TransferTail* tail) {
+  std::size_t end = text.size();  // everything from end on is matched
+  skipBack(text, &end, isBlank);
+  if (end == 0 || text[end - 1] != ')') return false;
+  --end;
+  const std::size_t addressEnd = end;
+  if (skipBack(text, &end, [](char c) { return c != ' ' && c != '(' && c != ')'; }) == 0) return false;
+  const std::string_view address = text.substr(end, addressEnd - end);
+  if (skipBack(text, &end, isBlank) == 0) return false;
+  if (end < 4 || text.substr(end - 4, 4) != "CPS,") return false;
+  end -= 4;
+  if (skipBack(text, &end, isBlank) == 0) return false;
+  // RATE: digits, or digits, a point and digits.
+  const std::size_t rateEnd = end;
+  if (skipBack(text, &end, isDigit) == 0) return false;
+  if (end > 0 && text[end - 1] == '.') {
+    --end;
+    if (skipBack(text, &end, isDigit) == 0) return false;
+  }
+  const std::string_view rate = text.substr(end, rateEnd - end);
+  if (skipBack(text, &end, isBlank) == 0) return false;
+  if (end == 0 || text[end - 1] != ',') return false;
+  --end;
+  const std::size_t sizeEnd = end;
+  const std::size_t digits = skipBack(text, &end, isDigit);
+  if (digits == 0 || digits > 19) return false;
+  if (end == 0 || text[end - 1] != '(') return false;
+  tail->open = end - 1;
+  tail->size = text.substr(end, sizeEnd - end);
+  tail->rate = rate;
+  tail->address = address;
+  return true;
 }

@@ -1,19 +1,26 @@
-// Fast searches inside one log line (at most 255 bytes), for the scanner's
-// inner loop: which markers a line holds, and the words a transfer line is
-// read by. Each gives exactly what the plain searches give (strstr-like
-// marker test, nthWordView), only without visiting a byte more than once.
+// Searches inside one log line (at most 255 bytes), for the scanner's inner
+// loop: what the line reports, and the words a transfer line is read by.
+// Each gives exactly what the plain searches give (nthWordView), only
+// without visiting a byte more than once.
 #pragma once
 #include <cstdint>
 #include <string_view>
 
-// Bits of findMarkers' result.
-inline constexpr unsigned AddressMarker = 1;   // "addr:"
-inline constexpr unsigned ReceivedMarker = 2;  // "rcvd:"
-inline constexpr unsigned SentMarker = 4;      // "sent:"
-
-// The markers that occur anywhere in the line (case as written); 0 for
-// most lines. Bytes beyond the first 255 are not looked at.
-unsigned findMarkers(std::string_view line);
+// What a log line reports, told by its 6th word alone (blank-separated, in
+// the first 255 bytes, case as written): binkd writes its markers there,
+// behind the mark, the date, the time and the process number. The same
+// text anywhere else may be a remote's own words (its system name or
+// location is logged verbatim), and counting it would let a remote forge
+// the figures.
+enum class LineKind {
+  Other,
+  Address,      // "addr:"
+  Received,     // "rcvd:"
+  Sent,         // "sent:"
+  SessionDone,  // "done": the end of a session, with its outcome
+  Connection,   // "connection": a call that may not have connected
+};
+LineKind lineKindOf(std::string_view line);
 
 // The words of a transfer line: name and size word by LogWordDelimiters
 // (blank), rate and address by TransferDelimiters (blank and parentheses).
@@ -27,3 +34,18 @@ struct TransferWords {
 TransferWords findTransferWords(std::string_view line);
 // The address word of an "addr:" line: nthWordView(7, line, LogWordDelimiters).
 std::string_view findAddressWord(std::string_view line);
+
+// The end of a transfer line as binkd writes it, "(SIZE, RATE CPS, ADDRESS)"
+// and nothing but blanks behind: what the regular expression
+// \((\d{1,19}), +(\d+(\.\d+)?) +CPS, +([^ ()]+)\) *$ matches. Read from the
+// end, it is found whatever the file name before it holds (blanks,
+// parentheses) and however long the line is.
+struct TransferTail {
+  std::size_t open = 0;        // position of the "(" in the text searched
+  std::string_view size;       // the digits of SIZE
+  std::string_view rate;       // RATE
+  std::string_view address;    // ADDRESS, domain included
+};
+// True when the text (a line's last 255 bytes, or the whole line) ends
+// with such a tail; *tail then holds views into the text.
+[[nodiscard]] bool findTransferTail(std::string_view text, TransferTail* tail);

@@ -70,16 +70,48 @@ void countTransfer(TrafficClass trafficClass, Direction direction, std::int64_t 
   *bytes = saturatingAdd(*bytes, size);
 }
 
-void analyseTransferLine(const TransferWords& words, Direction direction,
-                         LogStatistics* statistics) {
+// The fields of a transfer line: by word positions, or, where the line
+// ends as binkd ends it, from that tail.
+struct TransferFields {
+  std::string_view name;
+  std::string_view sizeText;
+  std::string_view rate;
+  std::string_view address;
+};
+
+TransferFields transferFields(const LogLine& line) {
+  const TransferWords words = findTransferWords(line.head);
   // The size word is "(1234,": its first and last character are dropped.
   const std::string_view sizeWord = words.sizeWord;
-  const std::string_view sizeText =
-      sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view();
+  TransferFields fields{
+      .name = words.name,
+      .sizeText = sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view(),
+      .rate = words.rate,
+      .address = words.address};
+  // Read from the tail, a name may hold blanks and parentheses and the line
+  // may run past 255 characters: binkd logs the full local path of a file
+  // it sends. The name starts at word 7, or where the tail does when word 7
+  // lies before it.
+  TransferTail tail;
+  if (words.name.empty() || !findTransferTail(line.tail, &tail)) return fields;
+  const auto nameStart = static_cast<std::size_t>(words.name.data() - line.head.data());
+  if (nameStart >= line.tailOffset + tail.open) return fields;
+  const std::size_t nameInTail = nameStart > line.tailOffset ? nameStart - line.tailOffset : 0;
+  std::size_t nameEnd = tail.open;
+  while (nameEnd > nameInTail && line.tail[nameEnd - 1] == ' ') --nameEnd;
+  fields.name = line.tail.substr(nameInTail, nameEnd - nameInTail);
+  fields.sizeText = tail.size;
+  fields.rate = tail.rate;
+  fields.address = tail.address;
+  return fields;
+}
+
+void analyseTransferLine(const LogLine& line, Direction direction, LogStatistics* statistics) {
+  const TransferFields fields = transferFields(line);
   std::int64_t size = 0;
-  if (!textToLongLong(sizeText, &size)) size = 0;
+  if (!textToLongLong(fields.sizeText, &size)) size = 0;
   double rate = 0;
-  if (!textToReal(words.rate, &rate)) rate = 0;
+  if (!textToReal(fields.rate, &rate)) rate = 0;
 
   NodeStats stats;
   if (direction == Direction::Received) {
@@ -89,7 +121,7 @@ void analyseTransferLine(const TransferWords& words, Direction direction,
   }
   stats.transferSeconds = transferSecondsOf(size, rate);
   FidoAddress address;
-  if (parseAddress(withoutDomain(words.address), &address)) {
+  if (parseAddress(withoutDomain(fields.address), &address)) {
     stats.zone = address.zone;
     stats.net = address.net;
     stats.node = address.node;
@@ -97,7 +129,34 @@ void analyseTransferLine(const TransferWords& words, Direction direction,
     mergeNode(&statistics->nodes, stats);
   }
   // The totals count the file even when its address does not parse.
-  countTransfer(classifyTraffic(words.name), direction, size, &statistics->totals);
+  countTransfer(classifyTraffic(fields.name), direction, size, &statistics->totals);
+}
+
+// binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to ...",
+// and "connection to 2:5020/100@fidonet failed: ...". Any other wording
+// counts nowhere.
+void analyseCallLine(std::string_view line, LineKind kind, CallTable* calls) {
+  const std::string_view word7 = nthWordView(7, line, LogWordDelimiters);
+  std::string_view word8 = nthWordView(8, line, LogWordDelimiters);
+  const std::string_view word9 = nthWordView(9, line, LogWordDelimiters);
+  CallOutcome outcome;
+  if (kind == LineKind::SessionDone) {
+    const bool incoming = word7 == "(from";
+    if (!incoming && word7 != "(to") return;
+    if (word9 == "OK,") {
+      outcome = incoming ? CallOutcome::IncomingOk : CallOutcome::OutgoingOk;
+    } else if (word9 == "failed,") {
+      outcome = incoming ? CallOutcome::IncomingFailed : CallOutcome::OutgoingFailed;
+    } else {
+      return;
+    }
+    if (word8.ends_with(',')) word8.remove_suffix(1);
+  } else {
+    if (word7 != "to" || word9 != "failed:") return;
+    outcome = CallOutcome::OutgoingFailed;
+  }
+  FidoAddress address;
+  if (parseAddress(withoutDomain(word8), &address)) countCall(calls, address, outcome);
 }
 
 // The stamp (characters 3 to 17) of the first and of the latest line whose
@@ -165,17 +224,34 @@ TrafficClass classifyTraffic(std::string_view name) {
   return TrafficClass::Files;
 }
 
-void analyseLogLine(std::string_view line, LogStatistics* statistics) {
-  line = firstTextBytes(line);
-  // Most lines hold no marker; they cost one search for colons.
-  const unsigned markers = findMarkers(line);
-  if (markers == 0) return;
-  if (markers & AddressMarker) analyseAddressLine(line, &statistics->nodes);
-  if (markers & (ReceivedMarker | SentMarker)) {
-    const TransferWords words = findTransferWords(line);
-    if (markers & ReceivedMarker) analyseTransferLine(words, Direction::Received, statistics);
-    if (markers & SentMarker) analyseTransferLine(words, Direction::Sent, statistics);
+void analyseLogLine(const LogLine& line, LogStatistics* statistics) {
+  switch (lineKindOf(line.head)) {
+    case LineKind::Other:
+      return;
+    case LineKind::Address:
+      analyseAddressLine(line.head, &statistics->nodes);
+      return;
+    case LineKind::Received:
+      analyseTransferLine(line, Direction::Received, statistics);
+      return;
+    case LineKind::Sent:
+      analyseTransferLine(line, Direction::Sent, statistics);
+      return;
+    case LineKind::SessionDone:
+      analyseCallLine(line.head, LineKind::SessionDone, &statistics->calls);
+      return;
+    case LineKind::Connection:
+      analyseCallLine(line.head, LineKind::Connection, &statistics->calls);
+      return;
   }
+}
+
+void analyseLogLine(std::string_view line, LogStatistics* statistics) {
+  const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
+  analyseLogLine(LogLine{.head = firstTextBytes(line),
+                         .tail = line.substr(line.size() - tailLength),
+                         .tailOffset = line.size() - tailLength},
+                 statistics);
 }
 
 LogStatistics scanLog(std::string_view logFile) {
@@ -205,7 +281,7 @@ LogStatistics scanLog(std::string_view logFile) {
   std::int64_t lineCount = 1;
   int linesToProgress = ProgressStep - 1;
   for (;;) {
-    analyseLogLine(line, &statistics);
+    analyseLogLine(LogLine{.head = line, .tail = line, .tailOffset = 0}, &statistics);
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);

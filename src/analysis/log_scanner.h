@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/call_table.h"
 #include "analysis/node_list.h"
 #include "text/text.h"
 
@@ -31,6 +32,7 @@ struct TrafficTotals {
 struct LogStatistics {
   NodeList nodes;
   TrafficTotals totals;
+  CallTable calls;
   // Stamps (characters 3 to 17) of the first and last log lines whose stamp
   // is not blank (has a character above code 32): a binkd log starts with
   // an empty line. Both stay empty when no line has such a stamp.
@@ -53,9 +55,19 @@ std::int64_t transferSecondsOf(std::int64_t size, double rate);
 
 // Mail, Arcmail or Files by the name's extension.
 TrafficClass classifyTraffic(std::string_view name);
-// Adds what one log line says to the node list and the totals (bytes
-// beyond the first 255 are ignored). Counters add with saturatingAdd.
-// The period is scanLog's.
+// One log line as the reader hands it over: what the word positions are
+// read from, and the end of the line that a transfer's figures are read
+// from, each at most 255 bytes whatever the line's length.
+struct LogLine {
+  std::string_view head;       // the first 255 bytes (the whole line when shorter)
+  std::string_view tail;       // the last 255 bytes (the whole line when shorter)
+  std::size_t tailOffset = 0;  // where the tail starts in the line
+};
+
+// Adds what one log line says to the node list, the totals and the call
+// table. Counters add with saturatingAdd. The period is scanLog's.
+void analyseLogLine(const LogLine& line, LogStatistics* statistics);
+// The same for a whole line, whatever its length.
 void analyseLogLine(std::string_view line, LogStatistics* statistics);
 // Reads the log once, showing "Analysing log: ", " Process line: " and the
 // count every ProgressStep lines (on a terminal; elsewhere only the final

@@ -38,11 +38,7 @@ std::uint64_t addressKey(const NodeStats& s) {
          (std::uint64_t{s.node} << 16) | std::uint64_t{s.point};
 }
 
-// goesAfter as one number: a goes after b exactly when its key is greater.
-std::uint64_t orderKey(const NodeStats& s) {
-  return (std::uint64_t{s.zone} << 48) | (std::uint64_t{netTextRanks().rank[s.net]} << 32) |
-         (std::uint64_t{s.node} << 16) | std::uint64_t{s.point};
-}
+std::uint64_t orderKey(const NodeStats& s) { return reportOrderKey(s.zone, s.net, s.node, s.point); }
 
 // Every bit of the key (and of the seed) reaches every bit of the hash, so
 // addresses that differ only in a few high or low bits (nets that are
@@ -80,6 +76,12 @@ void growSlots(NodeList* list) {
 }
 
 }  // namespace
+
+std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                             std::uint16_t point) {
+  return (std::uint64_t{zone} << 48) | (std::uint64_t{netTextRanks().rank[net]} << 32) |
+         (std::uint64_t{node} << 16) | std::uint64_t{point};
+}
 
 bool goesAfter(const NodeStats& a, const NodeStats& b) { return orderKey(a) > orderKey(b); }
 

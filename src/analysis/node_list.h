@@ -50,6 +50,9 @@ struct NodeList {
 // True when a must stand behind b: zone, then net compared as decimal text
 // (10 before 9), then node, then point.
 bool goesAfter(const NodeStats& a, const NodeStats& b);
+// That order as one number: a goes after b exactly when its key is greater.
+std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                             std::uint16_t point);
 // The record of the template's address, or nullptr. Valid until the next
 // merge.
 const NodeStats* findNode(const NodeList& list, const NodeStats& t);

@@ -20,6 +20,7 @@ constexpr char Vertical = '\xB3';
 constexpr std::string_view SessionCountPicture = "######";
 constexpr std::string_view AveragePicture = "#######";
 constexpr std::string_view MailCountPicture = "####";
+constexpr std::string_view CallCountPicture = "#########";
 // The last comma is the decimal mark: bytes / 1000 print as the byte count
 // with comma grouping.
 constexpr std::string_view BytesPicture = "###,###,###,###";
@@ -150,6 +151,19 @@ void writeMailRow(ReportText* text, std::string_view label, std::int64_t sentCou
   appendReportLine(text, line);
 }
 
+// A call-table count cell: the count, a blank, the rule.
+Text callCell(std::int64_t count) {
+  Text cell = formatPicture(CallCountPicture, static_cast<double>(count));
+  cell += ' ';
+  cell += Vertical;
+  return cell;
+}
+
+Text callCells(const CallCounts& counts) {
+  return callCell(counts.incomingOk) + callCell(counts.incomingFailed) + callCell(counts.outgoingOk) +
+         callCell(counts.outgoingFailed);
+}
+
 }  // namespace
 
 void writeReportHeading(ReportText* text, const Text& periodStart, const Text& periodEnd) {
@@ -168,6 +182,7 @@ void writeReportTables(ReportText* text, std::string_view options, const LogStat
   for (const char letter : options) {
     if (letter == 'S') writeSessionTable(text, nodesInOrder(statistics.nodes));
     if (letter == 'M') writeMailTable(text, statistics.totals);
+    if (letter == 'C') writeCallTable(text, callsInOrder(statistics.calls));
   }
 }
 
@@ -230,5 +245,35 @@ void writeMailTable(ReportText* text, const TrafficTotals& totals) {
   writeMailRow(text, "│  Files:│", t.filesSentCount, t.filesSentBytes, t.filesReceivedCount,
                t.filesReceivedBytes);
   writeBoxLine(text, "└────────┴─────┴───────────────┴─────┴───────────────┴─────┴───────────────┘");
+  appendReportLine(text, "");
+}
+
+void writeCallTable(ReportText* text, std::span<const CallRow> rows) {
+  appendReportLine(text, "*Call* outcomes");
+  writeBoxLine(text, "┌───────────────────────┬─────────────────────┬─────────────────────┐");
+  writeBoxLine(text, "│        Address        │      Incoming       │      Outgoing       │");
+  writeBoxLine(text, "│                       ├──── OK ──┬─ failed ─┼──── OK ──┬─ failed ─┤");
+  writeBoxLine(text, "├───────────────────────┼──────────┼──────────┼──────────┼──────────┤");
+  CallCounts sums;
+  for (const CallRow& row : rows) {
+    const CallCounts& c = row.counts;
+    if (c.incomingOk <= 0 && c.incomingFailed <= 0 && c.outgoingOk <= 0 && c.outgoingFailed <= 0) {
+      continue;
+    }
+    const FidoAddress& a = row.address;
+    Text line;
+    line += Vertical;
+    line += padRightBlanks(fullAddressText(a.zone, a.net, a.node, a.point), AddressWidth);
+    line += Vertical;
+    line += callCells(c);
+    appendReportLine(text, line);
+    sums.incomingOk = saturatingAdd(sums.incomingOk, c.incomingOk);
+    sums.incomingFailed = saturatingAdd(sums.incomingFailed, c.incomingFailed);
+    sums.outgoingOk = saturatingAdd(sums.outgoingOk, c.outgoingOk);
+    sums.outgoingFailed = saturatingAdd(sums.outgoingFailed, c.outgoingFailed);
+  }
+  writeBoxLine(text, "├───────────────────────┼──────────┼──────────┼──────────┼──────────┤");
+  appendReportLine(text, boxText("│>               Totals:│") + callCells(sums));
+  writeBoxLine(text, "└───────────────────────┴──────────┴──────────┴──────────┴──────────┘");
   appendReportLine(text, "");
 }

@@ -1,4 +1,4 @@
-// The report body: heading, session table and mail-transfer table, in CP437
+// The report body: heading, session, mail-transfer and call tables, in CP437
 // with box-drawing characters; the whole ASCII report, or the message text
 // of the packet. Every line ends with the text's line end.
 #pragma once
@@ -17,8 +17,8 @@ std::string reportBody(const ReportSettings& settings, const LogStatistics& stat
 
 // Product line and period line.
 void writeReportHeading(ReportText* text, const Text& periodStart, const Text& periodEnd);
-// The tables the options name, in their order (S, M; other letters write
-// nothing).
+// The tables the options name, in their order (S, M, C; other letters
+// write nothing).
 void writeReportTables(ReportText* text, std::string_view options, const LogStatistics& statistics);
 // Header, one row per record with traffic (records in report order),
 // totals row, foot, empty line.
@@ -27,3 +27,6 @@ void writeSessionTable(ReportText* text, std::span<const NodeStats> records);
 void writeSessionRow(ReportText* text, const NodeStats& record);
 // Title, header, Mail/Arcmail/Files rows, foot, empty line.
 void writeMailTable(ReportText* text, const TrafficTotals& totals);
+// Title, header, one row per address with a call (rows in report order),
+// totals row, foot, empty line.
+void writeCallTable(ReportText* text, std::span<const CallRow> rows);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@
 namespace {
 
 void expectSameAsPlainSearches(const std::string& line) {
-  EXPECT_EQ(plainMarkers(line), findMarkers(line));
+  EXPECT_EQ(plainLineKind(line), lineKindOf(line));
   const TransferWords words = findTransferWords(line);
   EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), words.name);
   EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), words.sizeWord);
@@ -66,6 +67,77 @@ TEST(LineSearch, AgreesWithPlainSearchesOnRandomLines) {
       expectSameAsPlainSearches(line);
       if (HasFailure()) return;
     }
+  }
+}
+
+// The tail as the regular expression defines it, for comparison.
+bool regexTail(const std::string& text, TransferTail* tail) {
+  static const std::regex Tail(R"(\((\d{1,19}), +(\d+(\.\d+)?) +CPS, +([^ ()]+)\) *$)");
+  std::smatch match;
+  if (!std::regex_search(text, match, Tail)) return false;
+  tail->open = static_cast<std::size_t>(match.position(0));
+  tail->size = std::string_view(text).substr(static_cast<std::size_t>(match.position(1)), match.length(1));
+  tail->rate = std::string_view(text).substr(static_cast<std::size_t>(match.position(2)), match.length(2));
+  tail->address = std::string_view(text).substr(static_cast<std::size_t>(match.position(4)), match.length(4));
+  return true;
+}
+
+void expectSameTailAsTheRegex(const std::string& text) {
+  TransferTail fast;
+  TransferTail plain;
+  const bool found = findTransferTail(text, &fast);
+  ASSERT_EQ(regexTail(text, &plain), found);
+  if (!found) return;
+  EXPECT_EQ(plain.open, fast.open);
+  EXPECT_EQ(plain.size, fast.size);
+  EXPECT_EQ(plain.rate, fast.rate);
+  EXPECT_EQ(plain.address, fast.address);
+}
+
+TEST(TransferTail, AgreesWithTheRegularExpressionOnChosenTexts) {
+  const std::string texts[] = {
+      "",
+      ")",
+      "(1, 2 CPS, 3:4/5)",
+      "x (1346, 1346.00 CPS, 2:5020/200@fidonet)",
+      "x (1346, 1346.00 CPS, 2:5020/200@fidonet)   ",
+      "x (1346,   1346.00   CPS,   2:5020/200@fidonet)",
+      "my file (final).pkt (100, 50.00 CPS, 2:1/1)",
+      "x (1234567890123456789, 1.00 CPS, 2:1/1)",
+      "x (12345678901234567890, 1.00 CPS, 2:1/1)",
+      "x (1,2 CPS, 3:4/5)",
+      "x (1, 2CPS, 3:4/5)",
+      "x (1, 2 CPS,3:4/5)",
+      "x (1, .5 CPS, 3:4/5)",
+      "x (1, 5. CPS, 3:4/5)",
+      "x (1, 1.2.3 CPS, 3:4/5)",
+      "x (1, 2 cps, 3:4/5)",
+      "x (1, 2 CPS, 3:4/5(x))",
+      "x (1, 2 CPS, )",
+      "x (-1, 2 CPS, 3:4/5)",
+      "x (1, 2 CPS, 3:4/5)\t",
+      "x (1, 2 CPS, 3:4/5) y",
+      "((1, 2 CPS, 3:4/5)",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    expectSameTailAsTheRegex(text);
+  }
+}
+
+TEST(TransferTail, AgreesWithTheRegularExpressionOnRandomTexts) {
+  const std::string alphabet = "  (),.CPS0123456789:/@x";
+  std::mt19937 random(13);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  const std::string endings[] = {"", ")", " CPS, 2:1/1)", ", 1.5 CPS, 2:1/1)", " (12, 1.5 CPS, 2:1/1)"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t length = pick(random) * 2;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[pick(random)];
+    text += endings[static_cast<std::size_t>(round) % std::size(endings)];
+    SCOPED_TRACE(text);
+    expectSameTailAsTheRegex(text);
+    if (HasFailure()) return;
   }
 }
 

@@ -22,6 +22,7 @@ constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
 class LogLineTest : public ::testing::Test {
  protected:
   void analyse(std::string_view line) { analyseLogLine(line, &statistics); }
+  void analyse(const LogLine& line) { analyseLogLine(line, &statistics); }
   std::vector<std::string> rows() const { return nodeListRows(statistics.nodes); }
   std::vector<std::int64_t> totals() const { return trafficTotalsInOrder(statistics.totals); }
 
@@ -83,9 +84,9 @@ TEST_F(LogLineTest, TransferAndAddressLines) {
        only(ArcmailSent, 1, 100)},
       {"point address", "+ 12 Mar 12:34:56 [1] rcvd: a.txt (10, 10.00 CPS, 2:999/123.4@fidonet)",
        {"2:999/123.4 1/0/10/1"}, only(FilesReceived, 1, 10)},
-      {"a name with a blank shifts the words",
-       "+ 12 Mar 12:34:56 [1] rcvd: my file.txt (100, 100.00 CPS, 2:999/123@fidonet)", {},
-       only(FilesReceived, 1, 0)},
+      {"a name with a blank is read from the line's tail",
+       "+ 12 Mar 12:34:56 [1] rcvd: my file.txt (100, 100.00 CPS, 2:999/123@fidonet)",
+       {"2:999/123.0 1/0/100/1"}, only(FilesReceived, 1, 100)},
       {"address line with domain", "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet",
        {"2:5020/200.0 1/0/0/0"}, only(0, 0, 0)},
       {"address line without domain, busy note behind",
@@ -97,22 +98,28 @@ TEST_F(LogLineTest, TransferAndAddressLines) {
        only(0, 0, 0)},
       {"markers are case sensitive", "+ 16 Dec 14:39:09 [1] RCVD: a.pkt (5, 5.00 CPS, 2:1/1)", {},
        only(0, 0, 0)},
-      {"a marker glued to a word still counts",
-       "+ 12 Mar 12:34:56 [1] xrcvd: a.pkt (5, 5.00 CPS, 2:1/1)", {"2:1/1.0 1/0/5/1"},
-       only(MailReceived, 1, 5)},
+      {"a marker glued to a word does not count",
+       "+ 12 Mar 12:34:56 [1] xrcvd: a.pkt (5, 5.00 CPS, 2:1/1)", {}, only(0, 0, 0)},
+      {"a marker that is not word 6 does not count",
+       "+ 12 Mar 12:34:56 [1] got rcvd: a.pkt (5, 5.00 CPS, 2:1/1)", {}, only(0, 0, 0)},
+      // A remote's system name is logged as it sent it.
+      {"a forged transfer in a remote's SYS text",
+       "- 07 Dec 02:14:33 [31238] SYS /x.pkt (999999999, 1.00 CPS, 2:5020/100) rcvd:", {},
+       only(0, 0, 0)},
       {"no marker", "- 16 Dec 14:39:09 [26588] OPT CRAM-MD5-45f6ce041ab3f29fb9a5c6c669e893ee", {},
        only(0, 0, 0)},
       {"empty line", "", {}, only(0, 0, 0)},
-      {"marker alone", "rcvd:", {}, only(FilesReceived, 1, 0)},
+      {"marker alone", "rcvd:", {}, only(0, 0, 0)},
       {"negative size is taken as written",
        "+ 12 Mar 12:34:56 [1] rcvd: a.pkt (-1500, 1000.00 CPS, 2:1/1)", {"2:1/1.0 1/0/-1500/-2"},
        only(MailReceived, 1, -1500)},
       {"absurd rate holds the seconds at the limit",
        "+ 12 Mar 12:34:56 [1] rcvd: a.pkt (1500, 1e-300 CPS, 2:1/1)",
        {"2:1/1.0 1/0/1500/" + std::to_string(Max64)}, only(MailReceived, 1, 1500)},
-      // Name "a.pkt\t(5," (extension pkt), size word "5.00" (".0" fails).
+      // Word 7 is "a.pkt\t(5,"; the tail gives the name "a.pkt\t" (a tab is
+      // no blank; extension pkt), size 5 and rate 5.00.
       {"tab is not a word delimiter", "+ 12 Mar 12:34:56 [1] rcvd: a.pkt\t(5, 5.00 CPS, 2:1/1)",
-       {"2:1/1.0 1/0/0/0"}, only(MailReceived, 1, 0)},
+       {"2:1/1.0 1/0/5/1"}, only(MailReceived, 1, 5)},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,25 +130,18 @@ TEST_F(LogLineTest, TransferAndAddressLines) {
   }
 }
 
-TEST_F(LogLineTest, LineWithTwoMarkersIsHandledByBothTests) {
-  // Address test first (word 7 is the address), then the transfer test reads
-  // the same line by its own positions: name 2:5020/200@fidonet (Files),
-  // size word "rcvd:" gives "cvd" (0), no address at word 11.
+// A line is at most one kind: its 6th word decides, whatever markers
+// stand further on.
+TEST_F(LogLineTest, OnlyTheSixthWordMakesTheLineKind) {
   analyse("+ 16 Dec 14:39:11 [26588] addr: 2:5020/200@fidonet rcvd: (x");
   EXPECT_EQ(std::vector<std::string>{"2:5020/200.0 1/0/0/0"}, rows());
-  EXPECT_EQ(only(FilesReceived, 1, 0), totals());
+  EXPECT_EQ(only(0, 0, 0), totals());
 
   statistics = LogStatistics{};
+  // A receive line whose file is named "sent:" (no extension: Files).
   analyse("+ 1 Jan 00:00:00 [1] rcvd: sent: (10, 5.00 CPS, 2:1/1)");
-  // Name "sent:" has no extension; size word "(10," gives 10; received and
-  // sent both count it, and the record gets both directions.
-  EXPECT_EQ(std::vector<std::string>{"2:1/1.0 1/10/10/4"}, rows());
-  std::vector<std::int64_t> expected(12, 0);
-  expected[FilesSent] = 1;
-  expected[FilesSent + 1] = 10;
-  expected[FilesReceived] = 1;
-  expected[FilesReceived + 1] = 10;
-  EXPECT_EQ(expected, totals());
+  EXPECT_EQ(std::vector<std::string>{"2:1/1.0 1/0/10/2"}, rows());
+  EXPECT_EQ(only(FilesReceived, 1, 10), totals());
 }
 
 TEST_F(LogLineTest, SessionsAndNetOrderOverSeveralLines) {
@@ -164,22 +164,145 @@ TEST_F(LogLineTest, SessionsAndNetOrderOverSeveralLines) {
 }
 
 TEST_F(LogLineTest, OnlyTheFirst255BytesCount) {
-  // A marker that ends at byte 255 counts; one that crosses it does not.
-  std::string inside(250, 'x');
-  inside += "addr:";
-  inside += " 2:1/1";
+  // Word 6 must end within the first 255 bytes: 17 + 232 + 1 + 5 = 255.
+  const std::string stamp = "+ 1 Jan 00:00:00 ";
+  const std::string inside = stamp + std::string(232, 'x') + " addr: 2:1/1";
   analyse(inside);
-  EXPECT_EQ(std::vector<std::int64_t>(12, 0), totals());  // no transfer marker
+  EXPECT_EQ(std::vector<std::string>{}, rows());  // word 7 lies beyond
+  EXPECT_EQ(std::vector<std::int64_t>(12, 0), totals());
 
-  std::string crossing(251, 'x');
-  crossing += "rcvd: a.pkt (5, 5.00 CPS, 2:1/1)";
+  const std::string crossing = stamp + std::string(233, 'x') + " rcvd: a.pkt (5, 5.00 CPS, 2:1/1)";
   analyse(crossing);
   EXPECT_EQ(std::vector<std::int64_t>(12, 0), totals());
 
-  std::string ending(250, 'x');
-  ending += "rcvd:";
+  // A receive line whose word 7 lies beyond byte 255 is read by the word
+  // positions, though its tail is whole: the name must start in the part
+  // that is read.
+  const std::string ending = stamp + std::string(232, 'x') + " rcvd: a.pkt (5, 5.00 CPS, 2:1/1)";
   analyse(ending);
+  EXPECT_EQ(std::vector<std::string>{}, rows());
   EXPECT_EQ(only(FilesReceived, 1, 0), totals());
+}
+
+// Transfer lines whose names hold blanks or parentheses, or that run past
+// 255 characters, are read from their tail: "(SIZE, RATE CPS, ADDRESS)".
+TEST_F(LogLineTest, TransferLinesReadFromTheirTail) {
+  const std::string longPath = "/var/spool/ftn/" + std::string(240, 'd') + "/139c00c8.out";
+  const LineCase cases[] = {
+      {"a sent path with blanks",
+       "+ 16 Dec 14:39:09 [1] sent: /var/spool/my files/report 2026.txt (1234, 617.00 CPS, "
+       "2:5020/200@fidonet)",
+       {"2:5020/200.0 1/1234/0/2"}, only(FilesSent, 1, 1234)},
+      {"a name with parentheses", "+ 16 Dec 14:39:09 [1] rcvd: report (final).pkt (100, 50.00 CPS, 2:1/1)",
+       {"2:1/1.0 1/0/100/2"}, only(MailReceived, 1, 100)},
+      // 22 + 6 + 255 + 1 + 33 characters: the name's start is in the first
+      // 255, its end and the tail in the last 255.
+      {"a sent line of 300 characters",
+       "+ 16 Dec 14:39:09 [1] sent: " + longPath + " (870, 870.00 CPS, 2:5020/200@fidonet)",
+       {"2:5020/200.0 1/870/0/1"}, only(MailSent, 1, 870)},
+      {"blanks behind the tail", "+ 16 Dec 14:39:09 [1] rcvd: a b.zip (10, 5 CPS, 2:1/1)   ",
+       {"2:1/1.0 1/0/10/2"}, only(FilesReceived, 1, 10)},
+      {"a size of 19 digits beyond the 64-bit range counts 0",
+       "+ 16 Dec 14:39:09 [1] rcvd: a b.zip (9999999999999999999, 1.00 CPS, 2:1/1)",
+       {"2:1/1.0 1/0/0/0"}, only(FilesReceived, 1, 0)},
+      // 20 digits: no tail; by word positions the name is "a", the size word
+      // "b.zip" gives ".zi" (0), the rate word "12345678901234567890," fails.
+      {"a size of 20 digits is no tail",
+       "+ 16 Dec 14:39:09 [1] rcvd: a b.zip (12345678901234567890, 1.00 CPS, 2:1/1)", {},
+       only(FilesReceived, 1, 0)},
+      // Word 7 starts at the tail's "(": the word positions read it.
+      {"no name before the tail", "+ 16 Dec 14:39:09 [1] rcvd: (5, 5.00 CPS, 2:1/1)", {},
+       only(FilesReceived, 1, 0)},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    statistics = LogStatistics{};
+    analyse(c.line);
+    EXPECT_EQ(c.rows, rows());
+    EXPECT_EQ(c.totals, totals());
+  }
+}
+
+// For an ordinary line (no blank or parenthesis in its name, within 255
+// characters) the tail gives what the word positions give.
+TEST_F(LogLineTest, OrdinaryLinesReadAlikeFromWordsAndTail) {
+  const std::string line =
+      "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)";
+  const std::string padded = line + std::string(200, ' ');  // the tail alone sees its end
+  analyse(LogLine{.head = line, .tail = line, .tailOffset = 0});
+  const std::vector<std::string> byTail = rows();
+  statistics = LogStatistics{};
+  analyse(padded);
+  EXPECT_EQ(byTail, rows());
+  EXPECT_EQ((std::vector<std::string>{"2:5020/200.0 1/0/1346/1"}), byTail);
+}
+
+// Session ends and failed connections go to the call table alone: the
+// node list does not change.
+TEST_F(LogLineTest, CallLinesCountInTheCallTableOnly) {
+  struct CallCase {
+    const char* name;
+    const char* line;
+    const char* address;  // nullptr: counted nowhere
+    CallCounts counts;
+  };
+  const CallCase cases[] = {
+      {"incoming OK", "+ 16 Dec 16:19:27 [23948] done (from 2:5020/100@fidonet, OK, S/R: 3/5 (4146/18870 bytes))",
+       "2:5020/100.0", {.incomingOk = 1}},
+      {"incoming failed", "+ 16 Dec 16:19:28 [23956] done (from 2:5020/300@fidonet, failed, S/R: 0/0 (0/0 bytes))",
+       "2:5020/300.0", {.incomingFailed = 1}},
+      {"outgoing OK", "+ 16 Dec 16:19:27 [23951] done (to 2:5020/100@fidonet, OK, S/R: 3/1 (9233/555 bytes))",
+       "2:5020/100.0", {.outgoingOk = 1}},
+      {"outgoing failed", "+ 16 Dec 16:19:27 [23951] done (to 2:5020/100.7, failed, S/R: 0/0 (0/0 bytes))",
+       "2:5020/100.7", {.outgoingFailed = 1}},
+      {"connection failed", "+ 16 Dec 16:19:29 [23960] connection to 2:5020/400@fidonet failed: Connection refused",
+       "2:5020/400.0", {.outgoingFailed = 1}},
+      {"a call under way", "+ 16 Dec 16:19:27 [23951] call to 2:5020/100@fidonet", nullptr, {}},
+      {"an outcome other than OK or failed", "+ 16 Dec 16:19:27 [1] done (from 2:5020/100, busy, x)",
+       nullptr, {}},
+      {"a connection that did not fail", "+ 16 Dec 16:19:27 [1] connection to 2:5020/100 closed: x",
+       nullptr, {}},
+      {"an address that does not parse", "+ 16 Dec 16:19:27 [1] done (from unknown, OK, S/R: 0/0)",
+       nullptr, {}},
+      {"done as another word", "+ 16 Dec 16:19:27 [1] all done (from 2:5020/100, OK, S/R: 0/0)",
+       nullptr, {}},
+      {"case as written", "+ 16 Dec 16:19:27 [1] done (from 2:5020/100, ok, S/R: 0/0)", nullptr, {}},
+  };
+  for (const CallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    statistics = LogStatistics{};
+    analyse(c.line);
+    EXPECT_TRUE(statistics.nodes.records.empty());
+    const std::vector<CallRow> calls = callsInOrder(statistics.calls);
+    if (c.address == nullptr) {
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    ASSERT_EQ(1u, calls.size());
+    const FidoAddress& a = calls[0].address;
+    EXPECT_EQ(c.address, fullAddressText(a.zone, a.net, a.node, a.point));
+    EXPECT_EQ(c.counts, calls[0].counts);
+  }
+}
+
+// Rows in the node list's order, counts summed per address.
+TEST_F(LogLineTest, CallTableRowsInReportOrder) {
+  const char* const lines[] = {
+      "+ 1 Jan 00:00:00 [1] done (from 2:9/1, OK, S/R: 0/0)",
+      "+ 1 Jan 00:00:00 [2] done (to 2:10/1@fidonet, failed, S/R: 0/0)",
+      "+ 1 Jan 00:00:00 [3] connection to 2:10/1@fidonet failed: Connection refused",
+      "+ 1 Jan 00:00:00 [4] done (from 2:9/1, OK, S/R: 0/0)",
+      "+ 1 Jan 00:00:00 [5] done (from 1:999/1, failed, S/R: 0/0)",
+  };
+  for (const char* line : lines) analyse(line);
+  const std::vector<CallRow> calls = callsInOrder(statistics.calls);
+  ASSERT_EQ(3u, calls.size());
+  EXPECT_EQ(999, calls[0].address.net);
+  EXPECT_EQ((CallCounts{.incomingFailed = 1}), calls[0].counts);
+  EXPECT_EQ(10, calls[1].address.net);
+  EXPECT_EQ((CallCounts{.outgoingFailed = 2}), calls[1].counts);
+  EXPECT_EQ(9, calls[2].address.net);
+  EXPECT_EQ((CallCounts{.incomingOk = 2}), calls[2].counts);
 }
 
 TEST(ClassifyTraffic, ByExtension) {

@@ -264,6 +264,27 @@ void expectNode(const NodeList& list, const std::string& address, const Expected
   EXPECT_EQ(seconds, found->transferSeconds);
 }
 
+// The call table holds exactly these addresses (in report order) with
+// these counts.
+void expectCalls(const CallTable& calls,
+                 const std::vector<std::pair<std::string, CallCounts>>& expected,
+                 const std::string& log) {
+  std::vector<std::pair<std::string, CallCounts>> found;
+  for (const CallRow& row : callsInOrder(calls)) {
+    const FidoAddress& a = row.address;
+    found.emplace_back(std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
+                           std::to_string(a.node),
+                       row.counts);
+    EXPECT_EQ(0, a.point);
+  }
+  ASSERT_EQ(expected.size(), found.size()) << log;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_EQ(expected[i].first, found[i].first) << log;
+    EXPECT_EQ(expected[i].second, found[i].second) << log;
+  }
+}
+
 TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   const std::string binkd = findBinkd();
   if (binkd.empty()) GTEST_SKIP() << "binkd is not installed (apt-get install -y binkd)";
@@ -272,10 +293,14 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   Node a{"A", "2:5020/100", freePort(), temp / "a"};
   Node b{"B", "2:5020/200", freePort(), temp / "b"};
   Node c{"C", "2:5020/300", freePort(), temp / "c"};
+  // D is never started: a call to it is refused.
+  const std::string dAddress = "2:5020/400";
+  const int dPort = freePort();
   ASSERT_GT(a.port, 0);
   ASSERT_GT(b.port, 0);
   ASSERT_GT(c.port, 0);
-  writeConfig(a, {{b.address, b.port, "SharedSecret"}});
+  ASSERT_GT(dPort, 0);
+  writeConfig(a, {{b.address, b.port, "SharedSecret"}, {dAddress, dPort, "SecretOfD"}});
   writeConfig(b, {{a.address, a.port, "SharedSecret"}, {c.address, 0, "SecretOfC"}});
   writeConfig(c, {{b.address, b.port, "NotTheSecret"}});
   // Outbound names: net 5020 = 139c, nodes 100 = 0064, 200 = 00c8.
@@ -327,6 +352,14 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
+  // Poll 4: A calls D, where nothing listens.
+  {
+    RunOptions options = poll;
+    options.args = {"-p", "-P", dAddress, a.config().string()};
+    const RunResult result = runExecutable(binkd, options);
+    ASSERT_FALSE(result.timedOut) << result;
+  }
+
   // Everything queued was sent: the outbounds hold no mail or flow files.
   for (const Node* node : {&a, &b}) {
     for (const auto& entry : fs::directory_iterator(node->outbound())) {
@@ -347,6 +380,10 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   EXPECT_EQ(1u, aStatistics.nodes.records.size()) << "A's log names only B";
   EXPECT_FALSE(aStatistics.periodStart.empty());
   EXPECT_EQ(15u, aStatistics.periodEnd.size());
+  // A called B (OK), B called A (OK), A's call to D was refused.
+  expectCalls(aStatistics.calls, {{b.address, {.incomingOk = 1, .outgoingOk = 1}},
+                                  {dAddress, {.outgoingFailed = 1}}},
+              aLog);
 
   // B's log: A twice, C once without transfers, A's records first (2:5020/100).
   const LogStatistics bStatistics = scanInProcess(b.log());
@@ -357,6 +394,10 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   const std::vector<NodeStats> bRecords = nodesInOrder(bStatistics.nodes);
   ASSERT_FALSE(bRecords.empty());
   EXPECT_EQ(100, bRecords.front().node);
+  // A called B (OK), B called A (OK), C called B with the wrong password.
+  expectCalls(bStatistics.calls, {{a.address, {.incomingOk = 1, .outgoingOk = 1}},
+                                  {c.address, {.incomingFailed = 1}}},
+              bLog);
 
   // The whole program over B's log, both flavours: the line count the
   // console shows is the log's, and the report has A's row (C's session
