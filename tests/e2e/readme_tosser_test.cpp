@@ -2,10 +2,12 @@
 // its configuration files and its crontab's commands are read out of
 // README.md, between "<!-- readme-test: ... -->" and "<!-- /readme-test -->".
 // Only the paths are moved into a temporary directory, and the owner ftn:ftn
-// becomes the user running the test. Each flavour's netmail and echomail
-// report must then reach CrashMail's areas, so the example cannot go stale.
+// becomes the user the crontab's commands run as. Each flavour's netmail and
+// echomail report must then reach CrashMail's areas, so the example cannot
+// go stale.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -194,8 +197,8 @@ struct Example {
   std::string problem;                       // a block of no known kind
 };
 
-Example movedExample(const std::vector<ExampleBlock>& blocks, const fs::path& root) {
-  const std::string owner = std::to_string(::getuid()) + ":" + std::to_string(::getgid());
+Example movedExample(const std::vector<ExampleBlock>& blocks, const fs::path& root,
+                     const std::string& owner) {
   Example example;
   for (const ExampleBlock& block : blocks) {
     if (block.kind == "commands") {
@@ -256,12 +259,43 @@ Tosser tosserOf(const std::string& prefs) {
   return tosser;
 }
 
-// The command as cron runs it: by /bin/sh, in the user's home, with the
-// crontab's settings and little else in its environment.
-RunResult runAsCron(const std::string& command, const std::vector<std::string>& settings,
-                    const fs::path& home) {
+// Who the crontab's commands run as: the test's own user, or nobody when
+// the test runs as root, who would pass over every file permission the
+// example must get right (CrashMail, for one, locks its configuration with
+// a file beside it).
+struct CronUser {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool switched = false;  // the commands run through setpriv as uid and gid
+};
+
+CronUser cronUser() {
+  if (::getuid() != 0) return {.uid = ::getuid(), .gid = ::getgid(), .switched = false};
+  constexpr uid_t Nobody = 65534;
+  return {.uid = Nobody, .gid = Nobody, .switched = true};
+}
+
+std::string ownerText(const CronUser& user) {
+  return std::to_string(user.uid) + ":" + std::to_string(user.gid);
+}
+
+// Gives the file to the cron user, as binkd's package gives its log to ftn.
+void giveTo(const CronUser& user, const fs::path& path) {
+  if (user.switched && ::chown(path.c_str(), user.uid, user.gid) != 0) {
+    throw std::runtime_error("cannot chown " + path.string());
+  }
+}
+
+// The command as cron runs it: as the user, by /bin/sh, in the user's home,
+// with the crontab's settings and little else in its environment.
+RunResult runAsCron(const CronUser& user, const std::string& command,
+                    const std::vector<std::string>& settings, const fs::path& home) {
   RunOptions cron;
-  cron.args = {"-i", "HOME=" + home.string(), "SHELL=/bin/sh"};
+  if (user.switched) {
+    cron.args = {"--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
+                 "--clear-groups", "env"};
+  }
+  cron.args.insert(cron.args.end(), {"-i", "HOME=" + home.string(), "SHELL=/bin/sh"});
   // The sanitizer build's settings are the test's, not the example's.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) cron.args.push_back(std::string(name) + "=" + value);
@@ -269,7 +303,7 @@ RunResult runAsCron(const std::string& command, const std::vector<std::string>& 
   cron.args.insert(cron.args.end(), settings.begin(), settings.end());
   cron.args.insert(cron.args.end(), {"/bin/sh", "-c", command});
   cron.workDir = home;
-  return runExecutable("env", cron);
+  return runExecutable(user.switched ? "setpriv" : "env", cron);
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -287,7 +321,8 @@ TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
       exampleBlocks(readFileBytes(fs::path(VOQL_SOURCE_DIR) / "README.md"), &problem);
   ASSERT_EQ("", problem);
   TempDir dir;
-  const Example example = movedExample(blocks, dir.path());
+  const CronUser user = cronUser();
+  const Example example = movedExample(blocks, dir.path(), ownerText(user));
   ASSERT_EQ("", example.problem);
   ASSERT_NE("", example.commands) << "no <!-- readme-test: commands --> block";
   ASSERT_NE("", example.crontab) << "no <!-- readme-test: crontab --> block";
@@ -311,12 +346,20 @@ TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
       << "no echomail report";
 
   // What the example finds on the system: binkd's log, and the programs
-  // installed under /usr/local/bin.
-  for (const Report& report : reports) writeFile(report.logFile, BinkdLog);
+  // installed under /usr/local/bin. The directories on the way are open to
+  // all, as the system's are.
+  fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  for (const Report& report : reports) {
+    writeFile(report.logFile, BinkdLog);
+    giveTo(user, fs::path(report.logFile).parent_path());
+    giveTo(user, report.logFile);
+  }
   const fs::path programs = movePaths("/usr/local/bin", dir.path());
   fs::create_directories(programs);
-  fs::create_symlink(VOQL_DOS_BIN, programs / "voql-dos");
-  fs::create_symlink(VOQL_OS2_BIN, programs / "voql-os2");
+  fs::copy_file(VOQL_DOS_BIN, programs / "voql-dos");
+  fs::copy_file(VOQL_OS2_BIN, programs / "voql-os2");
 
   RunOptions setUp;
   setUp.args = {"-e", "-c", example.commands};
@@ -332,6 +375,7 @@ TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
   // The home holds no crashmail.prefs: the commands must name the file.
   const fs::path home = dir / "home";
   fs::create_directories(home);
+  giveTo(user, home);
   std::vector<std::string> settings;
   for (const CrontabLine& line : crontabLines(example.crontab)) {
     if (!line.setting.empty()) {
@@ -342,7 +386,7 @@ TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
                                     ? line.command
                                     : replaceAll(line.command, "voql-dos", "voql-os2");
     SCOPED_TRACE(command);
-    const RunResult ran = runAsCron(command, settings, home);
+    const RunResult ran = runAsCron(user, command, settings, home);
     EXPECT_EQ(0, ran.exitCode) << ran << "\ncrashmail log:\n" << fileOrNote(tosser.logFile);
     // crashmail ends with 0 even when it could not do its work.
     for (const char* complaint : {"Failed to", "Unable to", "Error:"}) {
