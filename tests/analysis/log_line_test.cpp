@@ -18,6 +18,13 @@ namespace {
 
 constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
 
+struct LineCase {
+  const char* name;
+  std::string line;
+  std::vector<std::string> rows;
+  std::vector<std::int64_t> totals;
+};
+
 // Each test analyses lines into statistics of its own.
 class LogLineTest : public ::testing::Test {
  protected:
@@ -25,6 +32,18 @@ class LogLineTest : public ::testing::Test {
   void analyse(const LogLine& line) { analyseLogLine(line, &statistics); }
   std::vector<std::string> rows() const { return nodeListRows(statistics.nodes); }
   std::vector<std::int64_t> totals() const { return trafficTotalsInOrder(statistics.totals); }
+
+  // Each case's line on fresh statistics.
+  template <std::size_t N>
+  void expectEachLineAlone(const LineCase (&cases)[N]) {
+    for (const LineCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      statistics = LogStatistics{};
+      analyse(c.line);
+      EXPECT_EQ(c.rows, rows());
+      EXPECT_EQ(c.totals, totals());
+    }
+  }
 
   LogStatistics statistics;
 };
@@ -39,12 +58,6 @@ std::vector<std::int64_t> only(int index, std::int64_t count, std::int64_t bytes
 constexpr int MailSent = 0, MailReceived = 2, ArcmailSent = 4, ArcmailReceived = 6, FilesSent = 8,
               FilesReceived = 10;
 
-struct LineCase {
-  const char* name;
-  std::string line;
-  std::vector<std::string> rows;
-  std::vector<std::int64_t> totals;
-};
 
 TEST_F(LogLineTest, TransferAndAddressLines) {
   const LineCase cases[] = {
@@ -121,13 +134,7 @@ TEST_F(LogLineTest, TransferAndAddressLines) {
       {"tab is not a word delimiter", "+ 12 Mar 12:34:56 [1] rcvd: a.pkt\t(5, 5.00 CPS, 2:1/1)",
        {"2:1/1.0 1/0/5/1"}, only(MailReceived, 1, 5)},
   };
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    statistics = LogStatistics{};
-    analyse(c.line);
-    EXPECT_EQ(c.rows, rows());
-    EXPECT_EQ(c.totals, totals());
-  }
+  expectEachLineAlone(cases);
 }
 
 // A line is at most one kind: its 6th word decides, whatever markers
@@ -214,13 +221,7 @@ TEST_F(LogLineTest, TransferLinesReadFromTheirTail) {
       {"no name before the tail", "+ 16 Dec 14:39:09 [1] rcvd: (5, 5.00 CPS, 2:1/1)", {},
        only(FilesReceived, 1, 0)},
   };
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    statistics = LogStatistics{};
-    analyse(c.line);
-    EXPECT_EQ(c.rows, rows());
-    EXPECT_EQ(c.totals, totals());
-  }
+  expectEachLineAlone(cases);
 }
 
 // For an ordinary line (no blank or parenthesis in its name, within 255
