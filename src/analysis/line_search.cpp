@@ -152,6 +152,17 @@ std::string_view findAddressWord(std::string_view line) {
   return word;
 }
 
+CallWords findCallWords(std::string_view line) {
+  line = firstTextBytes(line);
+  LineMask blanks;
+  LineMask transfer;
+  transferMasks(line, blanks, transfer);
+  static constexpr unsigned CallWordNumbers[] = {7, 8, 9};
+  std::string_view found[3];
+  wordsOfMask(line, blanks, CallWordNumbers, 3, found);
+  return CallWords{.direction = found[0], .address = found[1], .outcome = found[2]};
+}
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -34,6 +34,14 @@ struct TransferWords {
 TransferWords findTransferWords(std::string_view line);
 // The address word of an "addr:" line: nthWordView(7, line, LogWordDelimiters).
 std::string_view findAddressWord(std::string_view line);
+// Words 7, 8 and 9 by LogWordDelimiters (blank) of a session-end or
+// connection line: "(from" 2:5020/100@fidonet, "OK,".
+struct CallWords {
+  std::string_view direction;
+  std::string_view address;
+  std::string_view outcome;
+};
+CallWords findCallWords(std::string_view line);
 
 // The end of a transfer line as binkd writes it, "(SIZE, RATE CPS, ADDRESS)"
 // and nothing but blanks behind: what the regular expression

@@ -136,9 +136,10 @@ void analyseTransferLine(const LogLine& line, Direction direction, LogStatistics
 // and "connection to 2:5020/100@fidonet failed: ...". Any other wording
 // counts nowhere.
 void analyseCallLine(std::string_view line, LineKind kind, CallTable* calls) {
-  const std::string_view word7 = nthWordView(7, line, LogWordDelimiters);
-  std::string_view word8 = nthWordView(8, line, LogWordDelimiters);
-  const std::string_view word9 = nthWordView(9, line, LogWordDelimiters);
+  const CallWords words = findCallWords(line);
+  const std::string_view word7 = words.direction;
+  std::string_view word8 = words.address;
+  const std::string_view word9 = words.outcome;
   CallOutcome outcome;
   if (kind == LineKind::SessionDone) {
     const bool incoming = word7 == "(from";

@@ -21,6 +21,10 @@ void expectSameAsPlainSearches(const std::string& line) {
   EXPECT_EQ(nthWordView(9, line, TransferDelimiters), words.rate);
   EXPECT_EQ(nthWordView(11, line, TransferDelimiters), words.address);
   EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), findAddressWord(line));
+  const CallWords call = findCallWords(line);
+  EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), call.direction);
+  EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), call.address);
+  EXPECT_EQ(nthWordView(9, line, LogWordDelimiters), call.outcome);
 }
 
 TEST(LineSearch, AgreesWithPlainSearchesOnChosenLines) {
