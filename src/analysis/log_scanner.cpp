@@ -328,7 +328,7 @@ void scanLog() {
 
   TextFile file;
   int osError = 0;
-  if (!openTextFile(reportSettings.logFile, PlatformLogBufferSize, &file, &osError)) {
+  if (!openTextFile(reportSettings.logFile, LogReadSize, &file, &osError)) {
     fatalExit("File " + shownName + " not found.", ExitLogNotFound);
   }
   consoleGotoColumn(1);

@@ -16,8 +16,6 @@
 extern const char* const PlatformLabel;
 // Whether textToLong/textToWord accept a leading plus sign (DOS yes, OS/2 no).
 extern const bool PlatformAcceptsPlusSign;
-// Size of the log's read buffer in bytes (DOS 4097, OS/2 32760).
-extern const std::size_t PlatformLogBufferSize;
 // Whether the scanner pauses 1 ms at each progress step (OS/2 only).
 extern const bool PlatformPausesOnProgress;
 
@@ -85,7 +83,7 @@ std::string hostPath(std::string_view path);
 // A text file read line by line: CR, CR LF and LF end a line, Ctrl-Z (26)
 // ends the file, and of a longer line only its first 255 characters count
 // (the rest of the line is skipped). Reads through a buffer of the size
-// given at open.
+// given at open; the size changes no line, only the speed.
 struct TextFile {
   int fd = -1;
   std::string path;       // as given, for the I/O error report
@@ -96,6 +94,11 @@ struct TextFile {
   bool sawEndOfFile = false;  // read() returned 0 or a Ctrl-Z was met
   char line[256];         // holds a line that spans two buffer fills
 };
+
+// The unit both flavours read the log in, the fastest measured on this host
+// (bench/run.sh, voql_scan_bench): larger reads gain nothing more, smaller
+// ones cost a system call per few kilobytes. Only the speed depends on it.
+inline constexpr std::size_t LogReadSize = 256 * 1024;
 
 // Opens for reading. Returns false (and sets *osError) when the file cannot
 // be opened, or is not a regular file or device that can be read (a

@@ -57,8 +57,8 @@ struct LineCase {
 const std::string Long255(255, 'x');
 
 // Buffer sizes that put every line end on a fill boundary somewhere,
-// plus both flavours' real sizes.
-const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760};
+// plus the log's real read size.
+const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760, LogReadSize};
 
 TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   const LineCase cases[] = {
