@@ -87,7 +87,8 @@ std::string hostPath(std::string_view path);
 struct TextFile {
   int fd = -1;
   std::string path;       // as given, for the I/O error report
-  char* buffer = nullptr;
+  char* buffer = nullptr;  // the bytes read, then lineBreaks
+  std::uint64_t* lineBreaks = nullptr;  // a bit per byte: where lines end
   std::size_t capacity = 0;
   std::size_t start = 0;  // next unread byte in buffer
   std::size_t end = 0;    // one past the last valid byte in buffer

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 namespace {
 
@@ -92,6 +94,40 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       if (bufferSize < 256 && c.bytes.size() > 65536) continue;
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
+    }
+  }
+}
+
+TEST(LineBreakMarkers, PlainLoopMarksCrLfAndCtrlZOnly) {
+  // Neighbours of the three bytes in the bits the vector forms play with.
+  const std::string bytes = "a\nb\rc\x1a" "\x8a\x9a\x2a\x3a\x0b\x1b\x0d";
+  std::uint64_t mask[1] = {~std::uint64_t{0}};
+  markLineBreaksWith(LineBreakMarker::Plain, bytes.data(), bytes.size(), mask);
+  EXPECT_EQ((std::uint64_t{1} << 1) | (std::uint64_t{1} << 3) | (std::uint64_t{1} << 5) |
+                (std::uint64_t{1} << 12) | (std::uint64_t{1} << 13),
+            mask[0]);
+}
+
+TEST(LineBreakMarkers, EveryFormMarksAsThePlainLoop) {
+  // Bytes that differ from CR, LF and Ctrl-Z in one bit, and the three.
+  const char alphabet[] = {'\n',   '\r',   '\x1a', '\x8a', '\x9a', '\x2a', '\x3a', '\x0e', '\x1e',
+                           '\x0b', '\x1b', '\x8d', '\x1d', '\x00', '\xff', 'a',    '\x10'};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+  std::string bytes(4100, ' ');
+  for (char& c : bytes) c = alphabet[pick(random)];
+  const LineBreakMarker forms[] = {LineBreakMarker::Sse2, LineBreakMarker::Avx2};
+  for (const LineBreakMarker form : forms) {
+    if (!lineBreakMarkerAvailable(form)) continue;
+    for (std::size_t size = 0; size <= 4097; size += size < 200 ? 1 : 181) {
+      for (std::size_t offset = 0; offset < 2; ++offset) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", size " << size
+                                        << ", offset " << offset);
+        std::vector<std::uint64_t> expected(size / 64 + 1, 0), got(size / 64 + 1, ~std::uint64_t{0});
+        markLineBreaksWith(LineBreakMarker::Plain, bytes.data() + offset, size, expected.data());
+        markLineBreaksWith(form, bytes.data() + offset, size, got.data());
+        ASSERT_EQ(expected, got);
+      }
     }
   }
 }
