@@ -93,7 +93,9 @@ struct TextFile {
   std::size_t start = 0;  // next unread byte in buffer
   std::size_t end = 0;    // one past the last valid byte in buffer
   bool sawEndOfFile = false;  // read() returned 0 or a Ctrl-Z was met
-  char line[256];         // holds a line that spans two buffer fills
+  std::string_view tail;  // lastLineTail(): in buffer or in lineTail
+  char line[256];         // first 255 bytes of a line that spans buffer fills
+  char lineTail[255];     // last 255 bytes of such a line
 };
 
 // The unit both flavours read the log in, the fastest measured on this host
@@ -113,6 +115,11 @@ bool textFileAtEnd(TextFile* file);
 // At the end of the file delivers an empty line. A read failure ends the
 // run through the I/O error report.
 void readTextLine(TextFile* file, std::string_view* line);
+// The last up to 255 characters of the line readTextLine delivered last,
+// before its line end: the whole line when it has at most 255 characters.
+// Empty before the first line and for the empty line at the end of the
+// file. Valid until the next read; memory does not grow with the line.
+std::string_view lastLineTail(const TextFile* file);
 // Closes; a failure ends the run through the I/O error report.
 void closeTextFile(TextFile* file);
 

@@ -174,16 +174,32 @@ void spill(TextFile* file, std::size_t* length, const char* piece, std::size_t s
   *length += taken;
 }
 
+// Keeps the last 255 bytes of the line so far in file->lineTail, a piece of
+// the line at a time.
+void spillTail(TextFile* file, std::size_t* length, const char* piece, std::size_t size) {
+  if (size >= MaxLineLength) {
+    std::memcpy(file->lineTail, piece + size - MaxLineLength, MaxLineLength);
+    *length = MaxLineLength;
+    return;
+  }
+  const std::size_t kept = *length < MaxLineLength - size ? *length : MaxLineLength - size;
+  std::memmove(file->lineTail, file->lineTail + *length - kept, kept);
+  std::memcpy(file->lineTail + kept, piece, size);
+  *length = kept + size;
+}
+
 // Any line: one that spans buffer fills, ends the file or ends with a CR at
 // the end of a fill. Kept apart so that the few steps of the usual line
 // inline into the caller's loop.
 [[gnu::noinline]] void readLineAcrossFills(TextFile* file, std::string_view* line) {
-  std::size_t length = 0;  // bytes kept in file->line
-  bool spilled = false;    // the line began in an earlier buffer fill
+  std::size_t length = 0;      // bytes kept in file->line
+  std::size_t tailLength = 0;  // bytes kept in file->lineTail
+  bool spilled = false;        // the line began in an earlier buffer fill
   for (;;) {
     if (file->start == file->end && !refill(file)) {
       // End of file: the line ends here, with or without a line end.
       *line = spilled ? std::string_view(file->line, length) : std::string_view();
+      file->tail = spilled ? std::string_view(file->lineTail, tailLength) : std::string_view();
       return;
     }
     const char* const begin = file->buffer + file->start;
@@ -192,6 +208,7 @@ void spill(TextFile* file, std::size_t* length, const char* piece, std::size_t s
     if (p == file->buffer + file->end) {
       // The line goes on in the next fill.
       spill(file, &length, begin, size);
+      spillTail(file, &tailLength, begin, size);
       spilled = true;
       file->start = file->end;
       continue;
@@ -206,8 +223,10 @@ void spill(TextFile* file, std::size_t* length, const char* piece, std::size_t s
       // The line feed that may belong to this CR lies in the next fill,
       // which overwrites the buffer: keep the line first.
       spill(file, &length, begin, size);
+      spillTail(file, &tailLength, begin, size);
       if (refill(file) && file->buffer[0] == LineFeed) file->start = 1;
       *line = std::string_view(file->line, length);
+      file->tail = std::string_view(file->lineTail, tailLength);
       return;
     } else if (terminator == CarriageReturn && file->buffer[file->start] == LineFeed) {
       ++file->start;
@@ -216,10 +235,17 @@ void spill(TextFile* file, std::size_t* length, const char* piece, std::size_t s
     if (!spilled) {
       const std::size_t kept = size < MaxLineLength ? size : MaxLineLength;
       *line = std::string_view(begin, kept);
+      file->tail = std::string_view(p - kept, kept);
       return;
     }
     spill(file, &length, begin, size);
     *line = std::string_view(file->line, length);
+    if (size >= MaxLineLength) {
+      file->tail = std::string_view(p - MaxLineLength, MaxLineLength);
+    } else {
+      spillTail(file, &tailLength, begin, size);
+      file->tail = std::string_view(file->lineTail, tailLength);
+    }
     return;
   }
 }
@@ -240,6 +266,7 @@ inline bool readWholeLine(TextFile* file, std::string_view* line) {
   const std::size_t size = static_cast<std::size_t>(p - begin);
   const std::size_t kept = size < MaxLineLength ? size : MaxLineLength;
   *line = std::string_view(begin, kept);
+  file->tail = std::string_view(p - kept, kept);
   return true;
 }
 
@@ -275,6 +302,7 @@ bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file,
   file->start = 0;
   file->end = 0;
   file->sawEndOfFile = false;
+  file->tail = std::string_view();
   return true;
 }
 
@@ -292,6 +320,8 @@ void readTextLine(TextFile* file, std::string_view* line) {
   if (file->start != file->end && readWholeLine(file, line)) return;
   readLineAcrossFills(file, line);
 }
+
+std::string_view lastLineTail(const TextFile* file) { return file->tail; }
 
 bool lineBreakMarkerAvailable(LineBreakMarker marker) {
   switch (marker) {
@@ -337,6 +367,7 @@ void closeTextFile(TextFile* file) {
   file->capacity = 0;
   file->start = 0;
   file->end = 0;
+  file->tail = std::string_view();
   if (fd < 0) ioErrorReport(IoOperation::Close, file->path, EBADF);
   if (::close(fd) != 0 && errno != EINTR) ioErrorReport(IoOperation::Close, file->path, errno);
 }

@@ -98,6 +98,69 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   }
 }
 
+// Every line's last up to 255 characters, read beside the line itself.
+std::vector<std::string> readAllTails(const std::string& path, std::size_t bufferSize) {
+  TextFile file;
+  int osError = 0;
+  EXPECT_TRUE(openTextFile(path, bufferSize, &file, &osError)) << osError;
+  EXPECT_EQ("", lastLineTail(&file));
+  std::vector<std::string> tails;
+  while (!textFileAtEnd(&file)) {
+    std::string_view line;
+    readTextLine(&file, &line);
+    const std::string_view tail = lastLineTail(&file);
+    // A short line's tail is the line itself, both valid at once.
+    if (line.size() < 255) {
+      EXPECT_EQ(line, tail);
+    }
+    tails.emplace_back(tail);
+  }
+  closeTextFile(&file);
+  return tails;
+}
+
+// n bytes whose every position shows: a..z repeated, so a tail taken from
+// the wrong offset does not match.
+std::string patterned(std::size_t n) {
+  std::string text(n, ' ');
+  for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+std::string lastOf(const std::string& text, std::size_t n) { return text.substr(text.size() - n); }
+
+TEST_F(TextFileTest, LastLineTailIsTheLinesEnd) {
+  const std::string p254 = patterned(254), p255 = patterned(255), p256 = patterned(256),
+                    p509 = patterned(509), p510 = patterned(510), p511 = patterned(511),
+                    p1000 = patterned(1000), p1M = patterned(1 << 20);
+  const LineCase cases[] = {
+      {"short lines whole", "alpha\nbeta\r\ngamma\r", {"alpha", "beta", "gamma"}},
+      {"empty lines empty", "\n\r\n\r\rx\n", {"", "", "", "", "x"}},
+      {"cr cr lf", "a\r\r\nb", {"a", "", "b"}},
+      {"nul bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {"254 whole", p254 + "\n" + "next\n", {p254, "next"}},
+      {"255 whole", p255 + "\r\n" + "next\n", {p255, "next"}},
+      {"256: the last 255", p256 + "\n" + "next\n", {lastOf(p256, 255), "next"}},
+      {"509", p509 + "\r\n", {lastOf(p509, 255)}},
+      {"510", p510 + "\r", {lastOf(p510, 255)}},
+      {"511", p511 + "\n", {lastOf(p511, 255)}},
+      {"1000 then short", p1000 + "\nab\n", {lastOf(p1000, 255), "ab"}},
+      {"a 1 MB line", p1M + "\r\nnext\r\n", {lastOf(p1M, 255), "next"}},
+      {"long line without a line end", p1000, {lastOf(p1000, 255)}},
+      {"long line ended by ctrl-z", p511 + "\x1a" "more", {lastOf(p511, 255)}},
+      {"short line ended by ctrl-z", "abc\x1a" "more", {"abc"}},
+      {"short line then long line", "x\n" + p256 + "\n", {"x", lastOf(p256, 255)}},
+  };
+  const std::size_t tailBufferSizes[] = {1, 2, 3, 7, 64, 254, 255, 256, 257, 4097, LogReadSize};
+  for (const LineCase& c : cases) {
+    const std::string path = writeFile("tails.txt", c.bytes);
+    for (const std::size_t bufferSize : tailBufferSizes) {
+      if (bufferSize < 256 && c.bytes.size() > 65536) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
+      EXPECT_EQ(c.lines, readAllTails(path, bufferSize));
+    }
+  }
+}
+
 TEST(LineBreakMarkers, PlainLoopMarksCrLfAndCtrlZOnly) {
   // Neighbours of the three bytes in the bits the vector forms play with.
   const std::string bytes = "a\nb\rc\x1a" "\x8a\x9a\x2a\x3a\x0b\x1b\x0d";
@@ -142,6 +205,7 @@ TEST_F(TextFileTest, ReadingAtTheEndDeliversEmptyLines) {
   std::string_view line = "not touched";
   readTextLine(&file, &line);
   EXPECT_EQ("", line);
+  EXPECT_EQ("", lastLineTail(&file));
   EXPECT_TRUE(textFileAtEnd(&file));
   closeTextFile(&file);
 }
