@@ -5,7 +5,13 @@
 // sessions interleaved by process number, LF line ends, an empty line where
 // a binkd process starts. Seeded, so a size and a seed give the same file.
 //
-//   voql_log_generator OUTPUT SIZE_BYTES ADDRESSES [SEED]
+//   voql_log_generator OUTPUT SIZE_BYTES ADDRESSES [SEED [KEYS]]
+//
+// KEYS "ordinary" (the default) draws addresses as a hub sees them; KEYS
+// "adversarial" makes every address a point whose number equals its node
+// number, on a net that is a multiple of 16, so the parts of an address
+// cancel or share low bits: a node list index that mixes them carelessly
+// piles such addresses on few places, and its time shows it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,13 +66,18 @@ struct Session {
 
 class Generator {
  public:
-  Generator(std::size_t addressCount, std::uint32_t seed) : random_(seed) {
+  Generator(std::size_t addressCount, std::uint32_t seed, bool adversarial) : random_(seed) {
     std::uniform_int_distribution<int> zone(1, 4), net(1, 32767), node(1, 999), pointChance(0, 9),
-        point(1, 99);
+        point(1, 99), netOf16(1, 32767 / 16);
     std::set<std::tuple<int, int, int, int>> seen;
     while (addresses_.size() < addressCount) {
       Address a{zone(random_), net(random_), node(random_), 0};
-      if (pointChance(random_) == 0) a.point = point(random_);
+      if (adversarial) {
+        a.net = 16 * netOf16(random_);
+        a.point = a.node;
+      } else if (pointChance(random_) == 0) {
+        a.point = point(random_);
+      }
       if (seen.insert({a.zone, a.net, a.node, a.point}).second) addresses_.push_back(a);
     }
   }
@@ -215,13 +226,19 @@ class Generator {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s OUTPUT SIZE_BYTES ADDRESSES [SEED]\n", argv[0]);
+  if (argc < 4 || argc > 6) {
+    std::fprintf(stderr, "usage: %s OUTPUT SIZE_BYTES ADDRESSES [SEED [ordinary|adversarial]]\n", argv[0]);
     return 2;
   }
   const std::uint64_t size = std::strtoull(argv[2], nullptr, 10);
   const std::size_t addresses = std::strtoull(argv[3], nullptr, 10);
   const auto seed = static_cast<std::uint32_t>(argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 1);
+  const std::string keys = argc > 5 ? argv[5] : "ordinary";
+  if (keys != "ordinary" && keys != "adversarial") {
+    std::fprintf(stderr, "KEYS must be ordinary or adversarial\n");
+    return 2;
+  }
+  const bool adversarial = keys == "adversarial";
   if (addresses == 0 || addresses > 1000000) {
     std::fprintf(stderr, "ADDRESSES must be 1 to 1000000\n");
     return 2;
@@ -233,7 +250,7 @@ int main(int argc, char** argv) {
   }
   static char buffer[1 << 20];
   std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
-  Generator generator(addresses, seed);
+  Generator generator(addresses, seed, adversarial);
   generator.write(out, size);
   if (std::fclose(out) != 0) {
     std::perror(argv[1]);

@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
-# Times both flavours on a generated binkd log against `wc -l` on the same
-# file (in the page cache) and reports the ratio and the peak memory.
+# Times both flavours on generated binkd logs (in the page cache) against
+# `wc -l` on the same file and reports the ratio and the peak memory.
 #
-#   bench/run.sh [SIZE_BYTES] [ADDRESSES] [SEED]     (defaults: 1 GB, 10, 1)
+#   bench/run.sh [SIZE_BYTES] [SEED]       (defaults: 1 GB, seed 1)
+#
+# Cases (CASES, default "10 50000 flood"):
+#   10, 50000   a log with that many addresses; the whole run (ASCII report,
+#               both tables) against `wc -l`
+#   flood       160,000 addresses whose keys are built to collide (every
+#               address a point numbered as its node, nets multiples of 16),
+#               timed against an ordinary log of 160,000 addresses
+#
+# Runs are paired: wc -l and the program take turns on one file, and the
+# figure is the median of the per-pair ratios, so a burst of load from
+# other work on the machine hits one pair, not one side.
 #
 # Environment: BUILD (build directory, default build), OUT (work directory,
-# default bench/out; the log is deleted afterwards unless KEEP=1),
-# FLAVOURS (default "dos os2"; the OS/2 flavour pauses 1 ms every 100 lines
-# by design, so it takes minutes on a gigabyte), RUNS (timed runs, best
-# taken; default 3).
+# default bench/out; logs are deleted afterwards unless KEEP=1), FLAVOURS
+# (default "dos os2"), PAIRS (default 7), OS2_PAIRS (default 1: the OS/2
+# flavour pauses 1 ms every 100 lines by design, minutes per gigabyte),
+# FLOOD_FLAVOURS (default "dos": the node list is the same in both, and the
+# OS/2 pauses would only hide it).
 #
 # Where the time goes (read() alone, the line reader, the marker search, the
-# whole analysis) at a given buffer size: build/bin/voql_scan_bench.
+# whole analysis) at a given read size: build/bin/voql_scan_bench.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 size=${1:-1000000000}
-addresses=${2:-10}
-seed=${3:-1}
+seed=${2:-1}
 build=${BUILD:-$root/build}
 out=${OUT:-$here/out}
 flavours=${FLAVOURS:-dos os2}
-runs=${RUNS:-3}
+cases=${CASES:-10 50000 flood}
+pairs=${PAIRS:-7}
+os2Pairs=${OS2_PAIRS:-1}
+floodFlavours=${FLOOD_FLAVOURS:-dos}
+floodAddresses=160000
 
+if [ -z "${EPOCHREALTIME:-}" ]; then
+  echo "bench: needs bash 5 (EPOCHREALTIME)" >&2
+  exit 1
+fi
 if [ ! -x /usr/bin/time ]; then
   echo "bench: /usr/bin/time is missing (apt-get install -y time)" >&2
   exit 1
@@ -36,42 +55,104 @@ for tool in voql_log_generator voql-dos voql-os2; do
 done
 
 mkdir -p "$out"
-log="$out/bench-$size-$addresses-$seed.log"
-cfg="$out/bench.cfg"
-trap '[ "${KEEP:-0}" = 1 ] || rm -f "$log"; rm -f "$cfg" "$out/bench.VQL" "$out/time.txt"' EXIT
+made=()
+cleanup() {
+  if [ "${KEEP:-0}" != 1 ] && [ ${#made[@]} -gt 0 ]; then rm -f "${made[@]}"; fi
+  rm -f "$out"/bench-*.cfg "$out"/*.VQL "$out/time.txt"
+}
+trap cleanup EXIT
 
-if [ ! -s "$log" ]; then
-  echo "generating $log ($size bytes, $addresses addresses, seed $seed)"
-  "$build/bin/voql_log_generator" "$log" "$size" "$addresses" "$seed"
-fi
-printf 'LOGFILE %s\nPKTPATH %s/\nASCIIOUT\nOPTIONS SM\n' "$log" "$out" > "$cfg"
-cat "$log" > /dev/null  # into the page cache
-
-# Best (lowest) elapsed seconds and its peak RSS in KB over N runs:
-#   best N command...
-best() {
-  local n=$1 bestTime="" bestRss=""
-  shift
-  for _ in $(seq "$n"); do
-    /usr/bin/time -f '%e %M' -o "$out/time.txt" "$@" > /dev/null
-    read -r t rss < "$out/time.txt"
-    if [ -z "$bestTime" ] || awk -v a="$t" -v b="$bestTime" 'BEGIN{exit !(a<b)}'; then
-      bestTime=$t bestRss=$rss
-    fi
-  done
-  echo "$bestTime $bestRss"
+# Sets log to the log for ADDRESSES and KEYS, generated once and read into
+# the page cache.
+makeLog() {
+  local addresses=$1 keys=$2
+  log="$out/bench-$size-$addresses-$keys-$seed.log"
+  if [ ! -s "$log" ]; then
+    echo "generating $log" >&2
+    "$build/bin/voql_log_generator" "$log" "$size" "$addresses" "$seed" "$keys"
+  fi
+  made+=("$log")
+  cat "$log" > /dev/null
 }
 
-lines=$(wc -l < "$log")
-bytes=$(stat -c %s "$log")
-read -r wcTime wcRss < <(best "$runs" wc -l "$log")
-echo "log: $bytes bytes, $lines lines, $addresses addresses"
-printf '%-8s %9s %8s %12s\n' "program" "seconds" "x wc -l" "peak RSS KB"
-printf '%-8s %9s %8s %12s\n' "wc -l" "$wcTime" "1.00" "$wcRss"
-for flavour in $flavours; do
-  r=$runs
-  [ "$flavour" = os2 ] && r=1  # minutes per run by design
-  read -r t rss < <(best "$r" "$build/bin/voql-$flavour" "$cfg")
-  ratio=$(awk -v a="$t" -v b="$wcTime" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "n/a" }')
-  printf '%-8s %9s %8s %12s\n' "$flavour" "$t" "$ratio" "$rss"
+# The configuration for a log: ASCII report, both tables.
+configFor() {
+  local log=$1 cfg
+  cfg="$out/bench-$(basename "$log" .log).cfg"
+  if [ ${#log} -gt 79 ]; then
+    echo "bench: $log is longer than LOGFILE allows (79); set OUT to a shorter directory" >&2
+    exit 1
+  fi
+  printf 'LOGFILE %s\nPKTPATH %s/\nASCIIOUT\nOPTIONS SM\n' "$log" "$out" > "$cfg"
+  echo "$cfg"
+}
+
+# Runs a command once: prints elapsed seconds and peak RSS in KB. A failed
+# run ends the benchmark.
+timed() {
+  local start end
+  start=$EPOCHREALTIME
+  if ! /usr/bin/time -f '%M' -o "$out/time.txt" "$@" > /dev/null; then
+    echo "bench: failed: $*" >&2
+    exit 1
+  fi
+  end=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(tail -n 1 "$out/time.txt")"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# N pairs of (command A, command B), taking turns: prints the median of A's
+# seconds, of B's seconds and of the ratios B/A, and the peak RSS of A and
+# of B in KB.
+#   paired N -- A... -- B...
+paired() {
+  local n=$1 a=() b=() ratios=() timesA=() timesB=() peakA=0 peakB=0 ta tb ra rb
+  shift 2
+  while [ "$1" != -- ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  for _ in $(seq "$n"); do
+    read -r ta ra < <(timed "${a[@]}")
+    read -r tb rb < <(timed "${b[@]}")
+    timesA+=("$ta") timesB+=("$tb")
+    ratios+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", b / a }')")
+    [ "$ra" -gt "$peakA" ] && peakA=$ra
+    [ "$rb" -gt "$peakB" ] && peakB=$rb
+  done
+  echo "$(printf '%s\n' "${timesA[@]}" | median) $(printf '%s\n' "${timesB[@]}" | median)" \
+    "$(printf '%s\n' "${ratios[@]}" | median) $peakA $peakB"
+}
+
+row() { printf '%-26s %-9s %9s %9s %12s\n' "$@"; }
+megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+echo "host: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores;" \
+  "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+row "log" "program" "median s" "x wc -l" "peak RSS MB"
+for c in $cases; do
+  if [ "$c" = flood ]; then
+    makeLog "$floodAddresses" ordinary
+    ordinary=$log
+    makeLog "$floodAddresses" adversarial
+    adversarial=$log
+    for flavour in $floodFlavours; do
+      read -r to ta ratio peakO peakA < <(paired "$pairs" -- "$build/bin/voql-$flavour" "$(configFor "$ordinary")" \
+        -- "$build/bin/voql-$flavour" "$(configFor "$adversarial")")
+      row "$floodAddresses ordinary" "$flavour" "$to" "" "$(megabytes "$peakO")"
+      row "$floodAddresses adversarial" "$flavour" "$ta" "" "$(megabytes "$peakA")"
+      echo "  adversarial / ordinary, median of $pairs pairs: $ratio"
+    done
+    continue
+  fi
+  makeLog "$c" ordinary
+  cfg=$(configFor "$log")
+  echo "$c addresses: $(stat -c %s "$log") bytes, $(wc -l < "$log") lines"
+  for flavour in $flavours; do
+    n=$pairs
+    [ "$flavour" = os2 ] && n=$os2Pairs
+    read -r tw tv ratio _ peak < <(paired "$n" -- wc -l "$log" -- "$build/bin/voql-$flavour" "$cfg")
+    row "$c addresses" "wc -l" "$tw" "1.00" ""
+    row "$c addresses" "$flavour" "$tv" "$ratio" "$(megabytes "$peak")"
+  done
 done

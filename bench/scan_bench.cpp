@@ -1,10 +1,10 @@
-// Splits the scanner's time into its parts, on one log and buffer size:
-//   voql_scan_bench read  LOG BUFFER   read() of BUFFER bytes to the end
-//   voql_scan_bench lines LOG BUFFER   the text file reader, line by line
-//   voql_scan_bench marks LOG BUFFER   the reader and the marker search only
-//   voql_scan_bench scan  LOG BUFFER   the reader and the analysis of every line
-// and prints the elapsed seconds, so bench/run.sh can show where a
-// flavour's time goes (the DOS flavour reads with 4097 bytes).
+// Splits the scanner's time into its parts, on one log and read size:
+//   voql_scan_bench read  LOG [BUFFER]   read() of BUFFER bytes to the end
+//   voql_scan_bench lines LOG [BUFFER]   the text file reader, line by line
+//   voql_scan_bench marks LOG [BUFFER]   the reader and the marker search only
+//   voql_scan_bench scan  LOG [BUFFER]   the reader and the analysis of every line
+// and prints the elapsed seconds, to show where a run's time goes. BUFFER
+// defaults to the size the program reads the log with (LogReadSize).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,13 +21,13 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s read|lines|marks|scan LOG BUFFER\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s read|lines|marks|scan LOG [BUFFER]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
   const char* path = argv[2];
-  const std::size_t bufferSize = std::strtoull(argv[3], nullptr, 10);
+  const std::size_t bufferSize = argc == 4 ? std::strtoull(argv[3], nullptr, 10) : LogReadSize;
   const auto start = std::chrono::steady_clock::now();
   long long lines = 0;
   if (mode == "read") {

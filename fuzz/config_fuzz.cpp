@@ -21,7 +21,7 @@
 
 #include "platform/platform.h"
 #include "config/config.h"
-#include "support/plain_models.h"
+#include "support/model_lines.h"
 #include "text/text.h"
 
 #include "fuzz_support.h"

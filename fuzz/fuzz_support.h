@@ -1,7 +1,7 @@
 // What the fuzz targets share: a check that ends the run loudly, and a
 // memory file (memfd) the readers open by its /proc path as they would open
 // any file. The plain models of the rules they compare with are the unit
-// tests' (support/plain_models.h). Each target defines FuzzTargetName for
+// tests' (tests/support/). Each target defines FuzzTargetName for
 // its messages.
 #pragma once
 #include <sys/mman.h>

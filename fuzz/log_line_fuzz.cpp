@@ -16,7 +16,8 @@
 #include "analysis/line_search.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
-#include "support/plain_models.h"
+#include "support/model_lines.h"
+#include "support/plain_line_kind.h"
 #include "text/real_number.h"
 #include "text/text.h"
 

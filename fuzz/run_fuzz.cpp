@@ -36,7 +36,7 @@
 #include "report/packet_format.h"
 #include "report/report_body.h"
 #include "report/report_text.h"
-#include "support/plain_models.h"
+#include "support/model_lines.h"
 #include "text/text.h"
 
 #include "fuzz_support.h"

@@ -265,7 +265,7 @@ LogStatistics scanLog(std::string_view logFile) {
 
   TextFile file;
   int osError = 0;
-  if (!openTextFile(logFile, PlatformLogBufferSize, &file, &osError)) {
+  if (!openTextFile(logFile, LogReadSize, &file, &osError)) {
     fatalExit("File " + shownName + " not found.", ExitLogNotFound);
   }
   consoleGotoColumn(1);
@@ -282,7 +282,11 @@ LogStatistics scanLog(std::string_view logFile) {
   std::int64_t lineCount = 1;
   int linesToProgress = ProgressStep - 1;
   for (;;) {
-    analyseLogLine(LogLine{.head = line, .tail = line, .tailOffset = 0}, &statistics);
+    const std::string_view tail = lastLineTail(&file);
+    analyseLogLine(LogLine{.head = line,
+                           .tail = tail,
+                           .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
+                   &statistics);
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);

@@ -16,8 +16,6 @@
 extern const char* const PlatformLabel;
 // Whether textToLong/textToWord accept a leading plus sign (DOS yes, OS/2 no).
 extern const bool PlatformAcceptsPlusSign;
-// Size of the log's read buffer in bytes (DOS 4097, OS/2 32760).
-extern const std::size_t PlatformLogBufferSize;
 // Whether the scanner pauses 1 ms at each progress step (OS/2 only).
 extern const bool PlatformPausesOnProgress;
 
@@ -84,17 +82,26 @@ std::string hostPath(std::string_view path);
 // A text file read line by line: CR, CR LF and LF end a line, Ctrl-Z (26)
 // ends the file, and of a longer line only its first 255 characters count
 // (the rest of the line is skipped). Reads through a buffer of the size
-// given at open.
+// given at open; the size changes no line, only the speed.
 struct TextFile {
   int fd = -1;
   std::string path;       // as given, for the I/O error report
-  char* buffer = nullptr;
+  char* buffer = nullptr;  // the bytes read, then lineBreaks
+  std::uint64_t* lineBreaks = nullptr;  // a bit per byte: where lines end
   std::size_t capacity = 0;
   std::size_t start = 0;  // next unread byte in buffer
   std::size_t end = 0;    // one past the last valid byte in buffer
   bool sawEndOfFile = false;  // read() returned 0 or a Ctrl-Z was met
-  char line[256];         // holds a line that spans two buffer fills
+  std::string_view tail;  // lastLineTail(): in buffer or in lineTail
+  std::uint64_t lineLength = 0;  // lastLineLength()
+  char line[256];         // first 255 bytes of a line that spans buffer fills
+  char lineTail[255];     // last 255 bytes of such a line
 };
+
+// The unit both flavours read the log in, the fastest measured on this host
+// (bench/run.sh, voql_scan_bench): larger reads gain nothing more, smaller
+// ones cost a system call per few kilobytes. Only the speed depends on it.
+inline constexpr std::size_t LogReadSize = 256 * 1024;
 
 // Opens for reading. Returns false (and sets *osError) when the file cannot
 // be opened, or is not a regular file or device that can be read (a
@@ -108,6 +115,13 @@ bool textFileAtEnd(TextFile* file);
 // At the end of the file delivers an empty line. A read failure ends the
 // run through the I/O error report.
 void readTextLine(TextFile* file, std::string_view* line);
+// The last up to 255 characters of the line readTextLine delivered last,
+// before its line end: the whole line when it has at most 255 characters.
+// Empty before the first line and for the empty line at the end of the
+// file. Valid until the next read; memory does not grow with the line.
+std::string_view lastLineTail(const TextFile* file);
+// The whole length of that line, line end not counted, however long it is.
+std::uint64_t lastLineLength(const TextFile* file);
 // Closes; a failure ends the run through the I/O error report.
 void closeTextFile(TextFile* file);
 

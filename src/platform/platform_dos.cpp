@@ -8,7 +8,6 @@
 
 const char* const PlatformLabel = "DOS";
 const bool PlatformAcceptsPlusSign = true;
-const std::size_t PlatformLogBufferSize = 4097;
 const bool PlatformPausesOnProgress = false;
 
 namespace {

@@ -1,6 +1,8 @@
 // Pieces of the POSIX services that the flavour files share; not part of
 // the program's interface.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // The DOS error numbers the DOS flavour reports.
@@ -30,3 +32,13 @@ void writeIoErrorCause(std::string_view fileName, int osError);
 inline bool namesNoHostFile(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
+
+// The ways text_file.cpp marks the line ends of a buffer fill: one bit per
+// byte, set for CR, LF and Ctrl-Z, in 64-bit words (bit k of word w is byte
+// 64w + k), plus the stop bit at size; words past size / 64 are left alone.
+// The reader takes the fastest the processor has; the tests hold each one
+// to the plain loop.
+enum class LineBreakMarker { Plain, Sse2, Avx2 };
+bool lineBreakMarkerAvailable(LineBreakMarker marker);
+void markLineBreaksWith(LineBreakMarker marker, const char* bytes, std::size_t size,
+                        std::uint64_t* mask);

@@ -5,7 +5,6 @@
 
 const char* const PlatformLabel = "OS/2";
 const bool PlatformAcceptsPlusSign = false;
-const std::size_t PlatformLogBufferSize = 32760;
 const bool PlatformPausesOnProgress = true;
 
 namespace {

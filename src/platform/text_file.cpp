@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// x86-64 processors without AVX2 still run: it is asked for at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VOQL_LINE_BREAKS_AVX2 1
 #endif
 
 namespace {
@@ -31,16 +37,13 @@ inline bool endsLine(char c) {
 
 // The buffer is one allocation of 64-bit words: the bytes read, then a
 // bitmap with one bit per buffer byte that is set where a byte ends a line
-// or the file. The bitmap is made once per fill, 16 bytes at a time where
-// the processor allows it, so finding each line's end is a look at a few
-// words instead of a loop over its bytes (it runs for every line of a
-// gigabyte log).
+// or the file, and one more bit, always set, just past the last byte read.
+// The bitmap is made once per fill, 32 or 16 bytes at a time, so finding
+// each line's end is a look at a word or two instead of a loop over its
+// bytes (it runs for every line of a gigabyte log), and the bit past the
+// end stops every search without a bounds test.
 std::size_t byteWords(std::size_t capacity) { return (capacity + 7) / 8; }
-std::size_t maskWords(std::size_t capacity) { return (capacity + 63) / 64; }
-
-std::uint64_t* lineBreakMask(TextFile* file) {
-  return reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
-}
+std::size_t maskWords(std::size_t capacity) { return capacity / 64 + 1; }
 
 char* allocateBuffer(std::size_t capacity) {
   return reinterpret_cast<char*>(new std::uint64_t[byteWords(capacity) + maskWords(capacity)]);
@@ -48,25 +51,10 @@ char* allocateBuffer(std::size_t capacity) {
 
 void releaseBuffer(char* buffer) { delete[] reinterpret_cast<std::uint64_t*>(buffer); }
 
-void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i lineFeeds = _mm_set1_epi8(LineFeed);
-  const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
-  const __m128i endMarks = _mm_set1_epi8(EndOfFileMark);
-  auto groupOf16 = [&](const char* at) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeeds), _mm_cmpeq_epi8(chunk, carriageReturns)),
-        _mm_cmpeq_epi8(chunk, endMarks));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)));
-  };
-  for (; i + 64 <= size; i += 64) {
-    mask[i / 64] = groupOf16(bytes + i) | groupOf16(bytes + i + 16) << 16 | groupOf16(bytes + i + 32) << 32 |
-                   groupOf16(bytes + i + 48) << 48;
-  }
-#endif
-  for (; i < size; i += 64) {
+// Marks bytes [from, size) in the words from from / 64 on; from is a
+// multiple of 64.
+void markLineBreaksPlain(const char* bytes, std::size_t from, std::size_t size, std::uint64_t* mask) {
+  for (std::size_t i = from; i < size; i += 64) {
     std::uint64_t word = 0;
     const std::size_t count = size - i < 64 ? size - i : 64;
     for (std::size_t k = 0; k < count; ++k) {
@@ -76,19 +64,90 @@ void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
   }
 }
 
-// The first byte in [buffer + from, buffer + file->end) that ends a line or
-// the file, or the end.
+// The vector forms test two values, not three: (c | 0x10) == 0x1A holds
+// for exactly LF (0x0A) and Ctrl-Z (0x1A), then c == CR.
+#if defined(VOQL_LINE_BREAKS_AVX2)
+// Built for AVX2 whatever the build's target, and called only where the
+// processor has it: 32 bytes per compare halve the marking time of SSE2.
+__attribute__((target("avx2"))) void markLineBreaksAvx2(const char* bytes, std::size_t size,
+                                                        std::uint64_t* mask) {
+  const __m256i bit4 = _mm256_set1_epi8(0x10);
+  const __m256i lineFeedOrMark = _mm256_set1_epi8(EndOfFileMark);
+  const __m256i carriageReturns = _mm256_set1_epi8(CarriageReturn);
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32));
+    const __m256i lowHits = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(low, bit4), lineFeedOrMark),
+                                            _mm256_cmpeq_epi8(low, carriageReturns));
+    const __m256i highHits = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(high, bit4), lineFeedOrMark),
+                                             _mm256_cmpeq_epi8(high, carriageReturns));
+    mask[i / 64] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lowHits))) |
+                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highHits))) << 32;
+  }
+  markLineBreaksPlain(bytes, i, size, mask);
+}
+#endif
+
+void markLineBreaksSse2(const char* bytes, std::size_t size, std::uint64_t* mask) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i bit4 = _mm_set1_epi8(0x10);
+  const __m128i lineFeedOrMark = _mm_set1_epi8(EndOfFileMark);
+  const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
+  for (; i + 64 <= size; i += 64) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 64; k += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + k));
+      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit4), lineFeedOrMark),
+                                        _mm_cmpeq_epi8(chunk, carriageReturns));
+      word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << k;
+    }
+    mask[i / 64] = word;
+  }
+#endif
+  markLineBreaksPlain(bytes, i, size, mask);
+}
+
+void setStopBit(std::size_t size, std::uint64_t* mask) {
+  const std::uint64_t stop = std::uint64_t{1} << (size % 64);
+  mask[size / 64] = size % 64 == 0 ? stop : mask[size / 64] | stop;
+}
+
+bool processorHasAvx2() {
+#if defined(VOQL_LINE_BREAKS_AVX2)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+// Marks the line ends of bytes [0, size) and sets the stop bit at size.
+void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
+#if defined(VOQL_LINE_BREAKS_AVX2)
+  if (processorHasAvx2()) {
+    markLineBreaksAvx2(bytes, size, mask);
+  } else {
+    markLineBreaksSse2(bytes, size, mask);
+  }
+#else
+  markLineBreaksSse2(bytes, size, mask);
+#endif
+  setStopBit(size, mask);
+}
+
+// The first byte from buffer + from on that ends a line or the file, or
+// buffer + file->end when there is none.
 const char* findLineBreak(TextFile* file, std::size_t from) {
-  const std::uint64_t* const mask = lineBreakMask(file);
-  const std::size_t last = (file->end + 63) / 64;
+  const std::uint64_t* const mask = file->lineBreaks;
   std::size_t word = from / 64;
   std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) {
-    if (++word >= last) return file->buffer + file->end;
-    bits = mask[word];
-  }
-  const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-  return file->buffer + (at < file->end ? at : file->end);
+  while (bits == 0) bits = mask[++word];
+  return file->buffer + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 // Fills the buffer anew; false at the end of the file.
@@ -103,7 +162,7 @@ bool refill(TextFile* file) {
   file->start = 0;
   file->end = static_cast<std::size_t>(got);
   if (got == 0) file->sawEndOfFile = true;
-  markLineBreaks(file->buffer, file->end, lineBreakMask(file));
+  markLineBreaks(file->buffer, file->end, file->lineBreaks);
   return got > 0;
 }
 
@@ -113,6 +172,105 @@ void spill(TextFile* file, std::size_t* length, const char* piece, std::size_t s
   const std::size_t taken = size < room ? size : room;
   std::memcpy(file->line + *length, piece, taken);
   *length += taken;
+}
+
+// Keeps the last 255 bytes of the line so far in file->lineTail, a piece of
+// the line at a time.
+void spillTail(TextFile* file, std::size_t* length, const char* piece, std::size_t size) {
+  if (size >= MaxLineLength) {
+    std::memcpy(file->lineTail, piece + size - MaxLineLength, MaxLineLength);
+    *length = MaxLineLength;
+    return;
+  }
+  const std::size_t kept = *length < MaxLineLength - size ? *length : MaxLineLength - size;
+  std::memmove(file->lineTail, file->lineTail + *length - kept, kept);
+  std::memcpy(file->lineTail + kept, piece, size);
+  *length = kept + size;
+}
+
+// Any line: one that spans buffer fills, ends the file or ends with a CR at
+// the end of a fill. Kept apart so that the few steps of the usual line
+// inline into the caller's loop.
+[[gnu::noinline]] void readLineAcrossFills(TextFile* file, std::string_view* line) {
+  std::size_t length = 0;      // bytes kept in file->line
+  std::size_t tailLength = 0;  // bytes kept in file->lineTail
+  bool spilled = false;        // the line began in an earlier buffer fill
+  file->lineLength = 0;
+  for (;;) {
+    if (file->start == file->end && !refill(file)) {
+      // End of file: the line ends here, with or without a line end.
+      *line = spilled ? std::string_view(file->line, length) : std::string_view();
+      file->tail = spilled ? std::string_view(file->lineTail, tailLength) : std::string_view();
+      return;
+    }
+    const char* const begin = file->buffer + file->start;
+    const char* const p = findLineBreak(file, file->start);
+    const std::size_t size = static_cast<std::size_t>(p - begin);
+    file->lineLength += size;
+    if (p == file->buffer + file->end) {
+      // The line goes on in the next fill.
+      spill(file, &length, begin, size);
+      spillTail(file, &tailLength, begin, size);
+      spilled = true;
+      file->start = file->end;
+      continue;
+    }
+
+    const char terminator = *p;
+    file->start = static_cast<std::size_t>(p - file->buffer) + 1;
+    if (terminator == EndOfFileMark) {
+      file->sawEndOfFile = true;
+      file->start = file->end;
+    } else if (terminator == CarriageReturn && file->start == file->end) {
+      // The line feed that may belong to this CR lies in the next fill,
+      // which overwrites the buffer: keep the line first.
+      spill(file, &length, begin, size);
+      spillTail(file, &tailLength, begin, size);
+      if (refill(file) && file->buffer[0] == LineFeed) file->start = 1;
+      *line = std::string_view(file->line, length);
+      file->tail = std::string_view(file->lineTail, tailLength);
+      return;
+    } else if (terminator == CarriageReturn && file->buffer[file->start] == LineFeed) {
+      ++file->start;
+    }
+
+    if (!spilled) {
+      const std::size_t kept = size < MaxLineLength ? size : MaxLineLength;
+      *line = std::string_view(begin, kept);
+      file->tail = std::string_view(p - kept, kept);
+      return;
+    }
+    spill(file, &length, begin, size);
+    *line = std::string_view(file->line, length);
+    if (size >= MaxLineLength) {
+      file->tail = std::string_view(p - MaxLineLength, MaxLineLength);
+    } else {
+      spillTail(file, &tailLength, begin, size);
+      file->tail = std::string_view(file->lineTail, tailLength);
+    }
+    return;
+  }
+}
+
+// The usual line: whole in the buffer, ended by LF or CR LF (or a CR whose
+// next byte is in the buffer too). False, with nothing read, for any other.
+inline bool readWholeLine(TextFile* file, std::string_view* line) {
+  const char* const begin = file->buffer + file->start;
+  const char* const stop = file->buffer + file->end;
+  const char* const p = findLineBreak(file, file->start);
+  if (p == stop || *p == EndOfFileMark) return false;
+  const char* next = p + 1;
+  if (*p == CarriageReturn) {
+    if (next == stop) return false;
+    if (*next == LineFeed) ++next;
+  }
+  file->start = static_cast<std::size_t>(next - file->buffer);
+  const std::size_t size = static_cast<std::size_t>(p - begin);
+  file->lineLength = size;
+  const std::size_t kept = size < MaxLineLength ? size : MaxLineLength;
+  *line = std::string_view(begin, kept);
+  file->tail = std::string_view(p - kept, kept);
+  return true;
 }
 
 }  // namespace
@@ -143,9 +301,12 @@ bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file,
   file->path = std::string(path);
   file->capacity = bufferSize > 0 ? bufferSize : 1;
   file->buffer = allocateBuffer(file->capacity);
+  file->lineBreaks = reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
   file->start = 0;
   file->end = 0;
   file->sawEndOfFile = false;
+  file->tail = std::string_view();
+  file->lineLength = 0;
   return true;
 }
 
@@ -160,50 +321,47 @@ bool textFileAtEnd(TextFile* file) {
 }
 
 void readTextLine(TextFile* file, std::string_view* line) {
-  std::size_t length = 0;   // bytes kept in file->line
-  bool spilled = false;     // the line began in an earlier buffer fill
-  for (;;) {
-    if (file->start == file->end && !refill(file)) {
-      // End of file: the line ends here, with or without a line end.
-      *line = spilled ? std::string_view(file->line, length) : std::string_view();
-      return;
-    }
-    const char* const begin = file->buffer + file->start;
-    const char* const stop = file->buffer + file->end;
-    const char* const p = findLineBreak(file, file->start);
-    const std::size_t size = static_cast<std::size_t>(p - begin);
-    if (p == stop) {
-      // The line goes on in the next fill.
-      spill(file, &length, begin, size);
-      spilled = true;
-      file->start = file->end;
-      continue;
-    }
+  if (file->start != file->end && readWholeLine(file, line)) return;
+  readLineAcrossFills(file, line);
+}
 
-    const char terminator = *p;
-    file->start = static_cast<std::size_t>(p - file->buffer) + 1;
-    if (terminator == EndOfFileMark) {
-      file->sawEndOfFile = true;
-      file->start = file->end;
-    } else if (terminator == CarriageReturn && file->start == file->end) {
-      // The line feed that may belong to this CR lies in the next fill,
-      // which overwrites the buffer: keep the line first.
-      spill(file, &length, begin, size);
-      if (refill(file) && file->buffer[0] == LineFeed) file->start = 1;
-      *line = std::string_view(file->line, length);
-      return;
-    } else if (terminator == CarriageReturn && file->buffer[file->start] == LineFeed) {
-      ++file->start;
-    }
+std::string_view lastLineTail(const TextFile* file) { return file->tail; }
 
-    if (spilled) {
-      spill(file, &length, begin, size);
-      *line = std::string_view(file->line, length);
-    } else {
-      *line = std::string_view(begin, size < MaxLineLength ? size : MaxLineLength);
-    }
-    return;
+std::uint64_t lastLineLength(const TextFile* file) { return file->lineLength; }
+
+bool lineBreakMarkerAvailable(LineBreakMarker marker) {
+  switch (marker) {
+    case LineBreakMarker::Plain:
+      return true;
+    case LineBreakMarker::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case LineBreakMarker::Avx2:
+      return processorHasAvx2();
   }
+  return false;
+}
+
+void markLineBreaksWith(LineBreakMarker marker, const char* bytes, std::size_t size,
+                        std::uint64_t* mask) {
+  assert(lineBreakMarkerAvailable(marker));
+  switch (marker) {
+    case LineBreakMarker::Plain:
+      markLineBreaksPlain(bytes, 0, size, mask);
+      break;
+    case LineBreakMarker::Sse2:
+      markLineBreaksSse2(bytes, size, mask);
+      break;
+    case LineBreakMarker::Avx2:
+#if defined(VOQL_LINE_BREAKS_AVX2)
+      markLineBreaksAvx2(bytes, size, mask);
+#endif
+      break;
+  }
+  setStopBit(size, mask);
 }
 
 void closeTextFile(TextFile* file) {
@@ -211,9 +369,11 @@ void closeTextFile(TextFile* file) {
   file->fd = -1;
   releaseBuffer(file->buffer);
   file->buffer = nullptr;
+  file->lineBreaks = nullptr;
   file->capacity = 0;
   file->start = 0;
   file->end = 0;
+  file->tail = std::string_view();
   if (fd < 0) ioErrorReport(IoOperation::Close, file->path, EBADF);
   if (::close(fd) != 0 && errno != EINTR) ioErrorReport(IoOperation::Close, file->path, errno);
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "analysis/log_scanner.h"
-#include "support/plain_models.h"
+#include "support/plain_line_kind.h"
 #include "text/text.h"
 
 namespace {

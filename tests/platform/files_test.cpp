@@ -261,12 +261,10 @@ TEST(Random, DrawsStayInRangeAndVary) {
 TEST(FlavourConstants, DifferOnlyWhereTheBuildsDo) {
   if (isDos()) {
     EXPECT_TRUE(PlatformAcceptsPlusSign);
-    EXPECT_EQ(4097u, PlatformLogBufferSize);
     EXPECT_FALSE(PlatformPausesOnProgress);
   } else {
     EXPECT_STREQ("OS/2", PlatformLabel);
     EXPECT_FALSE(PlatformAcceptsPlusSign);
-    EXPECT_EQ(32760u, PlatformLogBufferSize);
     EXPECT_TRUE(PlatformPausesOnProgress);
   }
 }

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
+#include "support/model_lines.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,8 +54,8 @@ struct LineCase {
 const std::string Long255(255, 'x');
 
 // Buffer sizes that put every line end on a fill boundary somewhere,
-// plus both flavours' real sizes.
-const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760};
+// plus the log's real read size.
+const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760, LogReadSize};
 
 TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   const LineCase cases[] = {
@@ -90,6 +93,110 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   }
 }
 
+// Every line's last up to 255 characters, read beside the line itself; its
+// whole length goes to *lengths when asked for.
+std::vector<std::string> readAllTails(const std::string& path, std::size_t bufferSize,
+                                      std::vector<std::size_t>* lengths = nullptr) {
+  TextFile file;
+  int osError = 0;
+  EXPECT_TRUE(openTextFile(path, bufferSize, &file, &osError)) << osError;
+  EXPECT_EQ("", lastLineTail(&file));
+  std::vector<std::string> tails;
+  while (!textFileAtEnd(&file)) {
+    std::string_view line;
+    readTextLine(&file, &line);
+    const std::string_view tail = lastLineTail(&file);
+    // A short line's tail is the line itself, both valid at once.
+    if (line.size() < 255) {
+      EXPECT_EQ(line, tail);
+    }
+    tails.emplace_back(tail);
+    if (lengths != nullptr) lengths->push_back(static_cast<std::size_t>(lastLineLength(&file)));
+  }
+  closeTextFile(&file);
+  return tails;
+}
+
+// n bytes whose every position shows: a..z repeated, so a tail taken from
+// the wrong offset does not match.
+std::string patterned(std::size_t n) {
+  std::string text(n, ' ');
+  for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+std::string lastOf(const std::string& text, std::size_t n) { return text.substr(text.size() - n); }
+
+TEST_F(TextFileTest, LastLineTailIsTheLinesEnd) {
+  const std::string p254 = patterned(254), p255 = patterned(255), p256 = patterned(256),
+                    p509 = patterned(509), p510 = patterned(510), p511 = patterned(511),
+                    p1000 = patterned(1000), p1M = patterned(1 << 20);
+  const LineCase cases[] = {
+      {"short lines whole", "alpha\nbeta\r\ngamma\r", {"alpha", "beta", "gamma"}},
+      {"empty lines empty", "\n\r\n\r\rx\n", {"", "", "", "", "x"}},
+      {"cr cr lf", "a\r\r\nb", {"a", "", "b"}},
+      {"nul bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {"254 whole", p254 + "\n" + "next\n", {p254, "next"}},
+      {"255 whole", p255 + "\r\n" + "next\n", {p255, "next"}},
+      {"256: the last 255", p256 + "\n" + "next\n", {lastOf(p256, 255), "next"}},
+      {"509", p509 + "\r\n", {lastOf(p509, 255)}},
+      {"510", p510 + "\r", {lastOf(p510, 255)}},
+      {"511", p511 + "\n", {lastOf(p511, 255)}},
+      {"1000 then short", p1000 + "\nab\n", {lastOf(p1000, 255), "ab"}},
+      {"a 1 MB line", p1M + "\r\nnext\r\n", {lastOf(p1M, 255), "next"}},
+      {"long line without a line end", p1000, {lastOf(p1000, 255)}},
+      {"long line ended by ctrl-z", p511 + "\x1a" "more", {lastOf(p511, 255)}},
+      {"short line ended by ctrl-z", "abc\x1a" "more", {"abc"}},
+      {"short line then long line", "x\n" + p256 + "\n", {"x", lastOf(p256, 255)}},
+  };
+  const std::size_t tailBufferSizes[] = {1, 2, 3, 7, 64, 254, 255, 256, 257, 4097, LogReadSize};
+  for (const LineCase& c : cases) {
+    const std::string path = writeFile("tails.txt", c.bytes);
+    for (const std::size_t bufferSize : tailBufferSizes) {
+      if (bufferSize < 256 && c.bytes.size() > 65536) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
+      std::vector<std::size_t> lengths;
+      EXPECT_EQ(c.lines, readAllTails(path, bufferSize, &lengths));
+      std::vector<std::size_t> wholeLengths;
+      for (const std::string& line : modelWholeLines(c.bytes)) wholeLengths.push_back(line.size());
+      EXPECT_EQ(wholeLengths, lengths);
+    }
+  }
+}
+
+TEST(LineBreakMarkers, PlainLoopMarksCrLfAndCtrlZOnly) {
+  // Neighbours of the three bytes in the bits the vector forms play with.
+  const std::string bytes = "a\nb\rc\x1a" "\x8a\x9a\x2a\x3a\x0b\x1b\x0d";
+  std::uint64_t mask[1] = {~std::uint64_t{0}};
+  markLineBreaksWith(LineBreakMarker::Plain, bytes.data(), bytes.size(), mask);
+  EXPECT_EQ((std::uint64_t{1} << 1) | (std::uint64_t{1} << 3) | (std::uint64_t{1} << 5) |
+                (std::uint64_t{1} << 12) | (std::uint64_t{1} << 13),
+            mask[0]);
+}
+
+TEST(LineBreakMarkers, EveryFormMarksAsThePlainLoop) {
+  // Bytes that differ from CR, LF and Ctrl-Z in one bit, and the three.
+  const char alphabet[] = {'\n',   '\r',   '\x1a', '\x8a', '\x9a', '\x2a', '\x3a', '\x0e', '\x1e',
+                           '\x0b', '\x1b', '\x8d', '\x1d', '\x00', '\xff', 'a',    '\x10'};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+  std::string bytes(4100, ' ');
+  for (char& c : bytes) c = alphabet[pick(random)];
+  const LineBreakMarker forms[] = {LineBreakMarker::Sse2, LineBreakMarker::Avx2};
+  for (const LineBreakMarker form : forms) {
+    if (!lineBreakMarkerAvailable(form)) continue;
+    for (std::size_t size = 0; size <= 4097; size += size < 200 ? 1 : 181) {
+      for (std::size_t offset = 0; offset < 2; ++offset) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", size " << size
+                                        << ", offset " << offset);
+        std::vector<std::uint64_t> expected(size / 64 + 1, 0), got(size / 64 + 1, ~std::uint64_t{0});
+        markLineBreaksWith(LineBreakMarker::Plain, bytes.data() + offset, size, expected.data());
+        markLineBreaksWith(form, bytes.data() + offset, size, got.data());
+        ASSERT_EQ(expected, got);
+      }
+    }
+  }
+}
+
 TEST_F(TextFileTest, ReadingAtTheEndDeliversEmptyLines) {
   // The scanner reads a first line even from an empty file.
   const std::string path = writeFile("empty.log", "");
@@ -100,6 +207,7 @@ TEST_F(TextFileTest, ReadingAtTheEndDeliversEmptyLines) {
   std::string_view line = "not touched";
   readTextLine(&file, &line);
   EXPECT_EQ("", line);
+  EXPECT_EQ("", lastLineTail(&file));
   EXPECT_TRUE(textFileAtEnd(&file));
   closeTextFile(&file);
 }

@@ -1,23 +1,9 @@
-// The rules the fast code must follow, written plainly, for unit tests and
-// fuzz targets to compare the fast code with.
+// The line rules of text files, written plainly, for unit tests and fuzz
+// targets to compare the reader with.
 #pragma once
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "analysis/line_search.h"
-#include "text/text.h"
-
-// What a line reports: its 6th blank-separated word in its first 255 bytes.
-inline LineKind plainLineKind(std::string_view line) {
-  const std::string_view word = nthWordView(6, line.substr(0, MaxTextLength), makeCharSet(" "));
-  if (word == "addr:") return LineKind::Address;
-  if (word == "rcvd:") return LineKind::Received;
-  if (word == "sent:") return LineKind::Sent;
-  if (word == "done") return LineKind::SessionDone;
-  if (word == "connection") return LineKind::Connection;
-  return LineKind::Other;
-}
 
 // The whole lines of a text file: CR, CR LF and LF end a line, Ctrl-Z
 // ends the file.
@@ -38,6 +24,6 @@ inline std::vector<std::string> modelWholeLines(std::string_view bytes) {
 // characters of a line count.
 inline std::vector<std::string> modelLines(std::string_view bytes) {
   std::vector<std::string> lines = modelWholeLines(bytes);
-  for (std::string& line : lines) line = cutText(line);
+  for (std::string& line : lines) line.resize(line.size() < 255 ? line.size() : 255);
   return lines;
 }
