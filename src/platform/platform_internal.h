@@ -1,6 +1,9 @@
 // Pieces of the POSIX services that the flavour files share; not part of
 // the program's interface.
 #pragma once
+#include <signal.h>
+
+#include <string>
 #include <string_view>
 
 // The DOS error numbers the DOS flavour reports.
@@ -30,3 +33,22 @@ void writeIoErrorCause(std::string_view fileName, int osError);
 inline bool namesNoHostFile(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
+
+// The run's unfinished file: the one it created under a name of its own and
+// has not yet renamed. A termination signal removes it (the run would leave
+// a stray file otherwise), and so does the I/O error report when it is a
+// replacement (an unfinished report is worth nothing; an unfinished packet
+// stays for the sysop to see). One at a time: the latest creation counts.
+// It is changed only while the termination signals are held back, so their
+// handler never sees a name half-written, or one that is no longer ours.
+struct TerminationHold {
+  sigset_t previous;
+};
+[[nodiscard]] TerminationHold holdTermination();
+void releaseTermination(const TerminationHold& hold);
+// With the signals held: the file just created exclusively (host path).
+void setUnfinishedFile(const std::string& hostPath, bool removedOnIoError);
+// With the signals held: the file was renamed, so the name is no longer ours.
+void forgetUnfinishedFile(const std::string& hostPath);
+// Called by the I/O error report before it writes a word.
+void removeUnfinishedReplacement();

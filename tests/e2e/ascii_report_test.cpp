@@ -36,13 +36,14 @@ std::string weekConfig(std::string_view packetPath) {
 class AsciiReportRun : public testing::TestWithParam<Flavour> {
  protected:
   // Writes week.cfg and binkd.log into the temporary directory and runs the
-  // flavour there on week.cfg.
-  RunResult runWeek(std::string_view packetPath) {
+  // flavour there on week.cfg (on a full disk: every write to a file fails).
+  RunResult runWeek(std::string_view packetPath, bool diskIsFull = false) {
     writeFile(dir_ / "week.cfg", weekConfig(packetPath));
     writeFile(dir_ / "binkd.log", WeekLog);
     RunOptions options;
     options.args = {"week.cfg"};
     options.workDir = dir_.path();
+    if (diskIsFull) return runFlavourWithFailingCall(GetParam(), options, "write", "ENOSPC");
     return runFlavour(GetParam(), options);
   }
   std::string expectedReport() const {
@@ -91,22 +92,21 @@ TEST_P(AsciiReportRun, UnwritableReportEndsTheRunNamingTheFile) {
   struct Case {
     const char* name;
     const char* packetPath;
-    bool reportIsFullDevice;
+    bool diskIsFull;
     int dosExitCode;
     const char* fileNamed;
   };
   const Case cases[] = {
-      {.name = "report is a link to /dev/full", .packetPath = "out", .reportIsFullDevice = true,
+      {.name = "the disk is full", .packetPath = "out", .diskIsFull = true,
        .dosExitCode = 101, .fileNamed = "out\\week.VQL"},
-      {.name = "packetPath does not exist", .packetPath = "missing", .reportIsFullDevice = false,
+      {.name = "packetPath does not exist", .packetPath = "missing", .diskIsFull = false,
        .dosExitCode = 3, .fileNamed = "missing\\week.VQL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_ / "out");
     std::filesystem::create_directory(dir_ / "out");
-    if (c.reportIsFullDevice) std::filesystem::create_symlink("/dev/full", dir_ / "out" / "week.VQL");
-    const RunResult result = runWeek(c.packetPath);
+    const RunResult result = runWeek(c.packetPath, c.diskIsFull);
     EXPECT_EQ(GetParam() == Flavour::Dos ? c.dosExitCode : 74, result.exitCode) << result;
     EXPECT_NE(std::string::npos, result.output.find(c.fileNamed)) << result;
   }

@@ -231,6 +231,15 @@ inline RunResult runFlavour(Flavour flavour, const RunOptions& options) {
   return runExecutable(flavourBinary(flavour), options);
 }
 
+// Runs the flavour with one kind of system call failing on every file (not
+// on the console) through tests/support/fail_calls.cpp: "write", "ENOSPC"
+// is a full disk, "fsync", "EIO" a disk that fails to flush.
+inline RunResult runFlavourWithFailingCall(Flavour flavour, RunOptions options, const char* call,
+                                           const char* error) {
+  options.args.insert(options.args.begin(), {call, error, flavourBinary(flavour)});
+  return runExecutable(VOQL_FAIL_CALLS_BIN, options);
+}
+
 // 9 March 1999 18:59:59 on the program's calendar (faketime, TZ=UTC).
 inline constexpr const char* FixedClock = "1999-03-09 18:59:59";
 inline constexpr std::uint32_t FixedSeconds = 921092399;  // 0x36E6C12F
