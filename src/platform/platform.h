@@ -76,6 +76,17 @@ enum class IoOperation { Open, Create, Read, Write, Close, Rename, Memory };
 // IoOperation::Memory). Called once by the driver at start.
 void installMemoryHandler();
 
+// Sets how the run meets signals; called once by the driver at start.
+// SIGPIPE and SIGXFSZ are ignored: console output nobody reads is dropped
+// and the run goes on (`voql-dos week.cfg | head -n 3`), and a write past
+// the file size limit fails with EFBIG into the I/O error report instead
+// of killing the run without a word. SIGTERM, SIGINT and SIGHUP remove the
+// file the run created and has not yet renamed (a packet's temporary
+// ".VQL", a report's temporary ".VQT"), then end the run as the signal
+// would (status 128 + signal). A signal that was ignored when the run
+// started (nohup) stays ignored.
+void installSignalHandlers();
+
 // ---------------------------------------------------------------------------
 // Files. Every path passes through hostPath(): on this host a backslash is a
 // directory separator written the DOS way and becomes '/'.
@@ -133,6 +144,8 @@ struct OutputFile {
 // untouched). Until then an earlier file of the name stays as it was, and
 // when the run ends through the I/O error report the new file is removed.
 // Failures name path, never the temporary name.
+// The file created is the run's unfinished file (see installSignalHandlers)
+// until it is renamed.
 enum class CreateMode { Replace, Exclusive };
 [[nodiscard]] bool createOutputFile(std::string_view path, CreateMode mode,
                                     OutputFile* file, int* osError);

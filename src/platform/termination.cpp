@@ -26,7 +26,30 @@ sigset_t terminationSignalSet() {
   return set;
 }
 
+// Async-signal-safe: unlink, signal and raise only. The raised signal is
+// held until the handler returns, then ends the run with its default
+// action, so the parent sees the status it expects (128 + signal).
+void endOnTerminationSignal(int signal) {
+  if (unfinishedPath[0] != '\0') ::unlink(unfinishedPath);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
 }  // namespace
+
+void installSignalHandlers() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = endOnTerminationSignal;
+  // One handler at a time: a second signal must not unlink a name again.
+  action.sa_mask = terminationSignalSet();
+  for (const int signal : TerminationSignals) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
 
 TerminationHold holdTermination() {
   TerminationHold hold;
