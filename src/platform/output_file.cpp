@@ -1,5 +1,5 @@
 // Output files: created exclusively, written, flushed to the disk, closed
-// and renamed into place.
+// and renamed into place; and the test whether two paths name one file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,4 +206,14 @@ bool renameNoReplace(std::string_view from, std::string_view to, int* osError) {
   }
   flushDirectoryOf(target, to);
   return true;
+}
+
+bool sameFile(std::string_view a, std::string_view b) {
+  if (namesNoHostFile(a) || namesNoHostFile(b)) return false;
+  struct stat first {};
+  struct stat second {};
+  if (::stat(hostPath(a).c_str(), &first) != 0 || ::stat(hostPath(b).c_str(), &second) != 0) {
+    return false;
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

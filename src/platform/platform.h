@@ -168,6 +168,11 @@ void closeOutputFile(OutputFile* file);
 [[nodiscard]] bool renameNoReplace(std::string_view from, std::string_view to,
                                    int* osError);
 
+// Whether both paths name one existing file (same device and inode,
+// symbolic links followed): a report there would replace it. False when
+// either does not exist or cannot be examined.
+[[nodiscard]] bool sameFile(std::string_view a, std::string_view b);
+
 // ---------------------------------------------------------------------------
 // Clock, pause, random.
 

@@ -6,17 +6,29 @@
 #include "report/report_body.h"
 #include "report/report_output.h"
 #include "run/config.h"
+#include "run/console.h"
 
 namespace {
 
 // Only the dot: the base name is the file name up to its first dot.
 constexpr CharSet BaseNameDelimiters = makeCharSet(".");
 
-// The ASCII report replaces the previous report of the same configuration.
-// A name that cannot be created ends the run here with the system's reason,
-// before anything is written.
+// The ASCII report replaces the previous report of the same configuration,
+// but never a file the run has read (LOGFILE week.VQL, or a configuration
+// named week.VQL): that ends the run before anything is written. So does a
+// name that cannot be created, with the system's reason.
 void writeAsciiReport() {
   const Text name = asciiReportName(reportSettings.packetPath, configurationPath);
+  if (sameFile(name, reportSettings.logFile)) {
+    fatalExit("Report \"" + name + "\" would replace the log file \"" +
+                  reportSettings.logFile + "\".",
+              ExitReportIsAnInput);
+  }
+  if (sameFile(name, configurationPath)) {
+    fatalExit("Report \"" + name + "\" would replace the configuration file \"" +
+                  configurationPath + "\".",
+              ExitReportIsAnInput);
+  }
   OutputFile file;
   int osError = 0;
   if (!createOutputFile(name, CreateMode::Replace, &file, &osError)) {

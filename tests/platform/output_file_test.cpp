@@ -1,6 +1,7 @@
 // The output files' safety: a replacement written beside the name it
 // replaces, the order of the system calls that makes a name survive a power
-// cut, and failed flushes and renames through the I/O error report.
+// cut, failed flushes and renames through the I/O error report, and the
+// test whether two paths name one file.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -368,6 +369,36 @@ TEST_F(OutputFileSafety, TakenTemporaryNamesAreDrawnAgain) {
       EXPECT_EQ(pathOf("week.VQL"), file.path);
       EXPECT_TRUE(entries().empty());
     }
+  }
+}
+
+TEST_F(OutputFileSafety, SameFileIsTheSameDeviceAndInode) {
+  writeFile("binkd.log", "log");
+  writeFile("other.log", "log");
+  fs::create_hard_link(dir / "binkd.log", dir / "hard.log");
+  fs::create_symlink("binkd.log", dir / "soft.log");
+  fs::create_symlink("missing.log", dir / "dangling.log");
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {.a = pathOf("binkd.log"), .b = pathOf("binkd.log"), .same = true},
+      {.a = pathOf("binkd.log"), .b = dir.string() + "\\.\\binkd.log", .same = true},
+      {.a = pathOf("binkd.log"), .b = pathOf("hard.log"), .same = true},
+      {.a = pathOf("soft.log"), .b = pathOf("binkd.log"), .same = true},
+      {.a = pathOf("binkd.log"), .b = pathOf("other.log"), .same = false},
+      {.a = pathOf("binkd.log"), .b = pathOf("missing.log"), .same = false},
+      {.a = pathOf("missing.log"), .b = pathOf("missing.log"), .same = false},
+      {.a = pathOf("dangling.log"), .b = pathOf("dangling.log"), .same = false},
+      {.a = pathOf("binkd.log"), .b = pathOf("binkd.log") + nul + "x", .same = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(c.same, sameFile(c.a, c.b));
+    EXPECT_EQ(c.same, sameFile(c.b, c.a));
   }
 }
 
