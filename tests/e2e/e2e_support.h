@@ -252,6 +252,20 @@ inline constexpr const char* BinkdLog =
     "+ 16 Dec 14:39:12 [26588] sent: /var/spool/binkd/outb/139c00c8.out (870, 870.00 CPS, "
     "2:5020/200@fidonet)\n";
 
+// The log of tests/golden/e2e_week.vql.txt (derivation there).
+inline constexpr std::string_view WeekLog =
+    "\n"
+    "+ 16 Dec 14:39:09 [4711] BEGIN, binkd/1.1a-112/Linux -p binkd.cfg\n"
+    "- 16 Dec 14:39:09 [4711] call to 1:2/3@fidonet\n"
+    "+ 16 Dec 14:39:10 [4711] addr: 1:2/3@fidonet\n"
+    "+ 16 Dec 14:39:11 [4711] addr: 2:5020/1@fidonet\n"
+    "+ 16 Dec 14:39:12 [4711] rcvd: 0000abcd.pkt (1234, 617.00 CPS, 2:5020/1@fidonet)\n"
+    "+ 16 Dec 14:39:13 [4711] sent: /var/spool/fido/out/12345678.mo0 (250000, 100000.00 CPS, "
+    "2:5020/1@fidonet)\n"
+    "+ 16 Dec 14:39:14 [4711] done (to 2:5020/1@fidonet, OK, S/R: 1/1 (250000/1234 bytes))\n"
+    "+ 16 Dec 14:40:00 [4712] addr: 2:463/68.1@fidonet\n"
+    "+ 16 Dec 14:40:02 [4712] rcvd: report.txt (999, 0.00 CPS, 2:463/68.1@fidonet)\n";
+
 // Someone else's file in the inbound; it must come through every run
 // byte for byte.
 inline constexpr const char* ForeignBytes = "mail the tosser has not read yet";
