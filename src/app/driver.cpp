@@ -11,6 +11,7 @@
 
 int runProgram(int argc, char** argv) {
   installMemoryHandler();
+  installSignalHandlers();
   showBanner();
   const std::string_view argument = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
   if (argc < 2 || argument.find('?') != std::string_view::npos) {

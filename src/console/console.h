@@ -23,6 +23,8 @@ inline constexpr int ExitConfigNotFound = 2;
 inline constexpr int ExitLogFileNotDefined = 3;
 inline constexpr int ExitAddressNotDefined = 4;
 inline constexpr int ExitLogNotFound = 6;
+// The ASCII report would take the place of the log or the configuration.
+inline constexpr int ExitReportIsAnInput = 7;
 
 // Writes the blank line, the white-on-red block with the product and
 // version, and the blue block with the notice.

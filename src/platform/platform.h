@@ -73,6 +73,17 @@ enum class IoOperation { Open, Create, Read, Write, Close, Rename, Memory };
 // IoOperation::Memory). Called once by the driver at start.
 void installMemoryHandler();
 
+// Sets how the run meets signals; called once by the driver at start.
+// SIGPIPE and SIGXFSZ are ignored: console output nobody reads is dropped
+// and the run goes on (`voql-dos week.cfg | head -n 3`), and a write past
+// the file size limit fails with EFBIG into the I/O error report instead
+// of killing the run without a word. SIGTERM, SIGINT and SIGHUP remove the
+// file the run created and has not yet renamed (a packet's temporary
+// ".VQL", a report's temporary ".VQT"), then end the run as the signal
+// would (status 128 + signal). A signal that was ignored when the run
+// started (nohup) stays ignored.
+void installSignalHandlers();
+
 // ---------------------------------------------------------------------------
 // Files. Every path passes through hostPath(): on this host a backslash is a
 // directory separator written the DOS way and becomes '/'.
@@ -126,17 +137,28 @@ std::uint64_t lastLineLength(const TextFile* file);
 void closeTextFile(TextFile* file);
 
 // An output file written as raw bytes, unbuffered: each write reaches the
-// operating system before it returns.
+// operating system before it returns. Nothing is ever written into a file
+// that existed before: output files are created exclusively, never opened
+// through a symbolic link, into a FIFO or with truncation.
 struct OutputFile {
   int fd = -1;
   std::string path;  // as given, for the I/O error report
   int createError = 0;  // errno of a failed creation: a later write or
                         // close reports it as the cause
+  std::string temporaryPath;  // Replace: where the bytes go until closed
 };
 
-// Creates the file for writing. Replace: an existing file is emptied.
-// Exclusive: fails (EEXIST) when any file of that name exists. Returns
-// false and sets *osError on failure.
+// Creates the file for writing; returns false and sets *osError on failure.
+// Exclusive: fails (EEXIST) when any file of that name exists.
+// Replace: the bytes go to a new file beside it, of a name of eight random
+// hexadecimal digits and ".VQT" (no packet's, no report's: no tosser takes
+// it), created exclusively; closeOutputFile puts it in the place of
+// whatever has the name (a symbolic link there is replaced, its target
+// untouched). Until then an earlier file of the name stays as it was, and
+// when the run ends through the I/O error report the new file is removed.
+// Failures name path, never the temporary name.
+// The file created is the run's unfinished file (see installSignalHandlers)
+// until it is renamed.
 enum class CreateMode { Replace, Exclusive };
 [[nodiscard]] bool createOutputFile(std::string_view path, CreateMode mode,
                                     OutputFile* file, int* osError);
@@ -144,13 +166,25 @@ enum class CreateMode { Replace, Exclusive };
 // Writing to (or closing) a file whose creation failed reports that
 // creation failure (IoOperation::Create with its errno).
 void writeOutputFile(OutputFile* file, std::string_view bytes);
-// Closes; a failure ends the run through the I/O error report.
+// Flushes the file to the disk (fsync), closes it, and for Replace renames
+// it over path and flushes the directory: a name given after a power cut
+// always holds the whole file. A failure ends the run through the I/O error
+// report (a failed flush as IoOperation::Write).
 void closeOutputFile(OutputFile* file);
 
 // Renames within one directory and never replaces: fails (EEXIST) when a
 // file of the new name exists. Returns false and sets *osError on failure.
+// After the rename the directory is flushed to the disk; a failure there
+// ends the run through the I/O error report (IoOperation::Write naming
+// `to`). A directory the user may write but not read cannot be flushed and
+// is left as it is.
 [[nodiscard]] bool renameNoReplace(std::string_view from, std::string_view to,
                                    int* osError);
+
+// Whether both paths name one existing file (same device and inode,
+// symbolic links followed): a report there would replace it. False when
+// either does not exist or cannot be examined.
+[[nodiscard]] bool sameFile(std::string_view a, std::string_view b);
 
 // ---------------------------------------------------------------------------
 // Clock, pause, random.

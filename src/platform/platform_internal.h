@@ -1,8 +1,11 @@
 // Pieces of the POSIX services that the flavour files share; not part of
 // the program's interface.
 #pragma once
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The DOS error numbers the DOS flavour reports.
@@ -42,3 +45,22 @@ enum class LineBreakMarker { Plain, Sse2, Avx2 };
 bool lineBreakMarkerAvailable(LineBreakMarker marker);
 void markLineBreaksWith(LineBreakMarker marker, const char* bytes, std::size_t size,
                         std::uint64_t* mask);
+
+// The run's unfinished file: the one it created under a name of its own and
+// has not yet renamed. A termination signal removes it (the run would leave
+// a stray file otherwise), and so does the I/O error report when it is a
+// replacement (an unfinished report is worth nothing; an unfinished packet
+// stays for the sysop to see). One at a time: the latest creation counts.
+// It is changed only while the termination signals are held back, so their
+// handler never sees a name half-written, or one that is no longer ours.
+struct TerminationHold {
+  sigset_t previous;
+};
+[[nodiscard]] TerminationHold holdTermination();
+void releaseTermination(const TerminationHold& hold);
+// With the signals held: the file just created exclusively (host path).
+void setUnfinishedFile(const std::string& hostPath, bool removedOnIoError);
+// With the signals held: the file was renamed, so the name is no longer ours.
+void forgetUnfinishedFile(const std::string& hostPath);
+// Called by the I/O error report before it writes a word.
+void removeUnfinishedReplacement();

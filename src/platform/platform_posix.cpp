@@ -1,7 +1,5 @@
 // The POSIX services both flavours share: console, program path, exit,
-// memory handler, output files, rename, clock, pause and random numbers.
-#include <fcntl.h>
-#include <sys/stat.h>
+// memory handler, host paths, clock, pause and random numbers.
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,6 +134,7 @@ std::string programPath() {
 }
 
 void beginIoErrorReport() {
+  removeUnfinishedReplacement();
   consoleFlush();
   consoleResetColours();
   consoleEndLine();
@@ -161,7 +160,7 @@ namespace {
 void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
 
 // ---------------------------------------------------------------------------
-// Files
+// Host paths
 
 std::string hostPath(std::string_view path) {
   std::string result(path);
@@ -169,88 +168,6 @@ std::string hostPath(std::string_view path) {
     if (c == '\\') c = '/';
   }
   return result;
-}
-
-bool createOutputFile(std::string_view path, CreateMode mode, OutputFile* file, int* osError) {
-  file->path = std::string(path);
-  file->createError = 0;
-  if (namesNoHostFile(path)) {
-    file->fd = -1;
-    file->createError = ENOENT;
-    *osError = ENOENT;
-    return false;
-  }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
-                    (mode == CreateMode::Exclusive ? O_EXCL : O_TRUNC);
-  int fd;
-  do {
-    fd = ::open(hostPath(path).c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  file->fd = fd;
-  if (fd < 0) {
-    file->createError = errno;
-    *osError = errno;
-    return false;
-  }
-  return true;
-}
-
-void writeOutputFile(OutputFile* file, std::string_view bytes) {
-  // A file whose creation failed is reported with the reason it could not
-  // be created: that is what the sysop has to fix.
-  if (file->fd < 0) {
-    ioErrorReport(IoOperation::Create, file->path, file->createError != 0 ? file->createError : EBADF);
-  }
-  const char* next = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(file->fd, next, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      ioErrorReport(IoOperation::Write, file->path, errno);
-    }
-    next += written;
-    left -= static_cast<std::size_t>(written);
-  }
-}
-
-void closeOutputFile(OutputFile* file) {
-  if (file->fd < 0) {
-    ioErrorReport(IoOperation::Create, file->path, file->createError != 0 ? file->createError : EBADF);
-  }
-  const int fd = file->fd;
-  file->fd = -1;
-  // Delayed write errors (a full disk on a network file system) show up
-  // here; the file is closed either way, so EINTR is not retried.
-  if (::close(fd) != 0 && errno != EINTR) ioErrorReport(IoOperation::Close, file->path, errno);
-}
-
-bool renameNoReplace(std::string_view from, std::string_view to, int* osError) {
-  if (namesNoHostFile(from) || namesNoHostFile(to)) {
-    *osError = ENOENT;
-    return false;
-  }
-  const std::string source = hostPath(from);
-  const std::string target = hostPath(to);
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-    *osError = errno;
-    return false;
-  }
-  // The file system cannot rename without replacing: a hard link fails with
-  // EEXIST when the name is taken, so the old name goes only once the new
-  // one is ours.
-  if (::link(source.c_str(), target.c_str()) != 0) {
-    *osError = errno;
-    return false;
-  }
-  if (::unlink(source.c_str()) != 0) {
-    // Both names now lead to the finished file; the new one is what counts.
-    *osError = 0;
-  }
-  return true;
 }
 
 // ---------------------------------------------------------------------------

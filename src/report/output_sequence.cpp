@@ -3,17 +3,28 @@
 #include "platform/platform.h"
 #include "report/packet_output.h"
 #include "report/report_body.h"
+#include "console/console.h"
 
 namespace {
 
 // Only the dot: the base name is the file name up to its first dot.
 constexpr CharSet BaseNameDelimiters = makeCharSet(".");
 
-// The ASCII report replaces the previous report of the same configuration.
-// A name that cannot be created ends the run here with the system's reason,
-// before anything is written.
+// The ASCII report replaces the previous report of the same configuration,
+// but never a file the run has read (LOGFILE week.VQL, or a configuration
+// named week.VQL): that ends the run before anything is written. So does a
+// name that cannot be created, with the system's reason.
 void writeAsciiReport(const ReportSettings& settings, std::string_view body) {
   const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
+  if (sameFile(name, settings.logFile)) {
+    fatalExit("Report \"" + name + "\" would replace the log file \"" + settings.logFile + "\".",
+              ExitReportIsAnInput);
+  }
+  if (sameFile(name, settings.configurationPath)) {
+    fatalExit("Report \"" + name + "\" would replace the configuration file \"" +
+                  settings.configurationPath + "\".",
+              ExitReportIsAnInput);
+  }
   OutputFile file;
   int osError = 0;
   if (!createOutputFile(name, CreateMode::Replace, &file, &osError)) {

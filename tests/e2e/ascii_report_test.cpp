@@ -11,20 +11,6 @@
 
 namespace {
 
-// The log of tests/golden/e2e_week.vql.txt (derivation there).
-constexpr std::string_view WeekLog =
-    "\n"
-    "+ 16 Dec 14:39:09 [4711] BEGIN, binkd/1.1a-112/Linux -p binkd.cfg\n"
-    "- 16 Dec 14:39:09 [4711] call to 1:2/3@fidonet\n"
-    "+ 16 Dec 14:39:10 [4711] addr: 1:2/3@fidonet\n"
-    "+ 16 Dec 14:39:11 [4711] addr: 2:5020/1@fidonet\n"
-    "+ 16 Dec 14:39:12 [4711] rcvd: 0000abcd.pkt (1234, 617.00 CPS, 2:5020/1@fidonet)\n"
-    "+ 16 Dec 14:39:13 [4711] sent: /var/spool/fido/out/12345678.mo0 (250000, 100000.00 CPS, "
-    "2:5020/1@fidonet)\n"
-    "+ 16 Dec 14:39:14 [4711] done (to 2:5020/1@fidonet, OK, S/R: 1/1 (250000/1234 bytes))\n"
-    "+ 16 Dec 14:40:00 [4712] addr: 2:463/68.1@fidonet\n"
-    "+ 16 Dec 14:40:02 [4712] rcvd: report.txt (999, 0.00 CPS, 2:463/68.1@fidonet)\n";
-
 std::string weekConfig(std::string_view packetPath) {
   return "; weekly traffic, as a text report\n"
          "LOGFILE binkd.log\n"
@@ -36,13 +22,14 @@ std::string weekConfig(std::string_view packetPath) {
 class AsciiReportRun : public testing::TestWithParam<Flavour> {
  protected:
   // Writes week.cfg and binkd.log into the temporary directory and runs the
-  // flavour there on week.cfg.
-  RunResult runWeek(std::string_view packetPath) {
+  // flavour there on week.cfg (on a full disk: every write to a file fails).
+  RunResult runWeek(std::string_view packetPath, bool diskIsFull = false) {
     writeFile(dir_ / "week.cfg", weekConfig(packetPath));
     writeFile(dir_ / "binkd.log", WeekLog);
     RunOptions options;
     options.args = {"week.cfg"};
     options.workDir = dir_.path();
+    if (diskIsFull) return runFlavourWithFailingCall(GetParam(), options, "write", "ENOSPC");
     return runFlavour(GetParam(), options);
   }
   std::string expectedReport() const {
@@ -91,22 +78,21 @@ TEST_P(AsciiReportRun, UnwritableReportEndsTheRunNamingTheFile) {
   struct Case {
     const char* name;
     const char* packetPath;
-    bool reportIsFullDevice;
+    bool diskIsFull;
     int dosExitCode;
     const char* fileNamed;
   };
   const Case cases[] = {
-      {.name = "report is a link to /dev/full", .packetPath = "out", .reportIsFullDevice = true,
+      {.name = "the disk is full", .packetPath = "out", .diskIsFull = true,
        .dosExitCode = 101, .fileNamed = "out\\week.VQL"},
-      {.name = "packetPath does not exist", .packetPath = "missing", .reportIsFullDevice = false,
+      {.name = "packetPath does not exist", .packetPath = "missing", .diskIsFull = false,
        .dosExitCode = 3, .fileNamed = "missing\\week.VQL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(dir_ / "out");
     std::filesystem::create_directory(dir_ / "out");
-    if (c.reportIsFullDevice) std::filesystem::create_symlink("/dev/full", dir_ / "out" / "week.VQL");
-    const RunResult result = runWeek(c.packetPath);
+    const RunResult result = runWeek(c.packetPath, c.diskIsFull);
     EXPECT_EQ(GetParam() == Flavour::Dos ? c.dosExitCode : 74, result.exitCode) << result;
     EXPECT_NE(std::string::npos, result.output.find(c.fileNamed)) << result;
   }

@@ -196,6 +196,15 @@ inline RunResult runFlavour(Flavour flavour, const RunOptions& options) {
   return runExecutable(flavourBinary(flavour), options);
 }
 
+// Runs the flavour with one kind of system call failing on every file (not
+// on the console) through tests/support/fail_calls.cpp: "write", "ENOSPC"
+// is a full disk, "fsync", "EIO" a disk that fails to flush.
+inline RunResult runFlavourWithFailingCall(Flavour flavour, RunOptions options, const char* call,
+                                           const char* error) {
+  options.args.insert(options.args.begin(), {call, error, flavourBinary(flavour)});
+  return runExecutable(VOQL_FAIL_CALLS_BIN, options);
+}
+
 // 9 March 1999 18:59:59 on the program's calendar (faketime, TZ=UTC).
 inline constexpr const char* FixedClock = "1999-03-09 18:59:59";
 inline constexpr std::uint32_t FixedSeconds = 921092399;  // 0x36E6C12F
@@ -207,6 +216,20 @@ inline constexpr const char* BinkdLog =
     "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
     "+ 16 Dec 14:39:12 [26588] sent: /var/spool/binkd/outb/139c00c8.out (870, 870.00 CPS, "
     "2:5020/200@fidonet)\n";
+
+// The log of tests/golden/e2e_week.vql.txt (derivation there).
+inline constexpr std::string_view WeekLog =
+    "\n"
+    "+ 16 Dec 14:39:09 [4711] BEGIN, binkd/1.1a-112/Linux -p binkd.cfg\n"
+    "- 16 Dec 14:39:09 [4711] call to 1:2/3@fidonet\n"
+    "+ 16 Dec 14:39:10 [4711] addr: 1:2/3@fidonet\n"
+    "+ 16 Dec 14:39:11 [4711] addr: 2:5020/1@fidonet\n"
+    "+ 16 Dec 14:39:12 [4711] rcvd: 0000abcd.pkt (1234, 617.00 CPS, 2:5020/1@fidonet)\n"
+    "+ 16 Dec 14:39:13 [4711] sent: /var/spool/fido/out/12345678.mo0 (250000, 100000.00 CPS, "
+    "2:5020/1@fidonet)\n"
+    "+ 16 Dec 14:39:14 [4711] done (to 2:5020/1@fidonet, OK, S/R: 1/1 (250000/1234 bytes))\n"
+    "+ 16 Dec 14:40:00 [4712] addr: 2:463/68.1@fidonet\n"
+    "+ 16 Dec 14:40:02 [4712] rcvd: report.txt (999, 0.00 CPS, 2:463/68.1@fidonet)\n";
 
 // Someone else's file in the inbound; it must come through every run
 // byte for byte.

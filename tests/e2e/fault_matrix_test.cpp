@@ -163,10 +163,14 @@ const FaultRow Rows[] = {
      .os2ExitCode = 74,
      .consoleEnd = std::string("File \"inbound/36E6C12F.PKT") + '\0' + "x\\week.VQL\": No such file or directory\n",
      .os2Operation = "creating"},
+    // Every write to a file fails: last week's report stays as it was.
     {.name = "AsciiReportOnAFullDisk",
      .prepare = [](Scene& s) {
        s.asciiOutput = true;
-       fs::create_symlink("/dev/full", s.inbound / "week.VQL");
+       s.putForeign("week.VQL");
+     },
+     .run = [](Flavour flavour, const Scene& s) {
+       return runFlavourWithFailingCall(flavour, sceneRun(s), "write", "ENOSPC");
      },
      .dosExitCode = 101,
      .os2ExitCode = 74,

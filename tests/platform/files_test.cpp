@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "platform/file_system_calls.h"
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
@@ -154,17 +155,29 @@ TEST_F(OutputFileTest, WritingAFileThatWasNotCreatedReportsWhy) {
       testing::ExitedWithCode(isDos() ? 3 : 74), "week.VQL\": No such file or directory");
 }
 
+// The disk fills up while the report is written (every write fails with
+// ENOSPC): the run ends through the report naming the file, the earlier
+// report stays as it was and the new one's temporary file is gone.
 TEST_F(OutputFileTest, WriteFailureEndsTheRunThroughTheReport) {
+  writeFile("week.VQL", "last week's report");
+  const std::string path = pathOf("week.VQL");
   EXPECT_EXIT(
       {
         ::dup2(2, 1);
+        fileSystemCalls.write = [](int, const void*, std::size_t) -> ssize_t {
+          errno = ENOSPC;
+          return -1;
+        };
         OutputFile file;
         int osError = 0;
-        if (!createOutputFile("/dev/full", CreateMode::Replace, &file, &osError)) std::_Exit(9);
+        if (!createOutputFile(path, CreateMode::Replace, &file, &osError)) std::_Exit(9);
         writeOutputFile(&file, "heading");
         std::_Exit(0);
       },
-      testing::ExitedWithCode(isDos() ? 101 : 74), "File \"/dev/full\": No space left on device");
+      testing::ExitedWithCode(isDos() ? 101 : 74), "week\\.VQL\": No space left on device");
+  EXPECT_EQ("last week's report", readFile("week.VQL"));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
+                             std::filesystem::directory_iterator()));
 }
 
 // The report's wording and exit code, by flavour and failure.
