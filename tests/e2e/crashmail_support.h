@@ -16,7 +16,9 @@ inline constexpr const char* CrashmailDirectories[] = {
 // Creates the directories and writes dir/crashmail.prefs: the tosser has
 // the address (ADDRESS, the packet's destination) as its own, knows the
 // origin (PKTFROM, or ADDRESS) as a link with no packet password, checks
-// packet destinations, and lists the origin in the echo area STAT.LOCAL.
+// packet destinations, lists the origin in the echo area STAT.LOCAL, and
+// kills an echomail message whose MSGID it has seen before (dupe check on,
+// as on a live system).
 inline void writeCrashmailSetUp(const std::filesystem::path& dir, const std::string& address,
                                 const std::string& origin) {
   for (const char* sub : CrashmailDirectories) std::filesystem::create_directories(dir / sub);
@@ -33,6 +35,7 @@ inline void writeCrashmailSetUp(const std::filesystem::path& dir, const std::str
   prefs += "PACKETDIR \"" + d + "/packets\"\n";
   prefs += "STATSFILE \"" + d + "/crashmail.stats\"\n";
   prefs += "DUPEFILE \"" + d + "/dupes\" 200\n";
+  prefs += "DUPEMODE KILL\n";
   prefs += "CHECKPKTDEST\n";
   prefs += "AKA " + address + "\n";
   prefs += "NODE " + origin + " \"\" \"\"\n";
@@ -96,4 +99,25 @@ inline std::string joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += name + " ";
   return out;
+}
+
+// The report body a packet of ours holds, from the product line to the
+// last byte of the last table: the bytes its MSGID serial is made from.
+// Empty when the packet holds no such part.
+inline std::string packetReportBody(const std::string& packet) {
+  const std::size_t start = packet.find("\rVorquel. ");
+  const std::size_t end = packet.rfind("\r---\r * Origin: ");
+  if (start == std::string::npos || end == std::string::npos || end < start) return "";
+  return packet.substr(start + 1, end - start);
+}
+
+// The serial of the MSGID line of a packet or message text (the eight
+// hexadecimal digits behind the address), or empty when there is none.
+inline std::string msgidSerial(const std::string& bytes) {
+  const std::size_t line = bytes.find("\x01MSGID: ");
+  if (line == std::string::npos) return "";
+  const std::size_t end = bytes.find('\r', line);
+  const std::size_t blank = bytes.rfind(' ', end);
+  if (end == std::string::npos || blank == std::string::npos || blank < line) return "";
+  return bytes.substr(blank + 1, end - blank - 1);
 }

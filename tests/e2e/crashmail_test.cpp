@@ -10,13 +10,13 @@
 
 #include "e2e/crashmail_support.h"
 #include "e2e/e2e_support.h"
+#include "text/crc32.h"
 
 namespace {
 
-// FixedClock is 921092399 = 0x36E6C12F: the packet's first name and the
-// MSGID serial.
+// FixedClock is 921092399 = 0x36E6C12F: the packet's first name, and the
+// MSGID serial XOR the CRC-32 of the report body.
 constexpr const char* FixedPacketName = "36E6C12F.PKT";
-constexpr const char* FixedSerial = "36E6C12F";
 
 struct TossCase {
   const char* name;
@@ -138,6 +138,9 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   // The tosser consumes the echomail lines it acts on (AREA, SEEN-BY), so
   // they are checked in the packet.
   const std::string packet = readFileBytes(inbound / FixedPacketName);
+  const std::string body = packetReportBody(packet);
+  ASSERT_FALSE(body.empty()) << "no report body in the packet";
+  const std::string serial = hexName(FixedSeconds ^ crc32(body), "");
   // The header's date from the same frozen clock: 1999, March as 2, 9, 18:59:59.
   EXPECT_EQ(std::string("\xCF\x07\x02\x00\x09\x00\x12\x00\x3B\x00\x3B\x00", 12),
             packet.substr(PacketYearOffset, PacketBaudOffset - PacketYearOffset));
@@ -176,7 +179,7 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   EXPECT_EQ("09 Mar 99  18:59:59", message.date);
 
   EXPECT_NE(std::string::npos,
-            text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + FixedSerial + "\r"));
+            text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + serial + "\r"));
   EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r"));
   if (c.fmpt != nullptr) {
     EXPECT_NE(std::string::npos, text.find("\x01"

@@ -263,6 +263,27 @@ TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
   EXPECT_NE(std::string::npos, packet.find(" * Origin: This report created by voQL (2:999/123)\r"));
 }
 
+// The serial is the seconds XOR the CRC-32 of the body: 0xCBF43926 is the
+// CRC-32 of "123456789".
+TEST(MessageSerial, SecondsXorCrc32OfTheBody) {
+  EXPECT_EQ(921092399u, messageSerial(921092399, ""));
+  EXPECT_EQ(0xCBF43926u, messageSerial(0, "123456789"));
+  EXPECT_EQ(0x36E6C12Fu ^ 0xCBF43926u, messageSerial(0x36E6C12F, "123456789"));
+  EXPECT_EQ(~0xCBF43926u, messageSerial(0xFFFFFFFF, "123456789"));
+}
+
+// Reports made in the same second: a different body gives another serial,
+// the same body the same one.
+TEST_F(PacketTest, SerialFollowsTheBody) {
+  const std::uint32_t seconds = 921092399;
+  const std::string body = reportBody(settings, statistics);
+  EXPECT_EQ(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+  statistics.periodEnd = "16 Dec 18:40:01";
+  EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+  settings.options = "S";
+  EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+}
+
 // Month 1..12 of the clock is stored as 0..11, little-endian.
 TEST_F(PacketTest, MonthCountsFromZero) {
   for (std::uint16_t month = 1; month <= 12; ++month) {
