@@ -71,15 +71,19 @@ void checkTrimmed(std::string_view value, std::size_t maxLength, bool trimmedAtE
   if (trimmedAtEnd) check(!isBlankCode(value.back()), what);
 }
 
+// The longest word a line holds: its 255 characters less a one-letter
+// keyword and a blank. The two paths keep their whole word.
+constexpr std::size_t MaxWordLength = MaxTextLength - 2;
+
 void checkStoredValues(const ReportSettings& s) {
-  checkWord(s.logFile, 79, "LOGFILE value");
+  checkWord(s.logFile, MaxWordLength, "LOGFILE value");
   checkWord(s.address, 23, "ADDRESS value");
   checkWord(s.packetFrom, 23, "PKTFROM value");
   checkWord(s.areaName, 60, "AREANAME value");
   check(!hasLowerCase(s.areaName), "AREANAME not upper-cased");
-  checkWord(s.packetPath, 79, "PKTPATH value");
-  // Below the limit a stored path always ends in a path delimiter.
-  if (!s.packetPath.empty() && s.packetPath.size() < 79) {
+  // The word and its delimiter ("PK" is the shortest keyword that gives it).
+  checkWord(s.packetPath, MaxWordLength, "PKTPATH value");
+  if (!s.packetPath.empty()) {
     check(inSet(PathDelimiters, s.packetPath.back()), "PKTPATH without its delimiter");
   }
   check(s.options.size() <= 10, "OPTIONS too long");
@@ -99,7 +103,7 @@ void checkDefaults(const ReportSettings& before, const ReportSettings& s) {
   check(s.packetFrom == (before.packetFrom.empty() ? before.address : before.packetFrom),
         "PKTFROM default");
   check(s.isNetmail == s.areaName.empty(), "netmail flag");
-  check(s.subject.size() <= 72 && s.origin.size() <= 60 && s.packetPath.size() <= 79,
+  check(s.subject.size() <= 72 && s.origin.size() <= 60 && s.packetPath.size() <= MaxWordLength,
         "a default too long");
   check(s.endOfLine == (s.asciiOutput ? "\r\n" : "\r"), "line end");
 }

@@ -21,10 +21,9 @@ enum KeywordCode : std::uint16_t {
   KeywordFromName = 116,
 };
 
-// Field lengths of ReportSettings.
-constexpr std::size_t LogFileLength = 79;
+// Field lengths of ReportSettings. LOGFILE and PKTPATH have none: they keep
+// their whole word, since a path cut short names another file or directory.
 constexpr std::size_t OptionsLength = 10;
-constexpr std::size_t PacketPathLength = 79;
 constexpr std::size_t PacketFromLength = 23;
 constexpr std::size_t FromNameLength = 36;
 constexpr std::size_t SubjectLength = 72;
@@ -88,13 +87,12 @@ void applyConfigurationLine(std::string_view rawLine, ReportSettings* settings) 
       setFirst(&s.address, word2, AddressLength);
       break;
     case KeywordLogFile:
-      setFirst(&s.logFile, word2, LogFileLength);
+      if (s.logFile.empty()) s.logFile = word2;
       break;
     case KeywordPacketPath:
-      if (s.packetPath.empty()) {
-        s.packetPath = cutText(word2, PacketPathLength);
-        if (!s.packetPath.empty()) s.packetPath = cutText(addBackslash(s.packetPath), PacketPathLength);
-      }
+      // The word is at most 252 characters (the line's 255 less "PK" and a
+      // blank), so addBackslash always has room for the separator.
+      if (s.packetPath.empty()) s.packetPath = addBackslash(word2);
       break;
     case KeywordPacketFrom:
       setFirst(&s.packetFrom, word2, PacketFromLength);

@@ -8,9 +8,9 @@
 
 // Everything the run was told; made by readConfiguration, read-only after.
 struct ReportSettings {
-  Text logFile;          // LOGFILE, max 79; must not be empty
+  Text logFile;          // LOGFILE, the whole word; must not be empty
   Text options;          // OPTIONS, max 10; table letters, default "S"
-  Text packetPath;       // PKTPATH, max 79; ends in a path delimiter, default ".\"
+  Text packetPath;       // PKTPATH, the whole word; ends in a path delimiter, default ".\"
   Text packetFrom;       // PKTFROM, max 23; default address
   Text fromName;         // FROMNAME, max 36
   Text subject;          // SUBJECT, max 72; default "File <log name> statistic"

@@ -112,7 +112,8 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
       {"ADDRESS cut to 23", {"ADDRESS 2:5020/100.1@fidonet.example"}, &ReportSettings::address,
        "2:5020/100.1@fidonet.ex"},
       {"PKTFROM", {"PKTF 2:5020/100.0"}, &ReportSettings::packetFrom, "2:5020/100.0"},
-      {"LOGFILE cut to 79", {"LOGFILE " + Path79 + "/binkd.log"}, &ReportSettings::logFile, Path79},
+      {"LOGFILE keeps its whole word", {"LOGFILE " + Path79 + "/binkd.log"},
+       &ReportSettings::logFile, Path79 + "/binkd.log"},
       {"SYSOP cut to 60", {"SYSOP " + std::string(70, 'n')}, &ReportSettings::sysop,
        std::string(60, 'n')},
       {"FROMNAME cut to 36", {"FROMNAME " + std::string(40, 'f')}, &ReportSettings::fromName,
@@ -136,8 +137,8 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
        "/var/spool/fido/in/"},
       {"PKTPATH host directory", {"PKTPATH /var/spool/fido/in"}, &ReportSettings::packetPath,
        "/var/spool/fido/in\\"},
-      {"PKTPATH of 79 characters gets no backslash", {"PKTPATH " + Path79},
-       &ReportSettings::packetPath, Path79},
+      {"PKTPATH of 79 characters gets its backslash", {"PKTPATH " + Path79},
+       &ReportSettings::packetPath, Path79 + "\\"},
       {"PKTPATH first wins", {"PK C:\\A", "PKTPATH C:\\B"}, &ReportSettings::packetPath, "C:\\A\\"},
       // Values at fixed positions.
       {"SUBJECT", {"SUBJECT Weekly traffic"}, &ReportSettings::subject, "Weekly traffic"},
@@ -152,6 +153,39 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
        &ReportSettings::origin, std::string(59, 'o')},
       {"SYSOP from character 6", {"SY Joe Bloggs"}, &ReportSettings::sysop, "e Bloggs"},
       {"FROMNAME from character 9", {"FROMN Stats Robot"}, &ReportSettings::fromName, "ats Robot"},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportSettings settings = settingsFrom(c.lines);
+    EXPECT_EQ(c.value, settings.*c.field);
+  }
+}
+
+// A path cut short names another file or directory: LOGFILE and PKTPATH
+// keep their whole word, up to what a 255-character line holds, and a
+// PKTPATH always gets its separator.
+TEST(ConfigurationLine, PathsKeepTheirWholeWord) {
+  const std::string log81 = "/srv/fido/" + std::string(59, 'l') + "/binkd.log.1";
+  const std::string path200 = "/srv/fido/" + std::string(190, 'p');
+  const FieldCase cases[] = {
+      {"LOGFILE of 81 characters", {"LOGFILE " + log81}, &ReportSettings::logFile, log81},
+      {"LOGFILE of 200 characters", {"LOGFILE " + path200}, &ReportSettings::logFile, path200},
+      {"LOGFILE filling the line", {"LOGFILE " + std::string(247, 'l')},
+       &ReportSettings::logFile, std::string(247, 'l')},
+      {"LOGFILE behind the shortest keyword", {"L " + std::string(252, 'l')},
+       &ReportSettings::logFile, std::string(252, 'l')},
+      {"LOGFILE past the line's 255 characters", {"LOGFILE " + std::string(300, 'l')},
+       &ReportSettings::logFile, std::string(247, 'l')},
+      {"PKTPATH of 80 characters", {"PKTPATH " + Path79 + "q"}, &ReportSettings::packetPath,
+       Path79 + "q\\"},
+      {"PKTPATH of 200 characters", {"PKTPATH " + path200}, &ReportSettings::packetPath,
+       path200 + "\\"},
+      {"PKTPATH of 200 characters ending in a slash", {"PKTPATH " + path200 + "/"},
+       &ReportSettings::packetPath, path200 + "/"},
+      {"PKTPATH filling the line", {"PKTPATH " + std::string(247, 'p')},
+       &ReportSettings::packetPath, std::string(247, 'p') + "\\"},
+      {"PKTPATH behind the shortest keyword", {"PK " + std::string(252, 'p')},
+       &ReportSettings::packetPath, std::string(252, 'p') + "\\"},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
