@@ -6,8 +6,9 @@
 //
 // The bytes are put in a memory file (memfd) that the reader opens by its
 // /proc path, as it would open any configuration file. Files that lack
-// LOGFILE or ADDRESS are never passed to readConfiguration: its fatal exit
-// would end the fuzzer.
+// LOGFILE or ADDRESS, or whose ADDRESS or PKTFROM is not usable in packet
+// mode, are never passed to readConfiguration: its fatal exit would end
+// the fuzzer.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -138,10 +139,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   applyConfigurationDefaults(&withDefaults);
   checkDefaults(stored, withDefaults);
 
+  // Packet mode carries both addresses cut at their domain; the cut value
+  // is a prefix of the value without '@'.
+  ReportSettings expected = withDefaults;
+  bool addressesUsable = true;
+  if (!expected.asciiOutput) {
+    for (Text* address : {&expected.address, &expected.packetFrom}) {
+      Text cut;
+      if (!usableAddress(*address, &cut)) addressesUsable = false;
+      check(address->compare(0, cut.size(), cut) == 0 && cut.find('@') == Text::npos,
+            "address cut elsewhere than at its first @");
+      *address = cut;
+    }
+  }
+
   // A file the reader accepts: the whole reader must come to the same.
-  if (!stored.logFile.empty() && (stored.asciiOutput || !stored.address.empty())) {
+  if (!stored.logFile.empty() && (stored.asciiOutput || (!stored.address.empty() && addressesUsable))) {
     const ReportSettings read = readConfiguration(memoryFile().path);
-    check(sameSettings(withDefaults, read), "readConfiguration differs from its lines");
+    check(sameSettings(expected, read), "readConfiguration differs from its lines");
     check(read.endOfLine == (withDefaults.asciiOutput ? "\r\n" : "\r"), "line end after reading");
     check(read.configurationPath == memoryFile().path, "configuration path");
   }

@@ -51,6 +51,38 @@ void setFirst(Text* field, std::string_view value, std::size_t maxLength) {
   if (field->empty()) *field = cutText(value, maxLength);
 }
 
+// The words of an address as the packet writer's address reader takes them
+// (analysis/address.h, which this layer cannot include): the zone is the
+// first word by ':', the net the second by '/' and ':', the node the
+// second by '.' and '/', the point the second by '.' and '@'.
+constexpr CharSet AddressZoneDelimiters = makeCharSet(":");
+constexpr CharSet AddressNetDelimiters = makeCharSet("/:");
+constexpr CharSet AddressNodeDelimiters = makeCharSet("./");
+constexpr CharSet AddressPointDelimiters = makeCharSet(".@");
+constexpr std::int32_t MaxAddressNumber = 65535;
+
+// 0..65535 as written: textToLong reads the word, and the number fits.
+bool fitsSixteenBits(std::string_view word) {
+  std::int32_t value = 0;
+  return textToLong(word, &value) && value >= 0 && value <= MaxAddressNumber;
+}
+
+// Written as a number, whether or not textToLong can read it: digits, or
+// '$' and hex digits, perhaps behind a sign. A point of 99999999999 is a
+// number too large, not a point that is no number.
+bool writtenAsNumber(std::string_view word) {
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  const bool hex = !word.empty() && word[0] == '$';
+  if (hex) word.remove_prefix(1);
+  if (word.empty()) return false;
+  for (const char c : word) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool hexLetter = (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    if (!digit && !(hex && hexLetter)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint16_t keywordCode(std::string_view word) {
@@ -133,6 +165,18 @@ void applyConfigurationDefaults(ReportSettings* settings) {
   s.endOfLine = s.asciiOutput ? "\r\n" : "\r";
 }
 
+bool usableAddress(std::string_view value, Text* address) {
+  const Text cut(value.substr(0, value.find('@')));
+  const bool nodeUsable = fitsSixteenBits(nthWordView(1, cut, AddressZoneDelimiters)) &&
+                          fitsSixteenBits(nthWordView(2, cut, AddressNetDelimiters)) &&
+                          fitsSixteenBits(nthWordView(2, cut, AddressNodeDelimiters));
+  const std::string_view point = nthWordView(2, cut, AddressPointDelimiters);
+  std::int32_t ignored = 0;
+  const bool pointIsNumber = textToLong(point, &ignored) || writtenAsNumber(point);
+  *address = cut;
+  return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
+}
+
 ReportSettings readConfiguration(std::string_view path) {
   TextFile file;
   int osError = 0;
@@ -155,5 +199,19 @@ ReportSettings readConfiguration(std::string_view path) {
     fatalExit("\"ADDRESS\" not defined in " + settings.configurationPath, ExitAddressNotDefined);
   }
   applyConfigurationDefaults(&settings);
+  // Checked after the defaults, so a PKTFROM taken from ADDRESS is the
+  // ADDRESS; ASCII mode writes neither.
+  if (!settings.asciiOutput) {
+    Text address;
+    if (!usableAddress(settings.address, &address)) {
+      fatalExit("\"ADDRESS\" not valid in " + settings.configurationPath, ExitAddressNotValid);
+    }
+    Text packetFrom;
+    if (!usableAddress(settings.packetFrom, &packetFrom)) {
+      fatalExit("\"PKTFROM\" not valid in " + settings.configurationPath, ExitAddressNotValid);
+    }
+    settings.address = address;
+    settings.packetFrom = packetFrom;
+  }
   return settings;
 }

@@ -194,6 +194,63 @@ TEST(ConfigurationLine, PathsKeepTheirWholeWord) {
   }
 }
 
+// ADDRESS and PKTFROM in packet mode: cut at the first '@', then usable
+// when zone, net, node (and a point written as a number) read as 0..65535
+// as written.
+TEST(UsableAddress, CutAtTheDomainAndNoNumberWrapped) {
+  struct Case {
+    const char* value;
+    bool usable;
+    const char* cut;
+  };
+  const Case cases[] = {
+      {.value = "2:5020/100", .usable = true, .cut = "2:5020/100"},
+      {.value = "2:5020/100.7", .usable = true, .cut = "2:5020/100.7"},
+      // binkd's notation: the domain goes.
+      {.value = "2:5020/100@fidonet", .usable = true, .cut = "2:5020/100"},
+      {.value = "2:5020/100.7@fidonet", .usable = true, .cut = "2:5020/100.7"},
+      {.value = "2:5020/100@", .usable = true, .cut = "2:5020/100"},
+      {.value = "2:5020/100@fido@net", .usable = true, .cut = "2:5020/100"},
+      {.value = "@fidonet", .usable = false, .cut = ""},
+      {.value = "@2:5020/100", .usable = false, .cut = ""},
+      // The edges of 16 bits, as written.
+      {.value = "65535:65535/65535.65535", .usable = true, .cut = "65535:65535/65535.65535"},
+      {.value = "0:0/0.0", .usable = true, .cut = "0:0/0.0"},
+      {.value = "2:70000/1", .usable = false, .cut = "2:70000/1"},
+      {.value = "65536:5020/100", .usable = false, .cut = "65536:5020/100"},
+      {.value = "2:65536/100", .usable = false, .cut = "2:65536/100"},
+      {.value = "2:5020/65536", .usable = false, .cut = "2:5020/65536"},
+      {.value = "2:5020/99999", .usable = false, .cut = "2:5020/99999"},
+      {.value = "2:5020/1000000", .usable = false, .cut = "2:5020/1000000"},
+      {.value = "2:5020/100.65536", .usable = false, .cut = "2:5020/100.65536"},
+      {.value = "2:5020/100.70000@fidonet", .usable = false, .cut = "2:5020/100.70000"},
+      {.value = "2:5020/100.99999999999", .usable = false, .cut = "2:5020/100.99999999999"},
+      {.value = "2:-1/100", .usable = false, .cut = "2:-1/100"},
+      {.value = "2:5020/100.-1", .usable = false, .cut = "2:5020/100.-1"},
+      // Hexadecimal numbers read as the packet writer reads them.
+      {.value = "2:$139C/100", .usable = true, .cut = "2:$139C/100"},
+      {.value = "2:$10000/100", .usable = false, .cut = "2:$10000/100"},
+      {.value = "2:5020/100.$1FFFFFFFF", .usable = false, .cut = "2:5020/100.$1FFFFFFFF"},
+      // Missing or wrong parts.
+      {.value = "2:5020", .usable = false, .cut = "2:5020"},
+      {.value = "2:5020/", .usable = false, .cut = "2:5020/"},
+      {.value = "5020/100", .usable = false, .cut = "5020/100"},
+      {.value = "2:5020/100x", .usable = false, .cut = "2:5020/100x"},
+      {.value = "fidonet", .usable = false, .cut = "fidonet"},
+      {.value = "", .usable = false, .cut = ""},
+      // A point that is no number counts as 0, as in the log; the text
+      // stays as written.
+      {.value = "2:5020/100.x", .usable = true, .cut = "2:5020/100.x"},
+      {.value = "2:5020/100.", .usable = true, .cut = "2:5020/100."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Text cut = "before";
+    EXPECT_EQ(c.usable, usableAddress(c.value, &cut));
+    EXPECT_EQ(c.cut, cut);
+  }
+}
+
 TEST(ConfigurationLine, AsciiOut) {
   EXPECT_FALSE(settingsFrom({"LOGFILE x"}).asciiOutput);
   EXPECT_TRUE(settingsFrom({"ASCIIOUT"}).asciiOutput);
@@ -329,6 +386,65 @@ TEST_F(ConfigurationFile, FatalEnds) {
           std::_Exit(0);
         },
         testing::ExitedWithCode(c.exitCode), "not defined in");
+  }
+}
+
+// Packet mode uses the addresses cut at their domain; ASCII mode writes
+// neither and keeps them as typed.
+TEST_F(ConfigurationFile, AddressesWithoutTheirDomain) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* address;
+    const char* packetFrom;
+  };
+  const Case cases[] = {
+      {"ADDRESS with a domain, PKTFROM its default",
+       "LOGFILE x\nADDRESS 2:5020/100@fidonet\n", "2:5020/100", "2:5020/100"},
+      {"both with a domain", "LOGFILE x\nADDRESS 2:5020/100@fidonet\nPKTFROM 2:5020/100.7@fidonet\n",
+       "2:5020/100", "2:5020/100.7"},
+      {"ASCII mode keeps them", "LOGFILE x\nASCIIOUT\nADDRESS 2:70000/1@fidonet\n",
+       "2:70000/1@fidonet", "2:70000/1@fidonet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportSettings s = readConfiguration(write(c.bytes));
+    EXPECT_EQ(c.address, s.address);
+    EXPECT_EQ(c.packetFrom, s.packetFrom);
+  }
+}
+
+// After the checks for LOGFILE and ADDRESS: ADDRESS first, then PKTFROM,
+// each named in its message with the path as typed.
+TEST_F(ConfigurationFile, AddressNotValid) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ADDRESS wrapped", "LOGFILE x\nADDRESS 2:70000/1\n", ExitAddressNotValid,
+       "\"ADDRESS\" not valid in "},
+      {"ADDRESS without node", "LOGFILE x\nADDRESS 2:5020@fidonet\n", ExitAddressNotValid,
+       "\"ADDRESS\" not valid in "},
+      {"PKTFROM point wrapped", "LOGFILE x\nADDRESS 2:5020/100\nPKTFROM 2:5020/100.65536\n",
+       ExitAddressNotValid, "\"PKTFROM\" not valid in "},
+      {"both not valid: ADDRESS first", "LOGFILE x\nADDRESS fidonet\nPKTFROM 2:5020\n",
+       ExitAddressNotValid, "\"ADDRESS\" not valid in "},
+      {"no LOGFILE goes first", "ADDRESS 2:70000/1\n", ExitLogFileNotDefined,
+       "\"LOGFILE\" not defined in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(c.bytes);
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          (void)readConfiguration(path);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(c.exitCode), c.message + path);
   }
 }
 

@@ -284,6 +284,40 @@ TEST_F(PacketTest, SerialFollowsTheBody) {
   EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
 }
 
+// What the configuration accepts as an address (usableAddress) the packet
+// writer reads into exactly the numbers written: binkd's domain is gone,
+// nothing wrapped, and a point that is no number is 0.
+TEST_F(PacketTest, UsableAddressesReachThePacketAsWritten) {
+  struct Case {
+    const char* value;
+    std::uint16_t zone, net, node, point;
+  };
+  const Case cases[] = {
+      {.value = "2:5020/100@fidonet", .zone = 2, .net = 5020, .node = 100, .point = 0},
+      {.value = "2:5020/100.7@fidonet", .zone = 2, .net = 5020, .node = 100, .point = 7},
+      {.value = "65535:65535/65535.65535", .zone = 65535, .net = 65535, .node = 65535, .point = 65535},
+      {.value = "0:0/0", .zone = 0, .net = 0, .node = 0, .point = 0},
+      {.value = "1:234/5.x", .zone = 1, .net = 234, .node = 5, .point = 0},
+      {.value = "2:$139C/100", .zone = 2, .net = 5020, .node = 100, .point = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Text address;
+    ASSERT_TRUE(usableAddress(c.value, &address));
+    settings.address = address;
+    settings.packetFrom = address;
+    const PacketHeader h = buildHeaders(settings, {1999, 3, 9}, {18, 59, 59}, 0).packet;
+    EXPECT_EQ(c.zone, h.destZone);
+    EXPECT_EQ(c.net, h.destNet);
+    EXPECT_EQ(c.node, h.destNode);
+    EXPECT_EQ(c.point, h.destPoint);
+    EXPECT_EQ(c.zone, h.origZone);
+    EXPECT_EQ(c.net, h.origNet);
+    EXPECT_EQ(c.node, h.origNode);
+    EXPECT_EQ(c.point, h.origPoint);
+  }
+}
+
 // Month 1..12 of the clock is stored as 0..11, little-endian.
 TEST_F(PacketTest, MonthCountsFromZero) {
   for (std::uint16_t month = 1; month <= 12; ++month) {
