@@ -6,8 +6,9 @@
 //
 // The bytes are put in a memory file (memfd) that the reader opens by its
 // /proc path, as it would open any configuration file. Files that lack
-// LOGFILE or ADDRESS are never passed to readConfiguration: its fatal exit
-// would end the fuzzer.
+// LOGFILE or ADDRESS, or whose ADDRESS or PKTFROM is not usable in packet
+// mode, are never passed to readConfiguration: its fatal exit would end
+// the fuzzer.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -71,15 +72,19 @@ void checkTrimmed(std::string_view value, std::size_t maxLength, bool trimmedAtE
   if (trimmedAtEnd) check(!isBlankCode(value.back()), what);
 }
 
+// The longest word a line holds: its 255 characters less a one-letter
+// keyword and a blank. The two paths keep their whole word.
+constexpr std::size_t MaxWordLength = MaxTextLength - 2;
+
 void checkStoredValues(const ReportSettings& s) {
-  checkWord(s.logFile, 79, "LOGFILE value");
+  checkWord(s.logFile, MaxWordLength, "LOGFILE value");
   checkWord(s.address, 23, "ADDRESS value");
   checkWord(s.packetFrom, 23, "PKTFROM value");
   checkWord(s.areaName, 60, "AREANAME value");
   check(!hasLowerCase(s.areaName), "AREANAME not upper-cased");
-  checkWord(s.packetPath, 79, "PKTPATH value");
-  // Below the limit a stored path always ends in a path delimiter.
-  if (!s.packetPath.empty() && s.packetPath.size() < 79) {
+  // The word and its delimiter ("PK" is the shortest keyword that gives it).
+  checkWord(s.packetPath, MaxWordLength, "PKTPATH value");
+  if (!s.packetPath.empty()) {
     check(inSet(PathDelimiters, s.packetPath.back()), "PKTPATH without its delimiter");
   }
   check(s.options.size() <= 10, "OPTIONS too long");
@@ -99,7 +104,7 @@ void checkDefaults(const ReportSettings& before, const ReportSettings& s) {
   check(s.packetFrom == (before.packetFrom.empty() ? before.address : before.packetFrom),
         "PKTFROM default");
   check(s.isNetmail == s.areaName.empty(), "netmail flag");
-  check(s.subject.size() <= 72 && s.origin.size() <= 60 && s.packetPath.size() <= 79,
+  check(s.subject.size() <= 72 && s.origin.size() <= 60 && s.packetPath.size() <= MaxWordLength,
         "a default too long");
   check(s.endOfLine == (s.asciiOutput ? "\r\n" : "\r"), "line end");
 }
@@ -134,10 +139,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   applyConfigurationDefaults(&withDefaults);
   checkDefaults(stored, withDefaults);
 
+  // Packet mode carries both addresses cut at their domain; the cut value
+  // is a prefix of the value without '@'.
+  ReportSettings expected = withDefaults;
+  bool addressesUsable = true;
+  if (!expected.asciiOutput) {
+    for (Text* address : {&expected.address, &expected.packetFrom}) {
+      Text cut;
+      if (!usableAddress(*address, &cut)) addressesUsable = false;
+      check(address->compare(0, cut.size(), cut) == 0 && cut.find('@') == Text::npos,
+            "address cut elsewhere than at its first @");
+      *address = cut;
+    }
+  }
+
   // A file the reader accepts: the whole reader must come to the same.
-  if (!stored.logFile.empty() && (stored.asciiOutput || !stored.address.empty())) {
+  if (!stored.logFile.empty() && (stored.asciiOutput || (!stored.address.empty() && addressesUsable))) {
     const ReportSettings read = readConfiguration(memoryFile().path);
-    check(sameSettings(withDefaults, read), "readConfiguration differs from its lines");
+    check(sameSettings(expected, read), "readConfiguration differs from its lines");
     check(read.endOfLine == (withDefaults.asciiOutput ? "\r\n" : "\r"), "line end after reading");
     check(read.configurationPath == memoryFile().path, "configuration path");
   }

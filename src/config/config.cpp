@@ -21,10 +21,9 @@ enum KeywordCode : std::uint16_t {
   KeywordFromName = 116,
 };
 
-// Field lengths of ReportSettings.
-constexpr std::size_t LogFileLength = 79;
+// Field lengths of ReportSettings. LOGFILE and PKTPATH have none: they keep
+// their whole word, since a path cut short names another file or directory.
 constexpr std::size_t OptionsLength = 10;
-constexpr std::size_t PacketPathLength = 79;
 constexpr std::size_t PacketFromLength = 23;
 constexpr std::size_t FromNameLength = 36;
 constexpr std::size_t SubjectLength = 72;
@@ -50,6 +49,38 @@ std::string_view lineRest(std::string_view line, std::size_t first) {
 // First wins: a field that already holds a value keeps it.
 void setFirst(Text* field, std::string_view value, std::size_t maxLength) {
   if (field->empty()) *field = cutText(value, maxLength);
+}
+
+// The words of an address as the packet writer's address reader takes them
+// (analysis/address.h, which this layer cannot include): the zone is the
+// first word by ':', the net the second by '/' and ':', the node the
+// second by '.' and '/', the point the second by '.' and '@'.
+constexpr CharSet AddressZoneDelimiters = makeCharSet(":");
+constexpr CharSet AddressNetDelimiters = makeCharSet("/:");
+constexpr CharSet AddressNodeDelimiters = makeCharSet("./");
+constexpr CharSet AddressPointDelimiters = makeCharSet(".@");
+constexpr std::int32_t MaxAddressNumber = 65535;
+
+// 0..65535 as written: textToLong reads the word, and the number fits.
+bool fitsSixteenBits(std::string_view word) {
+  std::int32_t value = 0;
+  return textToLong(word, &value) && value >= 0 && value <= MaxAddressNumber;
+}
+
+// Written as a number, whether or not textToLong can read it: digits, or
+// '$' and hex digits, perhaps behind a sign. A point of 99999999999 is a
+// number too large, not a point that is no number.
+bool writtenAsNumber(std::string_view word) {
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  const bool hex = !word.empty() && word[0] == '$';
+  if (hex) word.remove_prefix(1);
+  if (word.empty()) return false;
+  for (const char c : word) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool hexLetter = (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    if (!digit && !(hex && hexLetter)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,13 +119,12 @@ void applyConfigurationLine(std::string_view rawLine, ReportSettings* settings) 
       setFirst(&s.address, word2, AddressLength);
       break;
     case KeywordLogFile:
-      setFirst(&s.logFile, word2, LogFileLength);
+      if (s.logFile.empty()) s.logFile = word2;
       break;
     case KeywordPacketPath:
-      if (s.packetPath.empty()) {
-        s.packetPath = cutText(word2, PacketPathLength);
-        if (!s.packetPath.empty()) s.packetPath = cutText(addBackslash(s.packetPath), PacketPathLength);
-      }
+      // The word is at most 252 characters (the line's 255 less "PK" and a
+      // blank), so addBackslash always has room for the separator.
+      if (s.packetPath.empty()) s.packetPath = addBackslash(word2);
       break;
     case KeywordPacketFrom:
       setFirst(&s.packetFrom, word2, PacketFromLength);
@@ -135,6 +165,18 @@ void applyConfigurationDefaults(ReportSettings* settings) {
   s.endOfLine = s.asciiOutput ? "\r\n" : "\r";
 }
 
+bool usableAddress(std::string_view value, Text* address) {
+  const Text cut(value.substr(0, value.find('@')));
+  const bool nodeUsable = fitsSixteenBits(nthWordView(1, cut, AddressZoneDelimiters)) &&
+                          fitsSixteenBits(nthWordView(2, cut, AddressNetDelimiters)) &&
+                          fitsSixteenBits(nthWordView(2, cut, AddressNodeDelimiters));
+  const std::string_view point = nthWordView(2, cut, AddressPointDelimiters);
+  std::int32_t ignored = 0;
+  const bool pointIsNumber = textToLong(point, &ignored) || writtenAsNumber(point);
+  *address = cut;
+  return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
+}
+
 ReportSettings readConfiguration(std::string_view path) {
   TextFile file;
   int osError = 0;
@@ -157,5 +199,19 @@ ReportSettings readConfiguration(std::string_view path) {
     fatalExit("\"ADDRESS\" not defined in " + settings.configurationPath, ExitAddressNotDefined);
   }
   applyConfigurationDefaults(&settings);
+  // Checked after the defaults, so a PKTFROM taken from ADDRESS is the
+  // ADDRESS; ASCII mode writes neither.
+  if (!settings.asciiOutput) {
+    Text address;
+    if (!usableAddress(settings.address, &address)) {
+      fatalExit("\"ADDRESS\" not valid in " + settings.configurationPath, ExitAddressNotValid);
+    }
+    Text packetFrom;
+    if (!usableAddress(settings.packetFrom, &packetFrom)) {
+      fatalExit("\"PKTFROM\" not valid in " + settings.configurationPath, ExitAddressNotValid);
+    }
+    settings.address = address;
+    settings.packetFrom = packetFrom;
+  }
   return settings;
 }

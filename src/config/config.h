@@ -8,9 +8,9 @@
 
 // Everything the run was told; made by readConfiguration, read-only after.
 struct ReportSettings {
-  Text logFile;          // LOGFILE, max 79; must not be empty
+  Text logFile;          // LOGFILE, the whole word; must not be empty
   Text options;          // OPTIONS, max 10; table letters, default "S"
-  Text packetPath;       // PKTPATH, max 79; ends in a path delimiter, default ".\"
+  Text packetPath;       // PKTPATH, the whole word; ends in a path delimiter, default ".\"
   Text packetFrom;       // PKTFROM, max 23; default address
   Text fromName;         // FROMNAME, max 36
   Text subject;          // SUBJECT, max 72; default "File <log name> statistic"
@@ -30,10 +30,22 @@ inline constexpr std::string_view PrimaryKeywords =
 inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME ";
 inline constexpr std::string_view DefaultProgramName = "voQL";
 
-// The settings the file at path (as typed) gives, with their defaults; ends
-// the run through fatalExit with code 2 (cannot be opened), 3 (no LOGFILE)
-// or 4 (packet mode without ADDRESS).
+// The settings the file at path (as typed) gives, with their defaults; in
+// packet mode ADDRESS and PKTFROM hold their usableAddress. Ends the run
+// through fatalExit with code 2 (cannot be opened), 3 (no LOGFILE) or 4
+// (packet mode without ADDRESS, or with an ADDRESS, then a PKTFROM, that
+// is not usable).
 ReportSettings readConfiguration(std::string_view path);
+
+// The address a packet can carry, from an ADDRESS or PKTFROM value. The
+// value cut at its first '@' goes to *address, also on failure: binkd
+// writes 2:5020/100@fidonet, sysops copy it, and the packet has no place
+// for a domain. True when the cut value reads as zone:net/node[.point] the
+// way the packet writer reads it, with zone, net, node and a numeric point
+// each 0..65535 as written: the packet holds 16-bit numbers, and 2:70000/1
+// would silently go out as 2:4464/1. A point that is no number counts as
+// 0 there, as it does for the log's addresses.
+[[nodiscard]] bool usableAddress(std::string_view value, Text* address);
 
 // Position (from 1) of the word's first occurrence in PrimaryKeywords, else
 // 100 + its position in SecondaryKeywords, else 0 (also for an empty word).

@@ -22,6 +22,7 @@ inline constexpr int ExitUsage = 1;
 inline constexpr int ExitConfigNotFound = 2;
 inline constexpr int ExitLogFileNotDefined = 3;
 inline constexpr int ExitAddressNotDefined = 4;
+inline constexpr int ExitAddressNotValid = 4;  // ADDRESS or PKTFROM, packet mode
 inline constexpr int ExitLogNotFound = 6;
 // The ASCII report would take the place of the log or the configuration.
 inline constexpr int ExitReportIsAnInput = 7;

@@ -40,7 +40,7 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
   Text name(packetPath);
   name += nthWord(1, fileNamePart(configPath), BaseNameDelimiters);
   name += ".VQL";
-  return cutText(name);
+  return name;
 }
 
 Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
@@ -48,7 +48,7 @@ Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
   Text name(packetPath);
   name += hexLong(seconds);
   name += extension;
-  return cutText(name);
+  return name;
 }
 
 void writeReport(const ReportSettings& settings, const LogStatistics& statistics) {

@@ -9,6 +9,8 @@
 #include "config/config.h"
 #include "text/text.h"
 
+// The output names are never cut, even past 255 characters: a cut name
+// would lose the file name or put the file into another directory.
 // packetPath + base name of the configuration file (up to its first dot) + ".VQL".
 Text asciiReportName(std::string_view packetPath, std::string_view configPath);
 // packetPath + hexLong(seconds) + extension (".VQL" or ".PKT").

@@ -5,6 +5,7 @@
 
 #include "analysis/address.h"
 #include "console/console.h"
+#include "text/crc32.h"
 #include "text/time_stamp.h"
 
 namespace {
@@ -47,6 +48,10 @@ void writeKludgeLine(ReportText* text, std::string_view kludge) {
 }
 
 }  // namespace
+
+std::uint32_t messageSerial(std::uint32_t seconds, std::string_view body) {
+  return seconds ^ crc32(body);
+}
 
 PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,
                            const LocalTime& time, std::uint32_t serial) {

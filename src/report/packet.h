@@ -42,6 +42,14 @@ struct PacketHeaders {
   std::uint32_t serial = 0;
 };
 
+// The MSGID serial of a report: the clock's seconds XOR the CRC-32 of the
+// body exactly as the packet holds it (heading and tables). The seconds
+// alone gave two different reports made in one second, or on 29 February
+// and 1 March (one day on the program's calendar), the same MSGID, and a
+// tosser's dupe check dropped the second; the same report made twice in
+// one second keeps one MSGID, as a true duplicate should.
+std::uint32_t messageSerial(std::uint32_t seconds, std::string_view body);
+
 // Both headers from the settings, the clock reading and the serial.
 PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,
                            const LocalTime& time, std::uint32_t serial);

@@ -79,7 +79,8 @@ void writePacketReport(const ReportSettings& settings, std::string_view body) {
   // so the three agree even when the clock passes midnight in between.
   const LocalDate date = readLocalDate();
   const LocalTime time = readLocalTime();
-  const PacketHeaders headers = buildHeaders(settings, date, time, unixSecondsAt(date, time));
+  const PacketHeaders headers =
+      buildHeaders(settings, date, time, messageSerial(unixSecondsAt(date, time), body));
   writeOutputFile(&file, packetBytes(settings, headers, body));
   // A failed write or close has ended the run above, leaving the incomplete
   // packet under its ".VQL" name where no tosser picks it up.

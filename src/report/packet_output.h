@@ -7,6 +7,7 @@
 #include "config/config.h"
 
 // Creates, writes, closes and renames the packet holding the report body
-// (made with the packet's line end); bounded retries, after which the run
+// (made with the packet's line end); its MSGID serial is messageSerial of
+// the clock's seconds and the body. Bounded retries, after which the run
 // ends through the I/O error report naming what is left.
 void writePacketReport(const ReportSettings& settings, std::string_view body);

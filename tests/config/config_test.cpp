@@ -112,7 +112,8 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
       {"ADDRESS cut to 23", {"ADDRESS 2:5020/100.1@fidonet.example"}, &ReportSettings::address,
        "2:5020/100.1@fidonet.ex"},
       {"PKTFROM", {"PKTF 2:5020/100.0"}, &ReportSettings::packetFrom, "2:5020/100.0"},
-      {"LOGFILE cut to 79", {"LOGFILE " + Path79 + "/binkd.log"}, &ReportSettings::logFile, Path79},
+      {"LOGFILE keeps its whole word", {"LOGFILE " + Path79 + "/binkd.log"},
+       &ReportSettings::logFile, Path79 + "/binkd.log"},
       {"SYSOP cut to 60", {"SYSOP " + std::string(70, 'n')}, &ReportSettings::sysop,
        std::string(60, 'n')},
       {"FROMNAME cut to 36", {"FROMNAME " + std::string(40, 'f')}, &ReportSettings::fromName,
@@ -136,8 +137,8 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
        "/var/spool/fido/in/"},
       {"PKTPATH host directory", {"PKTPATH /var/spool/fido/in"}, &ReportSettings::packetPath,
        "/var/spool/fido/in\\"},
-      {"PKTPATH of 79 characters gets no backslash", {"PKTPATH " + Path79},
-       &ReportSettings::packetPath, Path79},
+      {"PKTPATH of 79 characters gets its backslash", {"PKTPATH " + Path79},
+       &ReportSettings::packetPath, Path79 + "\\"},
       {"PKTPATH first wins", {"PK C:\\A", "PKTPATH C:\\B"}, &ReportSettings::packetPath, "C:\\A\\"},
       // Values at fixed positions.
       {"SUBJECT", {"SUBJECT Weekly traffic"}, &ReportSettings::subject, "Weekly traffic"},
@@ -157,6 +158,96 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
     SCOPED_TRACE(c.name);
     const ReportSettings settings = settingsFrom(c.lines);
     EXPECT_EQ(c.value, settings.*c.field);
+  }
+}
+
+// A path cut short names another file or directory: LOGFILE and PKTPATH
+// keep their whole word, up to what a 255-character line holds, and a
+// PKTPATH always gets its separator.
+TEST(ConfigurationLine, PathsKeepTheirWholeWord) {
+  const std::string log81 = "/srv/fido/" + std::string(59, 'l') + "/binkd.log.1";
+  const std::string path200 = "/srv/fido/" + std::string(190, 'p');
+  const FieldCase cases[] = {
+      {"LOGFILE of 81 characters", {"LOGFILE " + log81}, &ReportSettings::logFile, log81},
+      {"LOGFILE of 200 characters", {"LOGFILE " + path200}, &ReportSettings::logFile, path200},
+      {"LOGFILE filling the line", {"LOGFILE " + std::string(247, 'l')},
+       &ReportSettings::logFile, std::string(247, 'l')},
+      {"LOGFILE behind the shortest keyword", {"L " + std::string(252, 'l')},
+       &ReportSettings::logFile, std::string(252, 'l')},
+      {"LOGFILE past the line's 255 characters", {"LOGFILE " + std::string(300, 'l')},
+       &ReportSettings::logFile, std::string(247, 'l')},
+      {"PKTPATH of 80 characters", {"PKTPATH " + Path79 + "q"}, &ReportSettings::packetPath,
+       Path79 + "q\\"},
+      {"PKTPATH of 200 characters", {"PKTPATH " + path200}, &ReportSettings::packetPath,
+       path200 + "\\"},
+      {"PKTPATH of 200 characters ending in a slash", {"PKTPATH " + path200 + "/"},
+       &ReportSettings::packetPath, path200 + "/"},
+      {"PKTPATH filling the line", {"PKTPATH " + std::string(247, 'p')},
+       &ReportSettings::packetPath, std::string(247, 'p') + "\\"},
+      {"PKTPATH behind the shortest keyword", {"PK " + std::string(252, 'p')},
+       &ReportSettings::packetPath, std::string(252, 'p') + "\\"},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportSettings settings = settingsFrom(c.lines);
+    EXPECT_EQ(c.value, settings.*c.field);
+  }
+}
+
+// ADDRESS and PKTFROM in packet mode: cut at the first '@', then usable
+// when zone, net, node (and a point written as a number) read as 0..65535
+// as written.
+TEST(UsableAddress, CutAtTheDomainAndNoNumberWrapped) {
+  struct Case {
+    const char* value;
+    bool usable;
+    const char* cut;
+  };
+  const Case cases[] = {
+      {.value = "2:5020/100", .usable = true, .cut = "2:5020/100"},
+      {.value = "2:5020/100.7", .usable = true, .cut = "2:5020/100.7"},
+      // binkd's notation: the domain goes.
+      {.value = "2:5020/100@fidonet", .usable = true, .cut = "2:5020/100"},
+      {.value = "2:5020/100.7@fidonet", .usable = true, .cut = "2:5020/100.7"},
+      {.value = "2:5020/100@", .usable = true, .cut = "2:5020/100"},
+      {.value = "2:5020/100@fido@net", .usable = true, .cut = "2:5020/100"},
+      {.value = "@fidonet", .usable = false, .cut = ""},
+      {.value = "@2:5020/100", .usable = false, .cut = ""},
+      // The edges of 16 bits, as written.
+      {.value = "65535:65535/65535.65535", .usable = true, .cut = "65535:65535/65535.65535"},
+      {.value = "0:0/0.0", .usable = true, .cut = "0:0/0.0"},
+      {.value = "2:70000/1", .usable = false, .cut = "2:70000/1"},
+      {.value = "65536:5020/100", .usable = false, .cut = "65536:5020/100"},
+      {.value = "2:65536/100", .usable = false, .cut = "2:65536/100"},
+      {.value = "2:5020/65536", .usable = false, .cut = "2:5020/65536"},
+      {.value = "2:5020/99999", .usable = false, .cut = "2:5020/99999"},
+      {.value = "2:5020/1000000", .usable = false, .cut = "2:5020/1000000"},
+      {.value = "2:5020/100.65536", .usable = false, .cut = "2:5020/100.65536"},
+      {.value = "2:5020/100.70000@fidonet", .usable = false, .cut = "2:5020/100.70000"},
+      {.value = "2:5020/100.99999999999", .usable = false, .cut = "2:5020/100.99999999999"},
+      {.value = "2:-1/100", .usable = false, .cut = "2:-1/100"},
+      {.value = "2:5020/100.-1", .usable = false, .cut = "2:5020/100.-1"},
+      // Hexadecimal numbers read as the packet writer reads them.
+      {.value = "2:$139C/100", .usable = true, .cut = "2:$139C/100"},
+      {.value = "2:$10000/100", .usable = false, .cut = "2:$10000/100"},
+      {.value = "2:5020/100.$1FFFFFFFF", .usable = false, .cut = "2:5020/100.$1FFFFFFFF"},
+      // Missing or wrong parts.
+      {.value = "2:5020", .usable = false, .cut = "2:5020"},
+      {.value = "2:5020/", .usable = false, .cut = "2:5020/"},
+      {.value = "5020/100", .usable = false, .cut = "5020/100"},
+      {.value = "2:5020/100x", .usable = false, .cut = "2:5020/100x"},
+      {.value = "fidonet", .usable = false, .cut = "fidonet"},
+      {.value = "", .usable = false, .cut = ""},
+      // A point that is no number counts as 0, as in the log; the text
+      // stays as written.
+      {.value = "2:5020/100.x", .usable = true, .cut = "2:5020/100.x"},
+      {.value = "2:5020/100.", .usable = true, .cut = "2:5020/100."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Text cut = "before";
+    EXPECT_EQ(c.usable, usableAddress(c.value, &cut));
+    EXPECT_EQ(c.cut, cut);
   }
 }
 
@@ -295,6 +386,65 @@ TEST_F(ConfigurationFile, FatalEnds) {
           std::_Exit(0);
         },
         testing::ExitedWithCode(c.exitCode), "not defined in");
+  }
+}
+
+// Packet mode uses the addresses cut at their domain; ASCII mode writes
+// neither and keeps them as typed.
+TEST_F(ConfigurationFile, AddressesWithoutTheirDomain) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* address;
+    const char* packetFrom;
+  };
+  const Case cases[] = {
+      {"ADDRESS with a domain, PKTFROM its default",
+       "LOGFILE x\nADDRESS 2:5020/100@fidonet\n", "2:5020/100", "2:5020/100"},
+      {"both with a domain", "LOGFILE x\nADDRESS 2:5020/100@fidonet\nPKTFROM 2:5020/100.7@fidonet\n",
+       "2:5020/100", "2:5020/100.7"},
+      {"ASCII mode keeps them", "LOGFILE x\nASCIIOUT\nADDRESS 2:70000/1@fidonet\n",
+       "2:70000/1@fidonet", "2:70000/1@fidonet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportSettings s = readConfiguration(write(c.bytes));
+    EXPECT_EQ(c.address, s.address);
+    EXPECT_EQ(c.packetFrom, s.packetFrom);
+  }
+}
+
+// After the checks for LOGFILE and ADDRESS: ADDRESS first, then PKTFROM,
+// each named in its message with the path as typed.
+TEST_F(ConfigurationFile, AddressNotValid) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ADDRESS wrapped", "LOGFILE x\nADDRESS 2:70000/1\n", ExitAddressNotValid,
+       "\"ADDRESS\" not valid in "},
+      {"ADDRESS without node", "LOGFILE x\nADDRESS 2:5020@fidonet\n", ExitAddressNotValid,
+       "\"ADDRESS\" not valid in "},
+      {"PKTFROM point wrapped", "LOGFILE x\nADDRESS 2:5020/100\nPKTFROM 2:5020/100.65536\n",
+       ExitAddressNotValid, "\"PKTFROM\" not valid in "},
+      {"both not valid: ADDRESS first", "LOGFILE x\nADDRESS fidonet\nPKTFROM 2:5020\n",
+       ExitAddressNotValid, "\"ADDRESS\" not valid in "},
+      {"no LOGFILE goes first", "ADDRESS 2:70000/1\n", ExitLogFileNotDefined,
+       "\"LOGFILE\" not defined in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(c.bytes);
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          (void)readConfiguration(path);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(c.exitCode), c.message + path);
   }
 }
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/crashmail_support.h"
 #include "e2e/e2e_support.h"
+#include "text/crc32.h"
 
 namespace {
 
-// FixedClock is 921092399 = 0x36E6C12F: the packet's first name and the
-// MSGID serial.
+// FixedClock is 921092399 = 0x36E6C12F: the packet's first name, and the
+// MSGID serial XOR the CRC-32 of the report body.
 constexpr const char* FixedPacketName = "36E6C12F.PKT";
-constexpr const char* FixedSerial = "36E6C12F";
 
 struct TossCase {
   const char* name;
@@ -96,53 +97,9 @@ const TossCase TossCases[] = {
 
 void PrintTo(const TossCase& c, std::ostream* out) { *out << c.name; }
 
-// A *.MSG message: the fixed 190-byte header and the text behind it.
-struct StoredMessage {
-  std::string fromName, toName, subject, date, text;
-};
-
-std::string zeroTerminated(const std::string& bytes, std::size_t offset, std::size_t size) {
-  const std::string field = bytes.substr(offset, size);
-  return field.substr(0, field.find('\0'));
-}
-
-StoredMessage readStoredMessage(const std::filesystem::path& path) {
-  const std::string bytes = readFileBytes(path);
-  StoredMessage message;
-  if (bytes.size() < 190) return message;
-  message.fromName = zeroTerminated(bytes, 0, 36);
-  message.toName = zeroTerminated(bytes, 36, 36);
-  message.subject = zeroTerminated(bytes, 72, 72);
-  message.date = zeroTerminated(bytes, 144, 20);
-  message.text = zeroTerminated(bytes, 190, bytes.size() - 190);
-  return message;
-}
-
-// The *.msg files of a directory that hold a message of ours.
-std::vector<std::filesystem::path> messagesOfOurs(const std::filesystem::path& dir) {
-  std::vector<std::filesystem::path> found;
-  if (!std::filesystem::exists(dir)) return found;
-  for (const std::string& name : listDirectory(dir)) {
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".msg") continue;
-    if (readFileBytes(dir / name).find("\x01PID: voQL") != std::string::npos) {
-      found.push_back(dir / name);
-    }
-  }
-  return found;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += name + " ";
-  return out;
-}
-
 class CrashmailToss : public testing::TestWithParam<std::tuple<Flavour, TossCase>> {
  protected:
-  std::string crashmailLog() const {
-    const std::filesystem::path log = dir / "crashmail.log";
-    return std::filesystem::exists(log) ? readFileBytes(log) : "(no crashmail log)";
-  }
+  std::string crashmailLog() const { return ::crashmailLog(dir.path()); }
 
   TempDir dir;
 };
@@ -151,10 +108,11 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   const auto& [flavour, c] = GetParam();
   const std::string label = flavourLabel(flavour);
   const std::filesystem::path inbound = dir / "inbound";
-  for (const char* sub :
-       {"inbound", "outbound", "temp", "createpkt", "packets", "netmail", "bad", "echo"}) {
-    std::filesystem::create_directories(dir / sub);
-  }
+  // The tosser knows the packet's origin as a link with no packet password,
+  // has the destination as its own address, and lists the origin in the
+  // echo area.
+  const std::string origin = *c.packetFrom != '\0' ? c.packetFrom : c.address;
+  writeCrashmailSetUp(dir.path(), c.address, origin);
   writeFile(dir / "binkd.log", BinkdLog);
 
   std::string config = "LOGFILE " + (dir / "binkd.log").string() + "\r\n";
@@ -180,6 +138,9 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   // The tosser consumes the echomail lines it acts on (AREA, SEEN-BY), so
   // they are checked in the packet.
   const std::string packet = readFileBytes(inbound / FixedPacketName);
+  const std::string body = packetReportBody(packet);
+  ASSERT_FALSE(body.empty()) << "no report body in the packet";
+  const std::string serial = hexName(FixedSeconds ^ crc32(body), "");
   // The header's date from the same frozen clock: 1999, March as 2, 9, 18:59:59.
   EXPECT_EQ(std::string("\xCF\x07\x02\x00\x09\x00\x12\x00\x3B\x00\x3B\x00", 12),
             packet.substr(PacketYearOffset, PacketBaudOffset - PacketYearOffset));
@@ -193,36 +154,7 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
     EXPECT_EQ(std::string::npos, packet.find("SEEN-BY:"));
   }
 
-  // The tosser knows the packet's origin as a link with no packet password,
-  // has the destination as its own address, and lists the origin in the
-  // echo area.
-  const std::string origin = *c.packetFrom != '\0' ? c.packetFrom : c.address;
-  const std::string d = dir.path().string();
-  std::string prefs;
-  prefs += "SYSOP \"Test\"\n";
-  prefs += "LOGFILE \"" + d + "/crashmail.log\"\n";
-  prefs += "LOGLEVEL 6\n";
-  prefs += "DEFAULTZONE 2\n";
-  prefs += "INBOUND \"" + d + "/inbound\"\n";
-  prefs += "OUTBOUND \"" + d + "/outbound\"\n";
-  prefs += "TEMPDIR \"" + d + "/temp\"\n";
-  prefs += "CREATEPKTDIR \"" + d + "/createpkt\"\n";
-  prefs += "PACKETDIR \"" + d + "/packets\"\n";
-  prefs += "STATSFILE \"" + d + "/crashmail.stats\"\n";
-  prefs += "DUPEFILE \"" + d + "/dupes\" 200\n";
-  prefs += "CHECKPKTDEST\n";
-  prefs += "AKA " + std::string(c.address) + "\n";
-  prefs += "NODE " + origin + " \"\" \"\"\n";
-  prefs += "NETMAIL \"NETMAIL\" " + std::string(c.address) + " MSG \"" + d + "/netmail\"\n";
-  prefs += "AREA \"BAD\" " + std::string(c.address) + " MSG \"" + d + "/bad\"\n";
-  prefs += "AREA \"STAT.LOCAL\" " + std::string(c.address) + " MSG \"" + d + "/echo\"\n";
-  prefs += "EXPORT " + origin + "\n";
-  writeFile(dir / "crashmail.prefs", prefs);
-
-  RunOptions toss;
-  toss.args = {"SETTINGS", d + "/crashmail.prefs", "TOSS"};
-  toss.workDir = dir.path();
-  const RunResult tossed = runExecutable("crashmail", toss);
+  const RunResult tossed = tossWithCrashmail(dir.path());
   ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed
                                 << "\ncrashmail log:\n"
                                 << crashmailLog();
@@ -247,7 +179,7 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   EXPECT_EQ("09 Mar 99  18:59:59", message.date);
 
   EXPECT_NE(std::string::npos,
-            text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + FixedSerial + "\r"));
+            text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + serial + "\r"));
   EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r"));
   if (c.fmpt != nullptr) {
     EXPECT_NE(std::string::npos, text.find("\x01"

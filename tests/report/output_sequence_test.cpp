@@ -49,6 +49,17 @@ TEST(PacketFileName, PacketPathPlusEightHexDigits) {
   EXPECT_EQ("FFFFFFFF.PKT", packetFileName("", 0xFFFFFFFFu, ".PKT"));
 }
 
+// A long packetPath keeps the names inside its directory: nothing is cut,
+// also past 255 characters.
+TEST(OutputNames, NeverCut) {
+  const std::string path = std::string(252, 'p') + "\\";
+  EXPECT_EQ(path + "week.VQL", asciiReportName(path, "/etc/fido/week.cfg"));
+  EXPECT_EQ(path + "0000002A.PKT", packetFileName(path, 42, ".PKT"));
+  EXPECT_EQ(path + "FFFFFFFF.VQL", packetFileName(path, 0xFFFFFFFFu, ".VQL"));
+  const std::string path79 = std::string(78, 'p') + "/";
+  EXPECT_EQ(path79 + "week.VQL", asciiReportName(path79, "week.cfg"));
+}
+
 std::string readBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -16,6 +16,7 @@
 #include "report/packet.h"
 #include "report/packet_format.h"
 #include "support/temp_dir.h"
+#include "text/crc32.h"
 #include "text/time_stamp.h"
 
 namespace {
@@ -72,17 +73,20 @@ TEST_F(PacketOutputTest, WritesOneWholePacketAndLeavesNoOutputOpen) {
   std::ifstream in(dir / name, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_GT(bytes.size(), PacketHeaderSize + 3);
-  // One clock reading gives the header's date and the MSGID serial.
+  // One clock reading gives the header's date and the MSGID serial's
+  // seconds.
   const LocalDate date{.year = wordAt(bytes, PacketYearOffset),
                        .month = static_cast<std::uint16_t>(wordAt(bytes, PacketMonthOffset) + 1),
                        .day = wordAt(bytes, PacketDayOffset)};
   const LocalTime time{.hour = wordAt(bytes, PacketHourOffset),
                        .minute = wordAt(bytes, PacketMinuteOffset),
                        .second = wordAt(bytes, PacketSecondOffset)};
-  const PacketHeaders headers = buildHeaders(settings, date, time, unixSecondsAt(date, time));
+  // The serial is those seconds XOR the CRC-32 of the body.
+  const PacketHeaders headers =
+      buildHeaders(settings, date, time, unixSecondsAt(date, time) ^ crc32(Body));
   EXPECT_EQ(packetBytes(settings, headers, Body), bytes);
-  EXPECT_LE(before, headers.serial);
-  EXPECT_GE(after, headers.serial);
+  EXPECT_LE(before, headers.serial ^ crc32(Body));
+  EXPECT_GE(after, headers.serial ^ crc32(Body));
 }
 
 TEST_F(PacketOutputTest, MissingPacketPathEndsTheRunAndCreatesNothing) {

@@ -263,6 +263,61 @@ TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
   EXPECT_NE(std::string::npos, packet.find(" * Origin: This report created by voQL (2:999/123)\r"));
 }
 
+// The serial is the seconds XOR the CRC-32 of the body: 0xCBF43926 is the
+// CRC-32 of "123456789".
+TEST(MessageSerial, SecondsXorCrc32OfTheBody) {
+  EXPECT_EQ(921092399u, messageSerial(921092399, ""));
+  EXPECT_EQ(0xCBF43926u, messageSerial(0, "123456789"));
+  EXPECT_EQ(0x36E6C12Fu ^ 0xCBF43926u, messageSerial(0x36E6C12F, "123456789"));
+  EXPECT_EQ(~0xCBF43926u, messageSerial(0xFFFFFFFF, "123456789"));
+}
+
+// Reports made in the same second: a different body gives another serial,
+// the same body the same one.
+TEST_F(PacketTest, SerialFollowsTheBody) {
+  const std::uint32_t seconds = 921092399;
+  const std::string body = reportBody(settings, statistics);
+  EXPECT_EQ(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+  statistics.periodEnd = "16 Dec 18:40:01";
+  EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+  settings.options = "S";
+  EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+}
+
+// What the configuration accepts as an address (usableAddress) the packet
+// writer reads into exactly the numbers written: binkd's domain is gone,
+// nothing wrapped, and a point that is no number is 0.
+TEST_F(PacketTest, UsableAddressesReachThePacketAsWritten) {
+  struct Case {
+    const char* value;
+    std::uint16_t zone, net, node, point;
+  };
+  const Case cases[] = {
+      {.value = "2:5020/100@fidonet", .zone = 2, .net = 5020, .node = 100, .point = 0},
+      {.value = "2:5020/100.7@fidonet", .zone = 2, .net = 5020, .node = 100, .point = 7},
+      {.value = "65535:65535/65535.65535", .zone = 65535, .net = 65535, .node = 65535, .point = 65535},
+      {.value = "0:0/0", .zone = 0, .net = 0, .node = 0, .point = 0},
+      {.value = "1:234/5.x", .zone = 1, .net = 234, .node = 5, .point = 0},
+      {.value = "2:$139C/100", .zone = 2, .net = 5020, .node = 100, .point = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Text address;
+    ASSERT_TRUE(usableAddress(c.value, &address));
+    settings.address = address;
+    settings.packetFrom = address;
+    const PacketHeader h = buildHeaders(settings, {1999, 3, 9}, {18, 59, 59}, 0).packet;
+    EXPECT_EQ(c.zone, h.destZone);
+    EXPECT_EQ(c.net, h.destNet);
+    EXPECT_EQ(c.node, h.destNode);
+    EXPECT_EQ(c.point, h.destPoint);
+    EXPECT_EQ(c.zone, h.origZone);
+    EXPECT_EQ(c.net, h.origNet);
+    EXPECT_EQ(c.node, h.origNode);
+    EXPECT_EQ(c.point, h.origPoint);
+  }
+}
+
 // Month 1..12 of the clock is stored as 0..11, little-endian.
 TEST_F(PacketTest, MonthCountsFromZero) {
   for (std::uint16_t month = 1; month <= 12; ++month) {
