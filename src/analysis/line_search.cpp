@@ -99,18 +99,25 @@ void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
 }
 
 LineKind kindOfMarker(std::string_view word) {
-  if (word == "addr:") return LineKind::Address;
-  if (word == "rcvd:") return LineKind::Received;
-  if (word == "sent:") return LineKind::Sent;
-  if (word == "done") return LineKind::SessionDone;
-  if (word == "connection") return LineKind::Connection;
-  return LineKind::Other;
+  switch (word.size()) {
+    case 4:
+      return word == "done" ? LineKind::SessionDone : LineKind::Other;
+    case 5:
+      if (word[4] != ':') return LineKind::Other;
+      if (word == "addr:") return LineKind::Address;
+      if (word == "rcvd:") return LineKind::Received;
+      if (word == "sent:") return LineKind::Sent;
+      return LineKind::Other;
+    case 10:
+      return word == "connection" ? LineKind::Connection : LineKind::Other;
+    default:
+      return LineKind::Other;
+  }
 }
 
-}  // namespace
-
-LineKind lineKindOf(std::string_view line) {
-  line = firstTextBytes(line);
+// Word 6 by walking the words one by one: for short lines, and for lines
+// whose first 32 bytes do not hold six word starts.
+LineKind lineKindByWalk(std::string_view line, std::size_t* markerEnd) {
   const char* p = line.data();
   const char* const end = p + line.size();
   for (int word = 1;; ++word) {
@@ -118,9 +125,49 @@ LineKind lineKindOf(std::string_view line) {
     if (p == end) return LineKind::Other;
     const char* wordEnd = p;
     while (wordEnd != end && *wordEnd != ' ') ++wordEnd;
-    if (word == 6) return kindOfMarker(std::string_view(p, static_cast<std::size_t>(wordEnd - p)));
+    if (word == 6) {
+      *markerEnd = static_cast<std::size_t>(wordEnd - line.data());
+      return kindOfMarker(std::string_view(p, static_cast<std::size_t>(wordEnd - p)));
+    }
     p = wordEnd;
   }
+}
+
+}  // namespace
+
+LineKind lineKindOf(std::string_view line, std::size_t* markerEnd) {
+  line = firstTextBytes(line);
+  std::size_t ignored = 0;
+  if (markerEnd == nullptr) markerEnd = &ignored;
+#if defined(__SSE2__)
+  // A binkd line's sixth word starts within its first 32 bytes: one look at
+  // their blanks finds it, where a walk would visit every byte before it.
+  if (line.size() >= 32) {
+    const __m128i blank = _mm_set1_epi8(' ');
+    const auto* data = reinterpret_cast<const __m128i*>(line.data());
+    const std::uint32_t blanks =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(data), blank))) |
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(data + 1), blank))) << 16;
+    const std::uint32_t words = ~blanks;
+    // Word starts: a word byte at the start or behind a blank.
+    std::uint32_t starts = words & ~(words << 1);
+    for (int skipped = 0; skipped < 5 && starts != 0; ++skipped) starts &= starts - 1;
+    if (starts != 0) {
+      const auto start = static_cast<std::size_t>(std::countr_zero(starts));
+      const std::uint32_t blanksAfter = start + 1 < 32 ? blanks >> (start + 1) << (start + 1) : 0;
+      std::size_t end = line.size();
+      if (blanksAfter != 0) {
+        end = static_cast<std::size_t>(std::countr_zero(blanksAfter));
+      } else {
+        end = line.find(' ', 32);
+        if (end == std::string_view::npos) end = line.size();
+      }
+      *markerEnd = end;
+      return kindOfMarker(line.substr(start, end - start));
+    }
+  }
+#endif
+  return lineKindByWalk(line, markerEnd);
 }
 
 TransferWords findTransferWords(std::string_view line) {
