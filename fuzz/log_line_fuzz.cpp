@@ -64,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(words.sizeWord == nthWordView(8, bytes, LogWordDelimiters), "words.sizeWord == nthWordView(8, bytes, LogWordDelimiters)");
   check(words.rate == nthWordView(9, bytes, TransferDelimiters), "words.rate == nthWordView(9, bytes, TransferDelimiters)");
   check(words.address == nthWordView(11, bytes, TransferDelimiters), "words.address == nthWordView(11, bytes, TransferDelimiters)");
-  check(findAddressWord(bytes) == nthWordView(7, bytes, LogWordDelimiters), "findAddressWord(bytes) == nthWordView(7, bytes, LogWordDelimiters)");
+  std::size_t markerEnd = 0;
+  (void)lineKindOf(bytes, &markerEnd);
+  const std::string_view word6 = nthWordView(6, firstTextBytes(bytes), LogWordDelimiters);
+  check(word6.empty() || markerEnd == static_cast<std::size_t>(word6.data() + word6.size() - bytes.data()),
+        "lineKindOf's marker end is not where word 6 ends");
   check(classifyTraffic(bytes) == plainClass(bytes), "classifyTraffic(bytes) == plainClass(bytes)");
   // Rates: whatever textToReal accepts, strtod (C locale) reads alike.
   const std::string rateText(bytes.substr(0, 64));

@@ -188,17 +188,6 @@ TransferWords findTransferWords(std::string_view line) {
   return words;
 }
 
-std::string_view findAddressWord(std::string_view line) {
-  line = firstTextBytes(line);
-  LineMask blanks;
-  LineMask transfer;
-  transferMasks(line, blanks, transfer);
-  static constexpr unsigned AddressWord[] = {7};
-  std::string_view word;
-  wordsOfMask(line, blanks, AddressWord, 1, &word);
-  return word;
-}
-
 CallWords findCallWords(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;

@@ -34,8 +34,6 @@ struct TransferWords {
 };
 // Views into the line (at most its first 255 bytes); a missing word is empty.
 TransferWords findTransferWords(std::string_view line);
-// The address word of an "addr:" line: nthWordView(7, line, LogWordDelimiters).
-std::string_view findAddressWord(std::string_view line);
 // Words 7, 8 and 9 by LogWordDelimiters (blank) of a session-end or
 // connection line: "(from" 2:5020/100@fidonet, "OK,".
 struct CallWords {

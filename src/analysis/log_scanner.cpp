@@ -33,8 +33,9 @@ std::string_view withoutDomain(std::string_view address) {
   return address;
 }
 
-void analyseAddressLine(std::string_view line, NodeList* nodes) {
-  const std::string_view word = withoutDomain(findAddressWord(line));
+// word: word 7 of an "addr:" line.
+void analyseAddressLine(std::string_view addressWord, NodeList* nodes) {
+  const std::string_view word = withoutDomain(addressWord);
   FidoAddress address;
   if (!parseAddress(word, &address)) return;
   NodeStats stats;
@@ -79,35 +80,51 @@ struct TransferFields {
   std::string_view address;
 };
 
-TransferFields transferFields(const LogLine& line) {
+// The word that starts first at or behind position from, or empty.
+std::string_view wordFrom(std::string_view line, std::size_t from) {
+  while (from < line.size() && line[from] == ' ') ++from;
+  std::size_t end = from;
+  while (end < line.size() && line[end] != ' ') ++end;
+  return line.substr(from, end - from);
+}
+
+// Read from the tail, a name may hold blanks and parentheses and the line
+// may run past 255 characters: binkd logs the full local path of a file it
+// sends. The name starts at word 7 (name, found behind the marker), or where
+// the tail does when word 7 lies before it. False when the line does not
+// end as binkd ends it, or word 7 does not stand before the tail.
+bool transferFieldsFromTail(const LogLine& line, std::string_view name, TransferFields* fields) {
+  TransferTail tail;
+  if (name.empty() || !findTransferTail(line.tail, &tail)) return false;
+  const auto nameStart = static_cast<std::size_t>(name.data() - line.head.data());
+  if (nameStart >= line.tailOffset + tail.open) return false;
+  const std::size_t nameInTail = nameStart > line.tailOffset ? nameStart - line.tailOffset : 0;
+  std::size_t nameEnd = tail.open;
+  while (nameEnd > nameInTail && line.tail[nameEnd - 1] == ' ') --nameEnd;
+  *fields = TransferFields{.name = line.tail.substr(nameInTail, nameEnd - nameInTail),
+                           .sizeText = tail.size,
+                           .rate = tail.rate,
+                           .address = tail.address};
+  return true;
+}
+
+// markerEnd: where word 6 ends in line.head.
+TransferFields transferFields(const LogLine& line, std::size_t markerEnd) {
+  TransferFields fields;
+  if (transferFieldsFromTail(line, wordFrom(line.head, markerEnd), &fields)) return fields;
   const TransferWords words = findTransferWords(line.head);
   // The size word is "(1234,": its first and last character are dropped.
   const std::string_view sizeWord = words.sizeWord;
-  TransferFields fields{
+  return TransferFields{
       .name = words.name,
       .sizeText = sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view(),
       .rate = words.rate,
       .address = words.address};
-  // Read from the tail, a name may hold blanks and parentheses and the line
-  // may run past 255 characters: binkd logs the full local path of a file
-  // it sends. The name starts at word 7, or where the tail does when word 7
-  // lies before it.
-  TransferTail tail;
-  if (words.name.empty() || !findTransferTail(line.tail, &tail)) return fields;
-  const auto nameStart = static_cast<std::size_t>(words.name.data() - line.head.data());
-  if (nameStart >= line.tailOffset + tail.open) return fields;
-  const std::size_t nameInTail = nameStart > line.tailOffset ? nameStart - line.tailOffset : 0;
-  std::size_t nameEnd = tail.open;
-  while (nameEnd > nameInTail && line.tail[nameEnd - 1] == ' ') --nameEnd;
-  fields.name = line.tail.substr(nameInTail, nameEnd - nameInTail);
-  fields.sizeText = tail.size;
-  fields.rate = tail.rate;
-  fields.address = tail.address;
-  return fields;
 }
 
-void analyseTransferLine(const LogLine& line, Direction direction, LogStatistics* statistics) {
-  const TransferFields fields = transferFields(line);
+void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction direction,
+                         LogStatistics* statistics) {
+  const TransferFields fields = transferFields(line, markerEnd);
   std::int64_t size = 0;
   if (!textToLongLong(fields.sizeText, &size)) size = 0;
   double rate = 0;
@@ -226,17 +243,18 @@ TrafficClass classifyTraffic(std::string_view name) {
 }
 
 void analyseLogLine(const LogLine& line, LogStatistics* statistics) {
-  switch (lineKindOf(line.head)) {
+  std::size_t markerEnd = 0;
+  switch (lineKindOf(line.head, &markerEnd)) {
     case LineKind::Other:
       return;
     case LineKind::Address:
-      analyseAddressLine(line.head, &statistics->nodes);
+      analyseAddressLine(wordFrom(line.head, markerEnd), &statistics->nodes);
       return;
     case LineKind::Received:
-      analyseTransferLine(line, Direction::Received, statistics);
+      analyseTransferLine(line, markerEnd, Direction::Received, statistics);
       return;
     case LineKind::Sent:
-      analyseTransferLine(line, Direction::Sent, statistics);
+      analyseTransferLine(line, markerEnd, Direction::Sent, statistics);
       return;
     case LineKind::SessionDone:
       analyseCallLine(line.head, LineKind::SessionDone, &statistics->calls);

@@ -14,13 +14,18 @@
 namespace {
 
 void expectSameAsPlainSearches(const std::string& line) {
-  EXPECT_EQ(plainLineKind(line), lineKindOf(line));
+  std::size_t markerEnd = 0;
+  EXPECT_EQ(plainLineKind(line), lineKindOf(line, &markerEnd));
+  const std::string_view head = std::string_view(line).substr(0, 255);
+  const std::string_view word6 = nthWordView(6, head, LogWordDelimiters);
+  if (!word6.empty()) {
+    EXPECT_EQ(static_cast<std::size_t>(word6.data() + word6.size() - head.data()), markerEnd);
+  }
   const TransferWords words = findTransferWords(line);
   EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), words.name);
   EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), words.sizeWord);
   EXPECT_EQ(nthWordView(9, line, TransferDelimiters), words.rate);
   EXPECT_EQ(nthWordView(11, line, TransferDelimiters), words.address);
-  EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), findAddressWord(line));
   const CallWords call = findCallWords(line);
   EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), call.direction);
   EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), call.address);
