@@ -46,8 +46,8 @@ void showBanner() {
 
 void fatalExit(std::string_view message, int exitCode) {
   consoleEndLine();
-  consoleWrite(message);
-  consoleEndLine();
-  consoleEndLine();
+  consoleWriteError(message);
+  consoleEndErrorLine();
+  consoleEndErrorLine();
   exitProgram(exitCode);
 }

@@ -28,7 +28,9 @@ inline constexpr int ExitLogNotFound = 6;
 // version, and the blue block with the notice.
 void showBanner();
 
-// Writes a line end, the message, a line end and one more line end (so the
-// message stands on its own line with an empty line behind it), then ends
-// the program with the exit code. Closes and frees nothing.
+// Writes a line end to standard output (ending the console's current
+// line), then the message, a line end and one more line end to standard
+// error (so on a terminal the message stands on its own line with an empty
+// line behind it, and it still shows when standard output goes elsewhere),
+// then ends the program with the exit code. Closes and frees nothing.
 [[noreturn]] void fatalExit(std::string_view message, int exitCode);

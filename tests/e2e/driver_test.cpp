@@ -39,7 +39,8 @@ struct DriverCase {
   std::vector<std::string> directories;
   std::vector<std::string> args;
   int exitCode;
-  std::string afterBanner;
+  std::string output;  // standard output behind the banner
+  std::string errors;  // standard error: why the run ended, if it did early
 };
 
 const std::string Log =
@@ -47,43 +48,48 @@ const std::string Log =
     "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet\n"
     "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n";
 
+// A fatal exit ends standard output's line there and says the rest on
+// standard error.
 const DriverCase Cases[] = {
-    {"NoArgument", {}, {}, {}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"QuestionMark", {}, {}, {"?"}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1,
-     "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2,
-     "\n  Config file: NOTHERE.CFG\n\nFile NOTHERE.CFG not found.\n\n"},
-    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2,
-     "\n  Config file: NOTHERE.CFG\n\nFile NOTHERE.CFG not found.\n\n"},
+    {"NoArgument", {}, {}, {}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    {"QuestionMark", {}, {}, {"?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1, "\n",
+     "USAGE: {exe} ConfigFile\n\n"},
+    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2, "\n  Config file: NOTHERE.CFG\n\n",
+     "File NOTHERE.CFG not found.\n\n"},
+    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2, "\n  Config file: NOTHERE.CFG\n\n",
+     "File NOTHERE.CFG not found.\n\n"},
     {"LowerCasePathUpperCasedWhenMissing", {}, {}, {"fido/Week.cfg"}, 2,
-     "\n  Config file: FIDO/WEEK.CFG\n\nFile FIDO/WEEK.CFG not found.\n\n"},
-    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2,
-     "\n  Config file: WEEK.CFG\n\nFile WEEK.CFG not found.\n\n"},
+     "\n  Config file: FIDO/WEEK.CFG\n\n", "File FIDO/WEEK.CFG not found.\n\n"},
+    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2, "\n  Config file: WEEK.CFG\n\n",
+     "File WEEK.CFG not found.\n\n"},
     {"NoLogFile", {{"fido/Week.cfg", "ADDRESS 2:5020/100\r\n"}}, {}, {"fido/Week.cfg"}, 3,
-     "\n  Config file: FIDO/WEEK.CFG\n\n\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
+     "\n  Config file: FIDO/WEEK.CFG\n\n", "\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
     {"NoAddressInPacketMode", {{"fido/Week.cfg", "LOGFILE binkd.log\r\n"}}, {}, {"fido/Week.cfg"},
-     4, "\n  Config file: FIDO/WEEK.CFG\n\n\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
+     4, "\n  Config file: FIDO/WEEK.CFG\n\n", "\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
     {"LogFileAndAddressMissing", {{"week.cfg", "SYSOP Joe\r\n"}}, {}, {"week.cfg"}, 3,
-     "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3,
-     "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
+     "\n  Config file: WEEK.CFG\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3, "\n  Config file: WEEK.CFG\n\n",
+     "\"LOGFILE\" not defined in week.cfg\n\n"},
     {"LogFileJoinedByEqualsSign", {{"week.cfg", "LOGFILE=binkd.log\nASCIIOUT\n"}}, {},
-     {"week.cfg"}, 3, "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
+     {"week.cfg"}, 3, "\n  Config file: WEEK.CFG\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
     {"MissingLog", {{"week.cfg", "LOGFILE logs/binkd.log\nASCIIOUT\n"}}, {}, {"week.cfg"}, 6,
-     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS/BINKD.LOG\n\nFile LOGS/BINKD.LOG not "
-     "found.\n\n"},
+     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS/BINKD.LOG\n\n",
+     "File LOGS/BINKD.LOG not found.\n\n"},
     {"LogIsADirectory", {{"week.cfg", "LOGFILE logs\nASCIIOUT\n"}}, {"logs"}, {"week.cfg"}, 6,
-     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS\n\nFile LOGS not found.\n\n"},
+     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS\n\n", "File LOGS not found.\n\n"},
     {"AsciiRunWithoutAddress", {{"week.cfg", "LOGFILE binkd.log\nASCIIOUT\n"}, {"binkd.log", Log}},
      {}, {"week.cfg"}, 0,
      "\n  Config file: WEEK.CFG\nAnalysing log: BINKD.LOG\n Process line: 3 total lines\n"
-     "  Output type: ASCII\n"},
+     "  Output type: ASCII\n",
+     ""},
 };
 
 class DriverTest : public testing::TestWithParam<std::tuple<Flavour, DriverCase>> {};
 
+// Each stream on its own pipe, then both on one (2>&1): there the console
+// reads as one text, the message behind the output it ends.
 TEST_P(DriverTest, ExitCodeAndConsoleBytes) {
   const auto& [flavour, c] = GetParam();
   TempDir dir;
@@ -92,10 +98,17 @@ TEST_P(DriverTest, ExitCodeAndConsoleBytes) {
   RunOptions options;
   options.args = c.args;
   options.workDir = dir.path();
-  const RunResult result = runFlavour(flavour, options);
+  options.separateErrors = true;
+  RunResult result = runFlavour(flavour, options);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(c.exitCode, result.exitCode) << result;
-  EXPECT_EQ(banner(flavour) + forFlavour(c.afterBanner, flavour), result.output);
+  EXPECT_EQ(banner(flavour) + forFlavour(c.output, flavour), result.output);
+  EXPECT_EQ(forFlavour(c.errors, flavour), result.errors);
+
+  options.separateErrors = false;
+  result = runFlavour(flavour, options);
+  EXPECT_EQ(c.exitCode, result.exitCode) << result;
+  EXPECT_EQ(banner(flavour) + forFlavour(c.output + c.errors, flavour), result.output);
 }
 
 std::string caseName(const testing::TestParamInfo<DriverTest::ParamType>& info) {
@@ -109,22 +122,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriverTest,
 
 class FlavourTest : public testing::TestWithParam<Flavour> {};
 
-// A read that fails (the kernel refuses reads of /proc/self/mem at offset
-// 0 with EIO) ends the run through the flavour's I/O error report.
-TEST_P(FlavourTest, IoErrorReport) {
+// A file operation that fails ends the run through the flavour's I/O error
+// report: a line end on standard output, the report on standard error.
+TEST_P(FlavourTest, IoErrorReportOnStandardError) {
   const Flavour flavour = GetParam();
-  RunOptions options;
-  options.args = {"/proc/self/mem"};
-  const RunResult result = runFlavour(flavour, options);
-  const std::string start = banner(flavour) + "\n  Config file: /PROC/SELF/MEM\n\n";
-  const std::string cause = "File \"/proc/self/mem\": Input/output error\n";
-  if (flavour == Flavour::Dos) {
-    EXPECT_EQ(100, result.exitCode) << result;
-    EXPECT_EQ(start + "Runtime error 100 at 0000:0000.\n" + cause, result.output);
-  } else {
-    EXPECT_EQ(74, result.exitCode) << result;
-    EXPECT_EQ(start + "Exception: input/output error while reading.\nProgram terminated.\n" + cause,
-              result.output);
+  struct Case {
+    const char* name;
+    const char* config;  // week.cfg, or nullptr to run on /proc/self/mem
+    std::string output;  // behind the banner
+    int dosNumber;
+    const char* os2Operation;
+    const char* cause;
+  };
+  const Case cases[] = {
+      // The kernel refuses reads of /proc/self/mem at offset 0 with EIO.
+      {.name = "reading the configuration",
+       .config = nullptr,
+       .output = "\n  Config file: /PROC/SELF/MEM\n\n",
+       .dosNumber = 100,
+       .os2Operation = "reading",
+       .cause = "File \"/proc/self/mem\": Input/output error\n"},
+      {.name = "creating the report",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out\\missing\n",
+       .output = "\n  Config file: WEEK.CFG\nAnalysing log: BINKD.LOG\n Process line: 3 total lines\n"
+                 "  Output type: ASCII\n\n",
+       .dosNumber = 3,
+       .os2Operation = "creating",
+       .cause = "File \"out\\missing\\week.VQL\": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "binkd.log", Log);
+    RunOptions options;
+    options.args = {"/proc/self/mem"};
+    if (c.config != nullptr) {
+      writeFile(dir / "week.cfg", c.config);
+      options.args = {"week.cfg"};
+    }
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(banner(flavour) + c.output, result.output);
+    if (flavour == Flavour::Dos) {
+      EXPECT_EQ(c.dosNumber, result.exitCode) << result;
+      EXPECT_EQ("Runtime error " + std::to_string(c.dosNumber) + " at 0000:0000.\n" + c.cause,
+                result.errors);
+    } else {
+      EXPECT_EQ(74, result.exitCode) << result;
+      EXPECT_EQ("Exception: input/output error while " + std::string(c.os2Operation) +
+                    ".\nProgram terminated.\n" + c.cause,
+                result.errors);
+    }
   }
 }
 
@@ -174,6 +223,25 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
                 "\r\n  Config file: WEEK.CFG\r\nAnalysing log: BINKD.LOG\r\n"
                 "\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\r\n"
                 "  Output type: ASCII\r\n",
+            result.output);
+
+  // The messages on standard error stand where they stood when everything
+  // went to standard output: a fatal message and an I/O error report.
+  options.args = {"missing.cfg"};
+  result = runFlavour(flavour, options);
+  EXPECT_EQ(2, result.exitCode) << result;
+  EXPECT_EQ(terminalBanner + "\r\n  Config file: MISSING.CFG\r\n\r\nFile MISSING.CFG not found.\r\n\r\n",
+            result.output);
+
+  options.args = {"/proc/self/mem"};
+  result = runFlavour(flavour, options);
+  const std::string report = flavour == Flavour::Dos
+                                 ? "Runtime error 100 at 0000:0000.\r\n"
+                                 : "Exception: input/output error while reading.\r\nProgram terminated.\r\n";
+  EXPECT_EQ(flavour == Flavour::Dos ? 100 : 74, result.exitCode) << result;
+  // The report first resets the colours on standard output, as it always did.
+  EXPECT_EQ(terminalBanner + "\r\n  Config file: /PROC/SELF/MEM\r\n\x1b[0m\r\n" + report +
+                "File \"/proc/self/mem\": Input/output error\r\n",
             result.output);
 }
 

@@ -81,22 +81,27 @@ struct RunOptions {
   // Standard output and error on a pseudo-terminal instead of a pipe, to
   // see what a sysop sees (the terminal turns each LF into CR LF).
   bool terminal = false;
+  // Standard error on a pipe of its own (RunResult::errors) instead of
+  // merged into the output, as when a cron job throws the output away.
+  // Not with terminal.
+  bool separateErrors = false;
 };
 
 struct RunResult {
   int exitCode = -1;    // the exit code, or 128 + signal when killed
-  std::string output;   // stdout and stderr, merged, as bytes
+  std::string output;   // stdout, merged with stderr unless separateErrors
+  std::string errors;   // stderr when separateErrors, else empty
   bool timedOut = false;  // killed for running past the time limit
 };
 
 inline std::ostream& operator<<(std::ostream& out, const RunResult& result) {
   return out << "exit " << result.exitCode << (result.timedOut ? " (timed out)" : "")
-             << ", output:\n" << result.output;
+             << ", output:\n" << result.output << "\nerrors:\n" << result.errors;
 }
 
 // Runs the executable with standard input closed and standard output and
-// error captured together. Kills the child by its PID when it outlives the
-// time limit.
+// error captured, together or apart. Kills the child by its PID when it
+// outlives the time limit.
 inline RunResult runExecutable(const std::string& executable, const RunOptions& options) {
   std::vector<std::string> argvStrings;
   if (!options.fakeTime.empty()) {
@@ -135,12 +140,15 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
   } else if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int errorFds[2] = {-1, -1};  // standard error's own pipe, when asked for
+  const bool separateErrors = options.separateErrors && !options.terminal;
+  if (separateErrors && ::pipe2(errorFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (options.terminal) ::setsid();
     ::dup2(pipeFds[1], 1);
-    ::dup2(pipeFds[1], 2);
+    ::dup2(separateErrors ? errorFds[1] : pipeFds[1], 2);
     ::close(0);
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(125);
     ::execvpe(argv[0], argv.data(), envp.data());
@@ -149,11 +157,16 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
     ::_exit(127);
   }
   ::close(pipeFds[1]);
+  if (separateErrors) ::close(errorFds[1]);
 
   RunResult result;
   const auto deadline = std::chrono::steady_clock::now() + options.timeLimit;
   char buffer[65536];
-  for (;;) {
+  // Read until every stream has closed: output first, errors second.
+  pollfd pollers[2] = {{.fd = pipeFds[0], .events = POLLIN, .revents = 0},
+                       {.fd = separateErrors ? errorFds[0] : -1, .events = POLLIN, .revents = 0}};
+  std::string* const sinks[2] = {&result.output, &result.errors};
+  while (pollers[0].fd >= 0 || pollers[1].fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -161,16 +174,24 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
       result.timedOut = true;
       break;
     }
-    pollfd poller{.fd = pipeFds[0], .events = POLLIN, .revents = 0};
-    const int ready = ::poll(&poller, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    const int ready = ::poll(pollers, 2, static_cast<int>(std::min<long long>(left.count(), 1000)));
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
-    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // a terminal says EIO once the child has closed it
-    result.output.append(buffer, static_cast<std::size_t>(got));
+    for (int k = 0; k < 2; ++k) {
+      if (pollers[k].fd < 0 || pollers[k].revents == 0) continue;
+      const ssize_t got = ::read(pollers[k].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {  // a terminal says EIO once the child has closed it
+        ::close(pollers[k].fd);
+        pollers[k].fd = -1;
+        continue;
+      }
+      sinks[k]->append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  ::close(pipeFds[0]);
+  for (const pollfd& poller : pollers) {
+    if (poller.fd >= 0) ::close(poller.fd);
+  }
 
   // A child that closed its output may still hang: the bound holds here too.
   int status = 0;
