@@ -57,7 +57,8 @@ TrafficClass classifyTraffic(std::string_view name);
 // beyond the first 255 are ignored). Counters add with saturatingAdd.
 // The period is scanLog's.
 void analyseLogLine(std::string_view line, LogStatistics* statistics);
-// Reads the log once, showing "Analysing log: ", " Process line: " and the
-// count every ProgressStep lines (on a terminal; elsewhere only the final
-// count and " total lines"); exit code 6 when it cannot be opened.
+// Reads the log once, showing "Analysing log: " and the path as stored,
+// " Process line: " and the count every ProgressStep lines (on a terminal;
+// elsewhere only the final count and " total lines"); exit code 6 when it
+// cannot be opened (unopenedFileMessage).
 LogStatistics scanLog(std::string_view logFile);

@@ -19,7 +19,8 @@ int runProgram(int argc, char** argv) {
 
   consoleEndLine();
   consoleWrite("  Config file: ");
-  consoleWrite(upperCase(argument));
+  // As typed: on this host a path's case matters.
+  consoleWrite(argument);
   consoleEndLine();
 
   const ReportSettings settings = readConfiguration(argument);

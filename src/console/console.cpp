@@ -29,6 +29,12 @@ Text versionText() {
   return longToText(ProgramVersion.major) + "." + longToText(ProgramVersion.minor);
 }
 
+Text unopenedFileMessage(std::string_view path, int osError) {
+  const Text shown = "File " + Text(path);
+  if (osErrorMeansNoSuchFile(osError)) return shown + " not found.";
+  return shown + " cannot be read: " + osErrorReason(osError) + ".";
+}
+
 void showBanner() {
   consoleEndLine();
   writeBlock(White, Red);

@@ -24,6 +24,11 @@ inline constexpr int ExitLogFileNotDefined = 3;
 inline constexpr int ExitAddressNotDefined = 4;
 inline constexpr int ExitLogNotFound = 6;
 
+// The fatal message for a file the run needs that cannot be opened, naming
+// the path as given: "File <path> not found." when the system says it does
+// not exist, else "File <path> cannot be read: <system reason>."
+Text unopenedFileMessage(std::string_view path, int osError);
+
 // Writes the blank line, the white-on-red block with the product and
 // version, and the blue block with the notice.
 void showBanner();

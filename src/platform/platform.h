@@ -83,6 +83,9 @@ enum class IoOperation { Open, Create, Read, Write, Close, Rename, Memory };
 // report words it ("Permission denied"); "unknown reason" for 0. Needs no
 // heap.
 const char* osErrorReason(int osError);
+// Whether the OS error says that the file (or a directory on its path)
+// does not exist, as opposed to existing and not being readable.
+bool osErrorMeansNoSuchFile(int osError);
 
 // Ends the program with the exit code; flushes the console first.
 [[noreturn]] void exitProgram(int code);

@@ -167,6 +167,8 @@ const char* osErrorReason(int osError) {
   return osError != 0 ? std::strerror(osError) : "unknown reason";
 }
 
+bool osErrorMeansNoSuchFile(int osError) { return osError == ENOENT || osError == ENOTDIR; }
+
 namespace {
 
 [[noreturn]] void reportOutOfMemory() { ioErrorReport(IoOperation::Memory, "", ENOMEM); }

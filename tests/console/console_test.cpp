@@ -4,9 +4,32 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
 TEST(VersionText, MajorDotMinor) { EXPECT_EQ("0.12", versionText()); }
+
+// The path as given; "not found" only when the system says the file is not
+// there, else its reason.
+TEST(UnopenedFileMessage, NotFoundOrTheReason) {
+  struct Case {
+    int osError;
+    const char* message;
+  };
+  const Case cases[] = {
+      {.osError = ENOENT, .message = "File fido/Week.cfg not found."},
+      {.osError = ENOTDIR, .message = "File fido/Week.cfg not found."},
+      {.osError = EACCES, .message = "File fido/Week.cfg cannot be read: Permission denied."},
+      {.osError = EISDIR, .message = "File fido/Week.cfg cannot be read: Is a directory."},
+      {.osError = ELOOP, .message = "File fido/Week.cfg cannot be read: Too many levels of symbolic links."},
+      {.osError = EIO, .message = "File fido/Week.cfg cannot be read: Input/output error."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.osError);
+    EXPECT_EQ(c.message, unopenedFileMessage("fido/Week.cfg", c.osError));
+  }
+}
 
 TEST(FatalExit, MessageOnItsOwnLineThenAnEmptyLine) {
   EXPECT_EXIT(

@@ -62,7 +62,7 @@ TEST_P(AsciiReportRun, WritesTheReportAndSaysSo) {
   const std::string tail = " Process line: 10 total lines\n  Output type: ASCII\n";
   ASSERT_GE(result.output.size(), tail.size()) << result;
   EXPECT_EQ(tail, result.output.substr(result.output.size() - tail.size())) << result;
-  EXPECT_NE(std::string::npos, result.output.find("  Config file: WEEK.CFG\n")) << result;
+  EXPECT_NE(std::string::npos, result.output.find("  Config file: week.cfg\n")) << result;
 }
 
 // The default PKTPATH is the current directory, written the DOS way.

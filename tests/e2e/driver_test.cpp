@@ -2,6 +2,7 @@
 // I/O error report, in both flavours, with the console not a terminal.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,32 +57,36 @@ const DriverCase Cases[] = {
     {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
     {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1, "\n",
      "USAGE: {exe} ConfigFile\n\n"},
-    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2, "\n  Config file: NOTHERE.CFG\n\n",
-     "File NOTHERE.CFG not found.\n\n"},
-    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2, "\n  Config file: NOTHERE.CFG\n\n",
-     "File NOTHERE.CFG not found.\n\n"},
-    {"LowerCasePathUpperCasedWhenMissing", {}, {}, {"fido/Week.cfg"}, 2,
-     "\n  Config file: FIDO/WEEK.CFG\n\n", "File FIDO/WEEK.CFG not found.\n\n"},
-    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2, "\n  Config file: WEEK.CFG\n\n",
-     "File WEEK.CFG not found.\n\n"},
+    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2, "\n  Config file: nothere.cfg\n\n",
+     "File nothere.cfg not found.\n\n"},
+    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2, "\n  Config file: nothere.cfg\n\n",
+     "File nothere.cfg not found.\n\n"},
+    // Upper-cased, the path would name another file on this host.
+    {"PathShownAsTyped", {{"FIDO/WEEK.CFG", "LOGFILE x\n"}}, {}, {"fido/Week.cfg"}, 2,
+     "\n  Config file: fido/Week.cfg\n\n", "File fido/Week.cfg not found.\n\n"},
+    {"ConfigPathThroughAFile", {{"week.cfg", "LOGFILE x\n"}}, {}, {"week.cfg/week.cfg"}, 2,
+     "\n  Config file: week.cfg/week.cfg\n\n", "File week.cfg/week.cfg not found.\n\n"},
+    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2, "\n  Config file: week.cfg\n\n",
+     "File week.cfg cannot be read: Is a directory.\n\n"},
     {"NoLogFile", {{"fido/Week.cfg", "ADDRESS 2:5020/100\r\n"}}, {}, {"fido/Week.cfg"}, 3,
-     "\n  Config file: FIDO/WEEK.CFG\n\n", "\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
+     "\n  Config file: fido/Week.cfg\n\n", "\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
     {"NoAddressInPacketMode", {{"fido/Week.cfg", "LOGFILE binkd.log\r\n"}}, {}, {"fido/Week.cfg"},
-     4, "\n  Config file: FIDO/WEEK.CFG\n\n", "\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
+     4, "\n  Config file: fido/Week.cfg\n\n", "\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
     {"LogFileAndAddressMissing", {{"week.cfg", "SYSOP Joe\r\n"}}, {}, {"week.cfg"}, 3,
-     "\n  Config file: WEEK.CFG\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3, "\n  Config file: WEEK.CFG\n\n",
+     "\n  Config file: week.cfg\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3, "\n  Config file: week.cfg\n\n",
      "\"LOGFILE\" not defined in week.cfg\n\n"},
     {"LogFileJoinedByEqualsSign", {{"week.cfg", "LOGFILE=binkd.log\nASCIIOUT\n"}}, {},
-     {"week.cfg"}, 3, "\n  Config file: WEEK.CFG\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"MissingLog", {{"week.cfg", "LOGFILE logs/binkd.log\nASCIIOUT\n"}}, {}, {"week.cfg"}, 6,
-     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS/BINKD.LOG\n\n",
-     "File LOGS/BINKD.LOG not found.\n\n"},
+     {"week.cfg"}, 3, "\n  Config file: week.cfg\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"MissingLog", {{"week.cfg", "LOGFILE logs/Binkd.log\nASCIIOUT\n"}, {"LOGS/BINKD.LOG", Log}}, {},
+     {"week.cfg"}, 6, "\n  Config file: week.cfg\nAnalysing log: logs/Binkd.log\n\n",
+     "File logs/Binkd.log not found.\n\n"},
     {"LogIsADirectory", {{"week.cfg", "LOGFILE logs\nASCIIOUT\n"}}, {"logs"}, {"week.cfg"}, 6,
-     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS\n\n", "File LOGS not found.\n\n"},
+     "\n  Config file: week.cfg\nAnalysing log: logs\n\n",
+     "File logs cannot be read: Is a directory.\n\n"},
     {"AsciiRunWithoutAddress", {{"week.cfg", "LOGFILE binkd.log\nASCIIOUT\n"}, {"binkd.log", Log}},
      {}, {"week.cfg"}, 0,
-     "\n  Config file: WEEK.CFG\nAnalysing log: BINKD.LOG\n Process line: 3 total lines\n"
+     "\n  Config file: week.cfg\nAnalysing log: binkd.log\n Process line: 3 total lines\n"
      "  Output type: ASCII\n",
      ""},
 };
@@ -122,6 +127,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriverTest,
 
 class FlavourTest : public testing::TestWithParam<Flavour> {};
 
+// A configuration or log that is there but cannot be read is named with the
+// system's reason, not as missing; the exit codes stay 2 and 6. make puts
+// such a file at the path "Unread".
+void expectCannotBeRead(Flavour flavour, const std::function<void(const std::filesystem::path&)>& make,
+                        const std::string& reason) {
+  const std::string message = "File Unread cannot be read: " + reason + ".\n\n";
+  TempDir dir;
+  make(dir / "Unread");
+  writeFile(dir / "week.cfg", "LOGFILE Unread\nASCIIOUT\n");
+  RunOptions options;
+  options.workDir = dir.path();
+  options.separateErrors = true;
+
+  options.args = {"Unread"};
+  RunResult result = runFlavour(flavour, options);
+  EXPECT_EQ(2, result.exitCode) << result;
+  EXPECT_EQ(banner(flavour) + "\n  Config file: Unread\n\n", result.output);
+  EXPECT_EQ(message, result.errors);
+
+  options.args = {"week.cfg"};
+  result = runFlavour(flavour, options);
+  EXPECT_EQ(6, result.exitCode) << result;
+  EXPECT_EQ(banner(flavour) + "\n  Config file: week.cfg\nAnalysing log: Unread\n\n", result.output);
+  EXPECT_EQ(message, result.errors);
+}
+
+TEST_P(FlavourTest, FileThatCannotBeReadNamesTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {.name = "a directory",
+       .make = [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       .reason = "Is a directory"},
+      {.name = "a link to itself",
+       .make = [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+       .reason = "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectCannotBeRead(GetParam(), c.make, c.reason);
+  }
+}
+
+TEST_P(FlavourTest, FileWithoutReadPermissionNamesTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+  expectCannotBeRead(
+      GetParam(),
+      [](const std::filesystem::path& p) {
+        writeFile(p, "LOGFILE binkd.log\nASCIIOUT\n");
+        std::filesystem::permissions(p, std::filesystem::perms::none);
+      },
+      "Permission denied");
+}
+
 // A file operation that fails ends the run through the flavour's I/O error
 // report: a line end on standard output, the report on standard error.
 TEST_P(FlavourTest, IoErrorReportOnStandardError) {
@@ -138,13 +200,13 @@ TEST_P(FlavourTest, IoErrorReportOnStandardError) {
       // The kernel refuses reads of /proc/self/mem at offset 0 with EIO.
       {.name = "reading the configuration",
        .config = nullptr,
-       .output = "\n  Config file: /PROC/SELF/MEM\n\n",
+       .output = "\n  Config file: /proc/self/mem\n\n",
        .dosNumber = 100,
        .os2Operation = "reading",
        .cause = "File \"/proc/self/mem\": Input/output error\n"},
       {.name = "creating the report",
        .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out\\missing\n",
-       .output = "\n  Config file: WEEK.CFG\nAnalysing log: BINKD.LOG\n Process line: 3 total lines\n"
+       .output = "\n  Config file: week.cfg\nAnalysing log: binkd.log\n Process line: 3 total lines\n"
                  "  Output type: ASCII\n\n",
        .dosNumber = 3,
        .os2Operation = "creating",
@@ -220,7 +282,7 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
   result = runFlavour(flavour, options);
   EXPECT_EQ(0, result.exitCode) << result;
   EXPECT_EQ(terminalBanner +
-                "\r\n  Config file: WEEK.CFG\r\nAnalysing log: BINKD.LOG\r\n"
+                "\r\n  Config file: week.cfg\r\nAnalysing log: binkd.log\r\n"
                 "\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\r\n"
                 "  Output type: ASCII\r\n",
             result.output);
@@ -230,7 +292,7 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
   options.args = {"missing.cfg"};
   result = runFlavour(flavour, options);
   EXPECT_EQ(2, result.exitCode) << result;
-  EXPECT_EQ(terminalBanner + "\r\n  Config file: MISSING.CFG\r\n\r\nFile MISSING.CFG not found.\r\n\r\n",
+  EXPECT_EQ(terminalBanner + "\r\n  Config file: missing.cfg\r\n\r\nFile missing.cfg not found.\r\n\r\n",
             result.output);
 
   options.args = {"/proc/self/mem"};
@@ -240,7 +302,7 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
                                  : "Exception: input/output error while reading.\r\nProgram terminated.\r\n";
   EXPECT_EQ(flavour == Flavour::Dos ? 100 : 74, result.exitCode) << result;
   // The report first resets the colours on standard output, as it always did.
-  EXPECT_EQ(terminalBanner + "\r\n  Config file: /PROC/SELF/MEM\r\n\x1b[0m\r\n" + report +
+  EXPECT_EQ(terminalBanner + "\r\n  Config file: /proc/self/mem\r\n\x1b[0m\r\n" + report +
                 "File \"/proc/self/mem\": Input/output error\r\n",
             result.output);
 }
