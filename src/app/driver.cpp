@@ -11,10 +11,21 @@
 
 int runProgram(int argc, char** argv) {
   installMemoryHandler();
-  showBanner();
   const std::string_view argument = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
+  const Text programName = fileNamePart(programPath());
+  // Asked for by name, these print only what was asked for: no banner.
+  if (argument == "--help" || argument == "-h") {
+    showHelp(programName);
+    return ExitSuccess;
+  }
+  if (argument == "--version" || argument == "-V") {
+    showVersion(programName);
+    return ExitSuccess;
+  }
+
+  showBanner();
   if (argc < 2 || argument.find('?') != std::string_view::npos) {
-    fatalExit("USAGE: " + fileNamePart(programPath()) + " ConfigFile", ExitUsage);
+    fatalExit(usageLine(programName), ExitUsage);
   }
 
   consoleEndLine();

@@ -13,6 +13,16 @@ inline constexpr Version ProgramVersion{0, 12};
 // "0.12": major, a dot, minor, plain decimal.
 Text versionText();
 
+// "USAGE: <program name> ConfigFile": the fatal message of exit code 1 and
+// the first line of the help text.
+Text usageLine(std::string_view programName);
+// Writes the usage line and a summary of the options and the configuration
+// keywords to standard output (--help).
+void showHelp(std::string_view programName);
+// Writes "<program name> <version> (<platform label>)" as one line to
+// standard output (--version).
+void showVersion(std::string_view programName);
+
 // The one-line notice of the banner and the report's product line.
 inline constexpr std::string_view NoticeText = "Traffic report for the binkd mailer";
 

@@ -57,6 +57,11 @@ const DriverCase Cases[] = {
     {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
     {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1, "\n",
      "USAGE: {exe} ConfigFile\n\n"},
+    {"HelpWithQuestionMark", {}, {}, {"--help?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    // Only the exact options are options; anything else names a file.
+    {"HelpInCapitals", {}, {}, {"--HELP"}, 2, "\n  Config file: --HELP\n\n",
+     "File --HELP not found.\n\n"},
+    {"VersionInLowerCase", {}, {}, {"-v"}, 2, "\n  Config file: -v\n\n", "File -v not found.\n\n"},
     {"MissingConfig", {}, {}, {"nothere.cfg"}, 2, "\n  Config file: nothere.cfg\n\n",
      "File nothere.cfg not found.\n\n"},
     {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2, "\n  Config file: nothere.cfg\n\n",
@@ -126,6 +131,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriverTest,
                          caseName);
 
 class FlavourTest : public testing::TestWithParam<Flavour> {};
+
+// Asked for, the help text or the version line on standard output, no
+// banner, exit code 0; further arguments are ignored.
+TEST_P(FlavourTest, HelpAndVersion) {
+  const Flavour flavour = GetParam();
+  const std::string help =
+      "USAGE: {exe} ConfigFile\n"
+      "Writes a traffic report of a binkd log as the configuration file says.\n"
+      "\n"
+      "  --help, -h     this text\n"
+      "  --version, -V  program name, version and platform\n"
+      "\n"
+      "Configuration: one keyword per line (any case), blanks, the value.\n"
+      "  LOGFILE  path      the binkd log (required)\n"
+      "  ADDRESS  address   own address (required for a packet)\n"
+      "  OPTIONS  letters   tables in order: S sessions, M mail transfer (default S)\n"
+      "  ASCIIOUT           a CP437 text report <config name>.VQL, not a packet\n"
+      "  PKTPATH  dir       where the report or packet goes (default: here)\n"
+      "  PKTFROM  address   the packet's origin (default: ADDRESS)\n"
+      "  AREANAME tag       echo area; without it the report is netmail\n"
+      "  SYSOP    name      netmail recipient\n"
+      "  FROMNAME name      sender name (default: voQL)\n"
+      "  SUBJECT  text      subject (default: File <log name> statistic)\n"
+      "  ORIGIN   text      origin line text (default: This report created by voQL)\n"
+      "\n"
+      "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,\n"
+      "4 no ADDRESS, 6 log file; any other: a file operation failed. See voql(1).\n";
+  const std::string version = "{exe} 0.12 (" + std::string(flavourLabel(flavour)) + ")\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {.args = {"--help"}, .output = help},
+      {.args = {"-h"}, .output = help},
+      {.args = {"--help", "week.cfg"}, .output = help},
+      {.args = {"--version"}, .output = version},
+      {.args = {"-V"}, .output = version},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempDir dir;
+    RunOptions options;
+    options.args = c.args;
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(0, result.exitCode) << result;
+    EXPECT_EQ(forFlavour(c.output, flavour), result.output);
+    EXPECT_EQ("", result.errors);
+  }
+}
 
 // A configuration or log that is there but cannot be read is named with the
 // system's reason, not as missing; the exit codes stay 2 and 6. make puts
