@@ -36,6 +36,10 @@ int runProgram(int argc, char** argv) {
 
   const ReportSettings settings = readConfiguration(argument);
   const LogStatistics statistics = scanLog(settings.logFile);
-  writeReport(settings, statistics);
+  const Text written = writeReport(settings, statistics);
+  // The last line of a run that did its job: where the result is.
+  consoleWrite("  Written: ");
+  consoleWrite(hostPath(written));
+  consoleEndLine();
   return ExitSuccess;
 }

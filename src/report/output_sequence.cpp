@@ -12,7 +12,7 @@ constexpr CharSet BaseNameDelimiters = makeCharSet(".");
 // The ASCII report replaces the previous report of the same configuration.
 // A name that cannot be created ends the run here with the system's reason,
 // before anything is written.
-void writeAsciiReport(const ReportSettings& settings, std::string_view body) {
+Text writeAsciiReport(const ReportSettings& settings, std::string_view body) {
   const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
   OutputFile file;
   int osError = 0;
@@ -21,6 +21,7 @@ void writeAsciiReport(const ReportSettings& settings, std::string_view body) {
   }
   writeOutputFile(&file, body);
   closeOutputFile(&file);
+  return name;
 }
 
 }  // namespace
@@ -40,14 +41,10 @@ Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
   return cutText(name);
 }
 
-void writeReport(const ReportSettings& settings, const LogStatistics& statistics) {
+Text writeReport(const ReportSettings& settings, const LogStatistics& statistics) {
   consoleWrite("  Output type: ");
   consoleWrite(settings.asciiOutput ? "ASCII" : ".PKT");
   consoleEndLine();
   const std::string body = reportBody(settings, statistics);
-  if (settings.asciiOutput) {
-    writeAsciiReport(settings, body);
-  } else {
-    writePacketReport(settings, body);
-  }
+  return settings.asciiOutput ? writeAsciiReport(settings, body) : writePacketReport(settings, body);
 }

@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "text/text.h"
 
 // Creates, writes, closes and renames the packet holding the report body
-// (made with the packet's line end); bounded retries, after which the run
-// ends through the I/O error report naming what is left.
-void writePacketReport(const ReportSettings& settings, std::string_view body);
+// (made with the packet's line end) and returns its ".PKT" name; bounded
+// retries, after which the run ends through the I/O error report naming
+// what is left.
+Text writePacketReport(const ReportSettings& settings, std::string_view body);

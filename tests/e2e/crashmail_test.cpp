@@ -175,7 +175,9 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   run.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
   const RunResult report = runFlavour(flavour, run);
   ASSERT_EQ(0, report.exitCode) << report;
-  EXPECT_NE(std::string::npos, report.output.find("  Output type: .PKT")) << report;
+  EXPECT_TRUE(report.output.ends_with("  Output type: .PKT\n  Written: " + inbound.string() + "/" +
+                                      FixedPacketName + "\n"))
+      << report;
   ASSERT_EQ(std::vector<std::string>{FixedPacketName}, listDirectory(inbound)) << report;
   // The tosser consumes the echomail lines it acts on (AREA, SEEN-BY), so
   // they are checked in the packet.

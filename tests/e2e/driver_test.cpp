@@ -92,7 +92,7 @@ const DriverCase Cases[] = {
     {"AsciiRunWithoutAddress", {{"week.cfg", "LOGFILE binkd.log\nASCIIOUT\n"}, {"binkd.log", Log}},
      {}, {"week.cfg"}, 0,
      "\n  Config file: week.cfg\nAnalysing log: binkd.log\n Process line: 3 total lines\n"
-     "  Output type: ASCII\n",
+     "  Output type: ASCII\n  Written: ./week.VQL\n",
      ""},
 };
 
@@ -241,6 +241,57 @@ TEST_P(FlavourTest, FileWithoutReadPermissionNamesTheReason) {
       "Permission denied");
 }
 
+// The last line of a run that did its job names the file it wrote, as the
+// system takes the name (a backslash is shown as '/'); nothing goes to
+// standard error.
+TEST_P(FlavourTest, WrittenNamesTheOutputFile) {
+  const Flavour flavour = GetParam();
+  struct Case {
+    const char* name;
+    const char* config;
+    const char* outputType;
+    const char* written;  // the file, relative to the run's directory
+  };
+  const Case cases[] = {
+      {.name = "packet, default PKTPATH",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\n",
+       .outputType = ".PKT",
+       .written = "./36E6C12F.PKT"},
+      {.name = "packet, PKTPATH written the DOS way",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH out\\in\n",
+       .outputType = ".PKT",
+       .written = "out/in/36E6C12F.PKT"},
+      {.name = "ASCII report, default PKTPATH",
+       .config = "LOGFILE binkd.log\nASCIIOUT\n",
+       .outputType = "ASCII",
+       .written = "./Week.VQL"},
+      {.name = "ASCII report, PKTPATH with a slash",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out/in/\n",
+       .outputType = "ASCII",
+       .written = "out/in/Week.VQL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "out" / "in");
+    writeFile(dir / "binkd.log", Log);
+    writeFile(dir / "Week.cfg", c.config);
+    RunOptions options;
+    options.args = {"Week.cfg"};
+    options.workDir = dir.path();
+    options.fakeTime = FixedClock;
+    options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(0, result.exitCode) << result;
+    EXPECT_TRUE(result.output.ends_with(std::string(" total lines\n  Output type: ") + c.outputType +
+                                        "\n  Written: " + c.written + "\n"))
+        << result;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / c.written)) << c.written;
+    EXPECT_EQ("", result.errors);
+  }
+}
+
 // A file operation that fails ends the run through the flavour's I/O error
 // report: a line end on standard output, the report on standard error.
 TEST_P(FlavourTest, IoErrorReportOnStandardError) {
@@ -341,7 +392,7 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
   EXPECT_EQ(terminalBanner +
                 "\r\n  Config file: week.cfg\r\nAnalysing log: binkd.log\r\n"
                 "\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\r\n"
-                "  Output type: ASCII\r\n",
+                "  Output type: ASCII\r\n  Written: ./week.VQL\r\n",
             result.output);
 
   // The messages on standard error stand where they stood when everything

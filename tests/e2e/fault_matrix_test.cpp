@@ -407,7 +407,7 @@ const FaultRow Rows[] = {
      },
      .dosExitCode = 0,
      .os2ExitCode = 0,
-     .consoleEnd = " Process line: 4 total lines\n  Output type: .PKT\n",
+     .consoleEnd = " Process line: 4 total lines\n  Output type: .PKT\n  Written: inbound/########.PKT\n",
      .wholePackets = 1},
     {.name = "KilledWhileWriting",
      .prepare = writeManyAddressesLog,
@@ -435,7 +435,8 @@ const FaultRow Rows[] = {
      .wholePackets = 1,
      .check = [](const Scene& s, const RunResult& result) {
        EXPECT_TRUE(endsWithPattern(result.output, " Process line: " + std::to_string(s.logLines) +
-                                                      " total lines\n  Output type: .PKT\n"))
+                                                      " total lines\n  Output type: .PKT\n"
+                                                      "  Written: inbound/########.PKT\n"))
            << result;
        // The zero of the last stamp is a blank in the message text, which
        // goes on to its own end (the packet's check above).
@@ -450,7 +451,7 @@ const FaultRow Rows[] = {
      },
      .dosExitCode = 0,
      .os2ExitCode = 0,
-     .consoleEnd = " Process line: 2 total lines\n  Output type: ASCII\n",
+     .consoleEnd = " Process line: 2 total lines\n  Output type: ASCII\n  Written: inbound/week.VQL\n",
      .asciiReport = "week.VQL",
      .check = [](const Scene& s, const RunResult&) {
        const std::string report = readFileBytes(s.inbound / "week.VQL");
@@ -464,7 +465,7 @@ const FaultRow Rows[] = {
      .run = runTwentyAtOnce,
      .dosExitCode = 0,
      .os2ExitCode = 0,
-     .consoleEnd = "  Output type: .PKT\n",
+     .consoleEnd = "  Output type: .PKT\n  Written: inbound/########.PKT\n",
      .wholePackets = 20},
 };
 
