@@ -250,7 +250,9 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
 
   EXPECT_NE(std::string::npos,
             text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + FixedSerial + "\r"));
-  EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r"));
+  // The tosser keeps the character set kludge, right behind the PID line.
+  EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r\x01"
+                                         "CHRS: CP437 2\r"));
   if (c.fmpt != nullptr) {
     EXPECT_NE(std::string::npos, text.find("\x01"
                                            "FMPT " +
