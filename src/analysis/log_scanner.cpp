@@ -276,15 +276,14 @@ void analyseLogLine(std::string_view line, LogStatistics* statistics) {
 LogStatistics scanLog(std::string_view logFile) {
   LogStatistics statistics;
   statistics.nodes.hashSeed = std::uint64_t{randomBelow(0xFFFFFFFFu)} << 32 | randomBelow(0xFFFFFFFFu);
-  const Text shownName = upperCase(logFile);
   consoleWrite("Analysing log: ");
-  consoleWrite(shownName);
+  consoleWrite(logFile);
   consoleEndLine();
 
   TextFile file;
   int osError = 0;
   if (!openTextFile(logFile, LogReadSize, &file, &osError)) {
-    fatalExit("File " + shownName + " not found.", ExitLogNotFound);
+    fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }
   consoleGotoColumn(1);
   consoleWrite(" Process line: ");

@@ -69,7 +69,8 @@ struct LogLine {
 void analyseLogLine(const LogLine& line, LogStatistics* statistics);
 // The same for a whole line, whatever its length.
 void analyseLogLine(std::string_view line, LogStatistics* statistics);
-// Reads the log once, showing "Analysing log: ", " Process line: " and the
-// count every ProgressStep lines (on a terminal; elsewhere only the final
-// count and " total lines"); exit code 6 when it cannot be opened.
+// Reads the log once, showing "Analysing log: " and the path as stored,
+// " Process line: " and the count every ProgressStep lines (on a terminal;
+// elsewhere only the final count and " total lines"); exit code 6 when it
+// cannot be opened (unopenedFileMessage).
 LogStatistics scanLog(std::string_view logFile);

@@ -1,5 +1,5 @@
 // The run from start to end: banner, argument, configuration, log scan,
-// report, exit code.
+// report, exit code; or, asked for, the help text or the version.
 #pragma once
 
 // Runs the program on the command line and returns the exit code of a

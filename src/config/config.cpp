@@ -181,7 +181,7 @@ ReportSettings readConfiguration(std::string_view path) {
   TextFile file;
   int osError = 0;
   if (!openTextFile(path, ConfigBufferSize, &file, &osError)) {
-    fatalExit("File " + upperCase(path) + " not found.", ExitConfigNotFound);
+    fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
   ReportSettings settings;
   while (!textFileAtEnd(&file)) {

@@ -13,6 +13,30 @@ constexpr std::uint8_t Blue = 1;
 constexpr std::uint8_t Black = 0;
 constexpr int BlockWidth = 5;
 
+// Behind the usage line of --help. Plain ASCII; kept within 79 columns.
+constexpr std::string_view HelpLines[] = {
+    "Writes a traffic report of a binkd log as the configuration file says.",
+    "",
+    "  --help, -h     this text",
+    "  --version, -V  program name, version and platform",
+    "",
+    "Configuration: one keyword per line (any case), blanks, the value.",
+    "  LOGFILE  path      the binkd log (required)",
+    "  ADDRESS  address   own address (required for a packet)",
+    "  OPTIONS  letters   tables in order: S sessions, M mail transfer (default S)",
+    "  ASCIIOUT           a CP437 text report <config name>.VQL, not a packet",
+    "  PKTPATH  dir       where the report or packet goes (default: here)",
+    "  PKTFROM  address   the packet's origin (default: ADDRESS)",
+    "  AREANAME tag       echo area; without it the report is netmail",
+    "  SYSOP    name      netmail recipient",
+    "  FROMNAME name      sender name (default: voQL)",
+    "  SUBJECT  text      subject (default: File <log name> statistic)",
+    "  ORIGIN   text      origin line text (default: This report created by voQL)",
+    "",
+    "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,",
+    "4 no ADDRESS, 6 log file; any other: a file operation failed. See voql(1).",
+};
+
 void writeBlock(std::uint8_t foreground, std::uint8_t background) {
   consoleSetTextColour(foreground);
   consoleSetBackground(background);
@@ -27,6 +51,35 @@ void writeBlock(std::uint8_t foreground, std::uint8_t background) {
 
 Text versionText() {
   return longToText(ProgramVersion.major) + "." + longToText(ProgramVersion.minor);
+}
+
+Text unopenedFileMessage(std::string_view path, int osError) {
+  const Text shown = "File " + Text(path);
+  if (osErrorMeansNoSuchFile(osError)) return shown + " not found.";
+  return shown + " cannot be read: " + osErrorReason(osError) + ".";
+}
+
+Text usageLine(std::string_view programName) {
+  return "USAGE: " + Text(programName) + " ConfigFile";
+}
+
+void showHelp(std::string_view programName) {
+  consoleWrite(usageLine(programName));
+  consoleEndLine();
+  for (const std::string_view line : HelpLines) {
+    consoleWrite(line);
+    consoleEndLine();
+  }
+}
+
+void showVersion(std::string_view programName) {
+  consoleWrite(programName);
+  consoleWrite(" ");
+  consoleWrite(versionText());
+  consoleWrite(" (");
+  consoleWrite(PlatformLabel);
+  consoleWrite(")");
+  consoleEndLine();
 }
 
 void showBanner() {
@@ -46,8 +99,8 @@ void showBanner() {
 
 void fatalExit(std::string_view message, int exitCode) {
   consoleEndLine();
-  consoleWrite(message);
-  consoleEndLine();
-  consoleEndLine();
+  consoleWriteError(message);
+  consoleEndErrorLine();
+  consoleEndErrorLine();
   exitProgram(exitCode);
 }

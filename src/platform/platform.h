@@ -20,10 +20,13 @@ extern const bool PlatformAcceptsPlusSign;
 extern const bool PlatformPausesOnProgress;
 
 // ---------------------------------------------------------------------------
-// Console. Everything goes to standard output; there is no error stream.
-// On a terminal, colours are ANSI escape sequences and the CP437 upper half
-// block is shown as the terminal's own character; on anything else the
-// bytes go out plain and no escape sequence is ever written.
+// Console. The run's progress goes to standard output; why a run ended
+// early (the fatal messages, the I/O error report) goes to standard error,
+// so that it still shows when the output is thrown away (cron,
+// >/dev/null). On a terminal, colours are ANSI escape sequences and the
+// CP437 upper half block is shown as the terminal's own character; on
+// anything else the bytes go out plain and no escape sequence is ever
+// written.
 
 // Whether standard output is a terminal (decided once, at the first call).
 bool consoleIsTerminal();
@@ -44,6 +47,13 @@ void consoleResetColours();
 // when standard output is not a terminal.
 void consoleGotoColumn(int column);
 
+// Writes the bytes as they are to standard error, at once. Standard output
+// is flushed first, so on a terminal both appear in the order written. No
+// colour or escape sequence goes to standard error.
+void consoleWriteError(std::string_view bytes);
+// Ends the line on standard error (a line feed, as consoleEndLine).
+void consoleEndErrorLine();
+
 // ---------------------------------------------------------------------------
 // Program identity.
 
@@ -62,9 +72,18 @@ enum class IoOperation { Open, Create, Read, Write, Close, Rename, Memory };
 // number, the OS/2 flavour prints an exception report naming an I/O error
 // and a line saying the program is terminated. Both then name the file and
 // the OS reason (osError is an errno value, 0 when there is none). The exit
-// code is never 0.
+// code is never 0. A line end on standard output ends whatever line the
+// console was on; the report's lines go to standard error.
 [[noreturn]] void ioErrorReport(IoOperation operation, std::string_view fileName,
                                 int osError);
+
+// The system's reason for the OS error (an errno value), as the I/O error
+// report words it ("Permission denied"); "unknown reason" for 0. Needs no
+// heap.
+const char* osErrorReason(int osError);
+// Whether the OS error says that the file (or a directory on its path)
+// does not exist, as opposed to existing and not being readable.
+bool osErrorMeansNoSuchFile(int osError);
 
 // Ends the program with the exit code; flushes the console first.
 [[noreturn]] void exitProgram(int code);

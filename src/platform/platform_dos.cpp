@@ -57,8 +57,8 @@ void ioErrorReport(IoOperation operation, std::string_view fileName, int osError
   // Built without the heap: this report also ends a run that ran out of it.
   char line[48];
   const int size = std::snprintf(line, sizeof line, "Runtime error %d at 0000:0000.", number);
-  consoleWrite(std::string_view(line, size > 0 ? static_cast<std::size_t>(size) : 0));
-  consoleEndLine();
+  consoleWriteError(std::string_view(line, size > 0 ? static_cast<std::size_t>(size) : 0));
+  consoleEndErrorLine();
   writeIoErrorCause(fileName, osError);
   exitProgram(number);
 }

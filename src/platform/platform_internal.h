@@ -20,12 +20,13 @@ enum DosError : int {
   DosHeapOverflow = 203,
 };
 
-// Flushes the console and starts the report on a line of its own, so a
-// half-written progress line does not swallow it.
+// Flushes standard output and ends its line, so that on a terminal a
+// half-written progress line does not swallow the report that follows on
+// standard error.
 void beginIoErrorReport();
-// The line both flavours end the report with: the file and the OS reason,
-// so the sysop can act on it ("File "X": reason", or the reason alone when
-// no file is involved).
+// The line both flavours end the report with, on standard error: the file
+// and the OS reason, so the sysop can act on it ("File "X": reason", or
+// the reason alone when no file is involved).
 void writeIoErrorCause(std::string_view fileName, int osError);
 
 // A path holding a NUL byte names no file on this host: handed to the

@@ -41,15 +41,15 @@ void ioErrorReport(IoOperation operation, std::string_view fileName, int osError
   // Written in pieces, without the heap: this report also ends a run that
   // ran out of it.
   if (operation == IoOperation::Memory) {
-    consoleWrite("Exception: out of memory.");
+    consoleWriteError("Exception: out of memory.");
   } else {
-    consoleWrite("Exception: input/output error while ");
-    consoleWrite(operationText(operation));
-    consoleWrite(".");
+    consoleWriteError("Exception: input/output error while ");
+    consoleWriteError(operationText(operation));
+    consoleWriteError(".");
   }
-  consoleEndLine();
-  consoleWrite("Program terminated.");
-  consoleEndLine();
+  consoleEndErrorLine();
+  consoleWriteError("Program terminated.");
+  consoleEndErrorLine();
   writeIoErrorCause(fileName, osError);
   exitProgram(Os2IoErrorExitCode);
 }

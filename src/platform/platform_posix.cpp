@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int StandardOutput = 1;
+constexpr int StandardError = 2;
 constexpr std::size_t ConsoleBufferSize = 4096;
 
 struct ConsoleBuffer {
@@ -28,11 +29,11 @@ struct ConsoleBuffer {
 };
 ConsoleBuffer consoleBuffer;
 
-// Nothing can be done about a console that does not take our bytes: there
-// is no other stream to complain on, so they are dropped.
-void writeAllToStandardOutput(const char* bytes, std::size_t size) {
+// Nothing can be done about a console stream that does not take our bytes:
+// complaining on the other one would only mix the two, so they are dropped.
+void writeAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
-    const ssize_t written = ::write(StandardOutput, bytes, size);
+    const ssize_t written = ::write(fd, bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       return;
@@ -40,6 +41,10 @@ void writeAllToStandardOutput(const char* bytes, std::size_t size) {
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
+}
+
+void writeAllToStandardOutput(const char* bytes, std::size_t size) {
+  writeAll(StandardOutput, bytes, size);
 }
 
 void appendToConsole(const char* bytes, std::size_t size) {
@@ -113,6 +118,13 @@ void consoleGotoColumn(int column) {
   writeEscape("\x1b[%dG", column < 1 ? 1 : column);
 }
 
+void consoleWriteError(std::string_view bytes) {
+  consoleFlush();
+  writeAll(StandardError, bytes.data(), bytes.size());
+}
+
+void consoleEndErrorLine() { consoleWriteError("\n"); }
+
 // ---------------------------------------------------------------------------
 // Program identity
 
@@ -141,15 +153,20 @@ void beginIoErrorReport() {
 }
 
 void writeIoErrorCause(std::string_view fileName, int osError) {
-  const char* reason = osError != 0 ? std::strerror(osError) : "unknown reason";
   if (!fileName.empty()) {
-    consoleWrite("File \"");
-    consoleWrite(fileName);
-    consoleWrite("\": ");
+    consoleWriteError("File \"");
+    consoleWriteError(fileName);
+    consoleWriteError("\": ");
   }
-  consoleWrite(reason);
-  consoleEndLine();
+  consoleWriteError(osErrorReason(osError));
+  consoleEndErrorLine();
 }
+
+const char* osErrorReason(int osError) {
+  return osError != 0 ? std::strerror(osError) : "unknown reason";
+}
+
+bool osErrorMeansNoSuchFile(int osError) { return osError == ENOENT || osError == ENOTDIR; }
 
 namespace {
 

@@ -13,8 +13,8 @@ constexpr CharSet BaseNameDelimiters = makeCharSet(".");
 // The ASCII report replaces the previous report of the same configuration,
 // but never a file the run has read (LOGFILE week.VQL, or a configuration
 // named week.VQL): that ends the run before anything is written. So does a
-// name that cannot be created, with the system's reason.
-void writeAsciiReport(const ReportSettings& settings, std::string_view body) {
+// name that cannot be created, with the system's reason. Returns the name.
+Text writeAsciiReport(const ReportSettings& settings, std::string_view body) {
   const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
   if (sameFile(name, settings.logFile)) {
     fatalExit("Report \"" + name + "\" would replace the log file \"" + settings.logFile + "\".",
@@ -32,6 +32,7 @@ void writeAsciiReport(const ReportSettings& settings, std::string_view body) {
   }
   writeOutputFile(&file, body);
   closeOutputFile(&file);
+  return name;
 }
 
 }  // namespace
@@ -51,14 +52,10 @@ Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
   return name;
 }
 
-void writeReport(const ReportSettings& settings, const LogStatistics& statistics) {
+Text writeReport(const ReportSettings& settings, const LogStatistics& statistics) {
   consoleWrite("  Output type: ");
   consoleWrite(settings.asciiOutput ? "ASCII" : ".PKT");
   consoleEndLine();
   const std::string body = reportBody(settings, statistics);
-  if (settings.asciiOutput) {
-    writeAsciiReport(settings, body);
-  } else {
-    writePacketReport(settings, body);
-  }
+  return settings.asciiOutput ? writeAsciiReport(settings, body) : writePacketReport(settings, body);
 }

@@ -17,5 +17,7 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath);
 Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
                     std::string_view extension);
 
-// Writes the report of the statistics as the settings say.
-void writeReport(const ReportSettings& settings, const LogStatistics& statistics);
+// Writes the report of the statistics as the settings say and returns the
+// name of the file it is in, as built from packetPath (the ASCII report,
+// or the packet's final ".PKT" name).
+Text writeReport(const ReportSettings& settings, const LogStatistics& statistics);

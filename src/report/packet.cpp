@@ -178,6 +178,9 @@ void writeMessageStart(ReportText* text, const ReportSettings& settings,
   // "(deep alfa)", glued to the version, is part of the PID line's format.
   writeKludgeLine(text, "PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" +
                             PlatformLabel + ")");
+  // FTS-5003: the tables are drawn in CP437, which a reader on another
+  // character set (UTF-8, say) converts only when told.
+  writeKludgeLine(text, "CHRS: CP437 2");
 }
 
 void writeMessageEnd(ReportText* text, const ReportSettings& settings) {

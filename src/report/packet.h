@@ -1,6 +1,6 @@
 // The FidoNet type 2+ packet (FTS-0001, FSC-0039, FSC-0048) holding one
 // packed message with the report as its text (FTS-0004, FTS-0009,
-// FTS-4001, FSC-0046). All numbers 16-bit little-endian.
+// FTS-4001, FSC-0046, FTS-5003). All numbers 16-bit little-endian.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -60,7 +60,7 @@ std::string packetHeaderBytes(const PacketHeader& header);
 std::string messageHeaderText(const MessageHeader& header, bool isNetmail,
                               std::string_view endOfLine);
 
-// Message header, MSGID, FMPT/TOPT (netmail points), PID.
+// Message header, MSGID, FMPT/TOPT (netmail points), PID, CHRS.
 void writeMessageStart(ReportText* text, const ReportSettings& settings,
                        const PacketHeaders& headers);
 // Tear line, origin line, SEEN-BY (echomail), the message's 0x00.

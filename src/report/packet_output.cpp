@@ -55,8 +55,8 @@ Text createTemporaryPacket(const Text& packetPath, OutputFile* file) {
 // Gives the closed packet a ".PKT" name that no file has. Never replaces:
 // an existing .PKT is mail the tosser has not read yet. When the bound is
 // reached the packet stays under its temporary name; the report names it
-// and the last name it could not take.
-void renameToPacket(const Text& packetPath, const Text& temporaryName) {
+// and the last name it could not take. Returns the name it took.
+Text renameToPacket(const Text& packetPath, const Text& temporaryName) {
   AttemptCount count;
   Text name = packetFileName(packetPath, unixSeconds(), ".PKT");
   int osError = 0;
@@ -68,11 +68,12 @@ void renameToPacket(const Text& packetPath, const Text& temporaryName) {
     const std::uint32_t t = unixSeconds();
     name = packetFileName(packetPath, t + r, ".PKT");
   }
+  return name;
 }
 
 }  // namespace
 
-void writePacketReport(const ReportSettings& settings, std::string_view body) {
+Text writePacketReport(const ReportSettings& settings, std::string_view body) {
   OutputFile file;
   const Text temporaryName = createTemporaryPacket(settings.packetPath, &file);
   // One reading serves the header date, the message date and the serial,
@@ -85,5 +86,5 @@ void writePacketReport(const ReportSettings& settings, std::string_view body) {
   // A failed write or close has ended the run above, leaving the incomplete
   // packet under its ".VQL" name where no tosser picks it up.
   closeOutputFile(&file);
-  renameToPacket(settings.packetPath, temporaryName);
+  return renameToPacket(settings.packetPath, temporaryName);
 }

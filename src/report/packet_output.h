@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "text/text.h"
 
 // Creates, writes, closes and renames the packet holding the report body
-// (made with the packet's line end); its MSGID serial is messageSerial of
-// the clock's seconds and the body. Bounded retries, after which the run
-// ends through the I/O error report naming what is left.
-void writePacketReport(const ReportSettings& settings, std::string_view body);
+// (made with the packet's line end) and returns its ".PKT" name; its MSGID
+// serial is messageSerial of the clock's seconds and the body. Bounded
+// retries, after which the run ends through the I/O error report naming
+// what is left.
+Text writePacketReport(const ReportSettings& settings, std::string_view body);

@@ -209,7 +209,7 @@ TEST_F(ScanLogTest, ConsoleShowsTheFinalCountOffATerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = writeLog(c.bytes);
-    const std::string expected = "Analysing log: " + upperCase(path) + "\n Process line: " +
+    const std::string expected = "Analysing log: " + path + "\n Process line: " +
                                  std::to_string(c.lines) + " total lines\n";
     EXPECT_EXIT(scanAndCompareConsole(path, false, expected), ::testing::ExitedWithCode(0), "");
   }
@@ -220,7 +220,7 @@ TEST_F(ScanLogTest, ConsoleShowsProgressEveryHundredLinesOnATerminal) {
   std::string lines250;
   for (int i = 0; i < 250; ++i) lines250 += "line\n";
   const std::string path = writeLog(lines250);
-  const std::string expected = "Analysing log: " + upperCase(path) +
+  const std::string expected = "Analysing log: " + path +
                                "\n\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\n";
   EXPECT_EXIT(scanAndCompareConsole(path, true, expected), ::testing::ExitedWithCode(0), "");
 }
@@ -234,9 +234,10 @@ TEST_F(ScanLogTest, MissingLogEndsWithCodeSix) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string path = (dir / "no such.log").string();
   EXPECT_EXIT(scanWithConsoleOnStandardError(path), ::testing::ExitedWithCode(6),
-              "Analysing log: .*/NO SUCH\\.LOG\n\nFile .*/NO SUCH\\.LOG not found\\.\n\n");
+              "Analysing log: .*/no such\\.log\n\nFile .*/no such\\.log not found\\.\n\n");
   // A directory is no log either.
-  EXPECT_EXIT(scanWithConsoleOnStandardError(dir.string()), ::testing::ExitedWithCode(6), "not found\\.");
+  EXPECT_EXIT(scanWithConsoleOnStandardError(dir.string()), ::testing::ExitedWithCode(6),
+              "cannot be read: Is a directory\\.");
 }
 
 }  // namespace

@@ -450,16 +450,23 @@ TEST_F(ConfigurationFile, AddressNotValid) {
 
 TEST_F(ConfigurationFile, CannotBeOpened) {
   std::filesystem::create_directory(dir / "adir.cfg");
-  const std::string paths[] = {(dir / "missing.cfg").string(), (dir / "adir.cfg").string()};
-  for (const std::string& path : paths) {
-    SCOPED_TRACE(path);
+  struct Case {
+    std::string path;
+    const char* message;  // behind the path
+  };
+  const Case cases[] = {
+      {.path = (dir / "missing.cfg").string(), .message = " not found\\."},
+      {.path = (dir / "adir.cfg").string(), .message = " cannot be read: Is a directory\\."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     EXPECT_EXIT(
         {
           ::dup2(2, 1);
-          (void)readConfiguration(path);
+          (void)readConfiguration(c.path);
           std::_Exit(0);
         },
-        testing::ExitedWithCode(ExitConfigNotFound), "not found\\.");
+        testing::ExitedWithCode(ExitConfigNotFound), "File .*/" + std::filesystem::path(c.path).filename().string() + c.message);
   }
 }
 

@@ -45,11 +45,12 @@ TEST_P(AsciiReportRun, WritesTheReportAndSaysSo) {
   ASSERT_EQ(0, result.exitCode) << result;
   EXPECT_TRUE(sameReportBytes(expectedReport(), readFileBytes(dir_ / "out" / "week.VQL")));
   EXPECT_EQ(std::vector<std::string>{"week.VQL"}, listDirectory(dir_ / "out"));
-  // The scan's last line, then the output stage's, and nothing behind it.
-  const std::string tail = " Process line: 10 total lines\n  Output type: ASCII\n";
+  // The scan's last line, the output stage's, the file written, and
+  // nothing behind it.
+  const std::string tail = " Process line: 10 total lines\n  Output type: ASCII\n  Written: out/week.VQL\n";
   ASSERT_GE(result.output.size(), tail.size()) << result;
   EXPECT_EQ(tail, result.output.substr(result.output.size() - tail.size())) << result;
-  EXPECT_NE(std::string::npos, result.output.find("  Config file: WEEK.CFG\n")) << result;
+  EXPECT_NE(std::string::npos, result.output.find("  Config file: week.cfg\n")) << result;
 }
 
 // The default PKTPATH is the current directory, written the DOS way.

@@ -133,7 +133,9 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   run.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
   const RunResult report = runFlavour(flavour, run);
   ASSERT_EQ(0, report.exitCode) << report;
-  EXPECT_NE(std::string::npos, report.output.find("  Output type: .PKT")) << report;
+  EXPECT_TRUE(report.output.ends_with("  Output type: .PKT\n  Written: " + inbound.string() + "/" +
+                                      FixedPacketName + "\n"))
+      << report;
   ASSERT_EQ(std::vector<std::string>{FixedPacketName}, listDirectory(inbound)) << report;
   // The tosser consumes the echomail lines it acts on (AREA, SEEN-BY), so
   // they are checked in the packet.
@@ -180,7 +182,9 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
 
   EXPECT_NE(std::string::npos,
             text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + serial + "\r"));
-  EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r"));
+  // The tosser keeps the character set kludge, right behind the PID line.
+  EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r\x01"
+                                         "CHRS: CP437 2\r"));
   if (c.fmpt != nullptr) {
     EXPECT_NE(std::string::npos, text.find("\x01"
                                            "FMPT " +

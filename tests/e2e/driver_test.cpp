@@ -2,6 +2,7 @@
 // I/O error report, in both flavours, with the console not a terminal.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,8 @@ struct DriverCase {
   std::vector<std::string> directories;
   std::vector<std::string> args;
   int exitCode;
-  std::string afterBanner;
+  std::string output;  // standard output behind the banner
+  std::string errors;  // standard error: why the run ended, if it did early
 };
 
 const std::string Log =
@@ -47,43 +49,57 @@ const std::string Log =
     "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet\n"
     "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n";
 
+// A fatal exit ends standard output's line there and says the rest on
+// standard error.
 const DriverCase Cases[] = {
-    {"NoArgument", {}, {}, {}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"QuestionMark", {}, {}, {"?"}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1,
-     "\nUSAGE: {exe} ConfigFile\n\n"},
-    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2,
-     "\n  Config file: NOTHERE.CFG\n\nFile NOTHERE.CFG not found.\n\n"},
-    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2,
-     "\n  Config file: NOTHERE.CFG\n\nFile NOTHERE.CFG not found.\n\n"},
-    {"LowerCasePathUpperCasedWhenMissing", {}, {}, {"fido/Week.cfg"}, 2,
-     "\n  Config file: FIDO/WEEK.CFG\n\nFile FIDO/WEEK.CFG not found.\n\n"},
-    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2,
-     "\n  Config file: WEEK.CFG\n\nFile WEEK.CFG not found.\n\n"},
+    {"NoArgument", {}, {}, {}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    {"QuestionMark", {}, {}, {"?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1, "\n",
+     "USAGE: {exe} ConfigFile\n\n"},
+    {"HelpWithQuestionMark", {}, {}, {"--help?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
+    // Only the exact options are options; anything else names a file.
+    {"HelpInCapitals", {}, {}, {"--HELP"}, 2, "\n  Config file: --HELP\n\n",
+     "File --HELP not found.\n\n"},
+    {"VersionInLowerCase", {}, {}, {"-v"}, 2, "\n  Config file: -v\n\n", "File -v not found.\n\n"},
+    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2, "\n  Config file: nothere.cfg\n\n",
+     "File nothere.cfg not found.\n\n"},
+    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2, "\n  Config file: nothere.cfg\n\n",
+     "File nothere.cfg not found.\n\n"},
+    // Upper-cased, the path would name another file on this host.
+    {"PathShownAsTyped", {{"FIDO/WEEK.CFG", "LOGFILE x\n"}}, {}, {"fido/Week.cfg"}, 2,
+     "\n  Config file: fido/Week.cfg\n\n", "File fido/Week.cfg not found.\n\n"},
+    {"ConfigPathThroughAFile", {{"week.cfg", "LOGFILE x\n"}}, {}, {"week.cfg/week.cfg"}, 2,
+     "\n  Config file: week.cfg/week.cfg\n\n", "File week.cfg/week.cfg not found.\n\n"},
+    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2, "\n  Config file: week.cfg\n\n",
+     "File week.cfg cannot be read: Is a directory.\n\n"},
     {"NoLogFile", {{"fido/Week.cfg", "ADDRESS 2:5020/100\r\n"}}, {}, {"fido/Week.cfg"}, 3,
-     "\n  Config file: FIDO/WEEK.CFG\n\n\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
+     "\n  Config file: fido/Week.cfg\n\n", "\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
     {"NoAddressInPacketMode", {{"fido/Week.cfg", "LOGFILE binkd.log\r\n"}}, {}, {"fido/Week.cfg"},
-     4, "\n  Config file: FIDO/WEEK.CFG\n\n\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
+     4, "\n  Config file: fido/Week.cfg\n\n", "\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
     {"LogFileAndAddressMissing", {{"week.cfg", "SYSOP Joe\r\n"}}, {}, {"week.cfg"}, 3,
-     "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3,
-     "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
+     "\n  Config file: week.cfg\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3, "\n  Config file: week.cfg\n\n",
+     "\"LOGFILE\" not defined in week.cfg\n\n"},
     {"LogFileJoinedByEqualsSign", {{"week.cfg", "LOGFILE=binkd.log\nASCIIOUT\n"}}, {},
-     {"week.cfg"}, 3, "\n  Config file: WEEK.CFG\n\n\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"MissingLog", {{"week.cfg", "LOGFILE logs/binkd.log\nASCIIOUT\n"}}, {}, {"week.cfg"}, 6,
-     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS/BINKD.LOG\n\nFile LOGS/BINKD.LOG not "
-     "found.\n\n"},
+     {"week.cfg"}, 3, "\n  Config file: week.cfg\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"MissingLog", {{"week.cfg", "LOGFILE logs/Binkd.log\nASCIIOUT\n"}, {"LOGS/BINKD.LOG", Log}}, {},
+     {"week.cfg"}, 6, "\n  Config file: week.cfg\nAnalysing log: logs/Binkd.log\n\n",
+     "File logs/Binkd.log not found.\n\n"},
     {"LogIsADirectory", {{"week.cfg", "LOGFILE logs\nASCIIOUT\n"}}, {"logs"}, {"week.cfg"}, 6,
-     "\n  Config file: WEEK.CFG\nAnalysing log: LOGS\n\nFile LOGS not found.\n\n"},
+     "\n  Config file: week.cfg\nAnalysing log: logs\n\n",
+     "File logs cannot be read: Is a directory.\n\n"},
     {"AsciiRunWithoutAddress", {{"week.cfg", "LOGFILE binkd.log\nASCIIOUT\n"}, {"binkd.log", Log}},
      {}, {"week.cfg"}, 0,
-     "\n  Config file: WEEK.CFG\nAnalysing log: BINKD.LOG\n Process line: 3 total lines\n"
-     "  Output type: ASCII\n"},
+     "\n  Config file: week.cfg\nAnalysing log: binkd.log\n Process line: 3 total lines\n"
+     "  Output type: ASCII\n  Written: ./week.VQL\n",
+     ""},
 };
 
 class DriverTest : public testing::TestWithParam<std::tuple<Flavour, DriverCase>> {};
 
+// Each stream on its own pipe, then both on one (2>&1): there the console
+// reads as one text, the message behind the output it ends.
 TEST_P(DriverTest, ExitCodeAndConsoleBytes) {
   const auto& [flavour, c] = GetParam();
   TempDir dir;
@@ -92,10 +108,17 @@ TEST_P(DriverTest, ExitCodeAndConsoleBytes) {
   RunOptions options;
   options.args = c.args;
   options.workDir = dir.path();
-  const RunResult result = runFlavour(flavour, options);
+  options.separateErrors = true;
+  RunResult result = runFlavour(flavour, options);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(c.exitCode, result.exitCode) << result;
-  EXPECT_EQ(banner(flavour) + forFlavour(c.afterBanner, flavour), result.output);
+  EXPECT_EQ(banner(flavour) + forFlavour(c.output, flavour), result.output);
+  EXPECT_EQ(forFlavour(c.errors, flavour), result.errors);
+
+  options.separateErrors = false;
+  result = runFlavour(flavour, options);
+  EXPECT_EQ(c.exitCode, result.exitCode) << result;
+  EXPECT_EQ(banner(flavour) + forFlavour(c.output + c.errors, flavour), result.output);
 }
 
 std::string caseName(const testing::TestParamInfo<DriverTest::ParamType>& info) {
@@ -109,22 +132,218 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriverTest,
 
 class FlavourTest : public testing::TestWithParam<Flavour> {};
 
-// A read that fails (the kernel refuses reads of /proc/self/mem at offset
-// 0 with EIO) ends the run through the flavour's I/O error report.
-TEST_P(FlavourTest, IoErrorReport) {
+// Asked for, the help text or the version line on standard output, no
+// banner, exit code 0; further arguments are ignored.
+TEST_P(FlavourTest, HelpAndVersion) {
   const Flavour flavour = GetParam();
+  const std::string help =
+      "USAGE: {exe} ConfigFile\n"
+      "Writes a traffic report of a binkd log as the configuration file says.\n"
+      "\n"
+      "  --help, -h     this text\n"
+      "  --version, -V  program name, version and platform\n"
+      "\n"
+      "Configuration: one keyword per line (any case), blanks, the value.\n"
+      "  LOGFILE  path      the binkd log (required)\n"
+      "  ADDRESS  address   own address (required for a packet)\n"
+      "  OPTIONS  letters   tables in order: S sessions, M mail transfer (default S)\n"
+      "  ASCIIOUT           a CP437 text report <config name>.VQL, not a packet\n"
+      "  PKTPATH  dir       where the report or packet goes (default: here)\n"
+      "  PKTFROM  address   the packet's origin (default: ADDRESS)\n"
+      "  AREANAME tag       echo area; without it the report is netmail\n"
+      "  SYSOP    name      netmail recipient\n"
+      "  FROMNAME name      sender name (default: voQL)\n"
+      "  SUBJECT  text      subject (default: File <log name> statistic)\n"
+      "  ORIGIN   text      origin line text (default: This report created by voQL)\n"
+      "\n"
+      "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,\n"
+      "4 no ADDRESS, 6 log file; any other: a file operation failed. See voql(1).\n";
+  const std::string version = "{exe} 0.12 (" + std::string(flavourLabel(flavour)) + ")\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {.args = {"--help"}, .output = help},
+      {.args = {"-h"}, .output = help},
+      {.args = {"--help", "week.cfg"}, .output = help},
+      {.args = {"--version"}, .output = version},
+      {.args = {"-V"}, .output = version},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempDir dir;
+    RunOptions options;
+    options.args = c.args;
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(0, result.exitCode) << result;
+    EXPECT_EQ(forFlavour(c.output, flavour), result.output);
+    EXPECT_EQ("", result.errors);
+  }
+}
+
+// A configuration or log that is there but cannot be read is named with the
+// system's reason, not as missing; the exit codes stay 2 and 6. make puts
+// such a file at the path "Unread".
+void expectCannotBeRead(Flavour flavour, const std::function<void(const std::filesystem::path&)>& make,
+                        const std::string& reason) {
+  const std::string message = "File Unread cannot be read: " + reason + ".\n\n";
+  TempDir dir;
+  make(dir / "Unread");
+  writeFile(dir / "week.cfg", "LOGFILE Unread\nASCIIOUT\n");
   RunOptions options;
-  options.args = {"/proc/self/mem"};
-  const RunResult result = runFlavour(flavour, options);
-  const std::string start = banner(flavour) + "\n  Config file: /PROC/SELF/MEM\n\n";
-  const std::string cause = "File \"/proc/self/mem\": Input/output error\n";
-  if (flavour == Flavour::Dos) {
-    EXPECT_EQ(100, result.exitCode) << result;
-    EXPECT_EQ(start + "Runtime error 100 at 0000:0000.\n" + cause, result.output);
-  } else {
-    EXPECT_EQ(74, result.exitCode) << result;
-    EXPECT_EQ(start + "Exception: input/output error while reading.\nProgram terminated.\n" + cause,
-              result.output);
+  options.workDir = dir.path();
+  options.separateErrors = true;
+
+  options.args = {"Unread"};
+  RunResult result = runFlavour(flavour, options);
+  EXPECT_EQ(2, result.exitCode) << result;
+  EXPECT_EQ(banner(flavour) + "\n  Config file: Unread\n\n", result.output);
+  EXPECT_EQ(message, result.errors);
+
+  options.args = {"week.cfg"};
+  result = runFlavour(flavour, options);
+  EXPECT_EQ(6, result.exitCode) << result;
+  EXPECT_EQ(banner(flavour) + "\n  Config file: week.cfg\nAnalysing log: Unread\n\n", result.output);
+  EXPECT_EQ(message, result.errors);
+}
+
+TEST_P(FlavourTest, FileThatCannotBeReadNamesTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {.name = "a directory",
+       .make = [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       .reason = "Is a directory"},
+      {.name = "a link to itself",
+       .make = [](const std::filesystem::path& p) { std::filesystem::create_symlink(p.filename(), p); },
+       .reason = "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectCannotBeRead(GetParam(), c.make, c.reason);
+  }
+}
+
+TEST_P(FlavourTest, FileWithoutReadPermissionNamesTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
+  expectCannotBeRead(
+      GetParam(),
+      [](const std::filesystem::path& p) {
+        writeFile(p, "LOGFILE binkd.log\nASCIIOUT\n");
+        std::filesystem::permissions(p, std::filesystem::perms::none);
+      },
+      "Permission denied");
+}
+
+// The last line of a run that did its job names the file it wrote, as the
+// system takes the name (a backslash is shown as '/'); nothing goes to
+// standard error.
+TEST_P(FlavourTest, WrittenNamesTheOutputFile) {
+  const Flavour flavour = GetParam();
+  struct Case {
+    const char* name;
+    const char* config;
+    const char* outputType;
+    const char* written;  // the file, relative to the run's directory
+  };
+  const Case cases[] = {
+      {.name = "packet, default PKTPATH",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\n",
+       .outputType = ".PKT",
+       .written = "./36E6C12F.PKT"},
+      {.name = "packet, PKTPATH written the DOS way",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH out\\in\n",
+       .outputType = ".PKT",
+       .written = "out/in/36E6C12F.PKT"},
+      {.name = "ASCII report, default PKTPATH",
+       .config = "LOGFILE binkd.log\nASCIIOUT\n",
+       .outputType = "ASCII",
+       .written = "./Week.VQL"},
+      {.name = "ASCII report, PKTPATH with a slash",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out/in/\n",
+       .outputType = "ASCII",
+       .written = "out/in/Week.VQL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "out" / "in");
+    writeFile(dir / "binkd.log", Log);
+    writeFile(dir / "Week.cfg", c.config);
+    RunOptions options;
+    options.args = {"Week.cfg"};
+    options.workDir = dir.path();
+    options.fakeTime = FixedClock;
+    options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(0, result.exitCode) << result;
+    EXPECT_TRUE(result.output.ends_with(std::string(" total lines\n  Output type: ") + c.outputType +
+                                        "\n  Written: " + c.written + "\n"))
+        << result;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / c.written)) << c.written;
+    EXPECT_EQ("", result.errors);
+  }
+}
+
+// A file operation that fails ends the run through the flavour's I/O error
+// report: a line end on standard output, the report on standard error.
+TEST_P(FlavourTest, IoErrorReportOnStandardError) {
+  const Flavour flavour = GetParam();
+  struct Case {
+    const char* name;
+    const char* config;  // week.cfg, or nullptr to run on /proc/self/mem
+    std::string output;  // behind the banner
+    int dosNumber;
+    const char* os2Operation;
+    const char* cause;
+  };
+  const Case cases[] = {
+      // The kernel refuses reads of /proc/self/mem at offset 0 with EIO.
+      {.name = "reading the configuration",
+       .config = nullptr,
+       .output = "\n  Config file: /proc/self/mem\n\n",
+       .dosNumber = 100,
+       .os2Operation = "reading",
+       .cause = "File \"/proc/self/mem\": Input/output error\n"},
+      {.name = "creating the report",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out\\missing\n",
+       .output = "\n  Config file: week.cfg\nAnalysing log: binkd.log\n Process line: 3 total lines\n"
+                 "  Output type: ASCII\n\n",
+       .dosNumber = 3,
+       .os2Operation = "creating",
+       .cause = "File \"out\\missing\\week.VQL\": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir / "binkd.log", Log);
+    RunOptions options;
+    options.args = {"/proc/self/mem"};
+    if (c.config != nullptr) {
+      writeFile(dir / "week.cfg", c.config);
+      options.args = {"week.cfg"};
+    }
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(banner(flavour) + c.output, result.output);
+    if (flavour == Flavour::Dos) {
+      EXPECT_EQ(c.dosNumber, result.exitCode) << result;
+      EXPECT_EQ("Runtime error " + std::to_string(c.dosNumber) + " at 0000:0000.\n" + c.cause,
+                result.errors);
+    } else {
+      EXPECT_EQ(74, result.exitCode) << result;
+      EXPECT_EQ("Exception: input/output error while " + std::string(c.os2Operation) +
+                    ".\nProgram terminated.\n" + c.cause,
+                result.errors);
+    }
   }
 }
 
@@ -171,9 +390,28 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
   result = runFlavour(flavour, options);
   EXPECT_EQ(0, result.exitCode) << result;
   EXPECT_EQ(terminalBanner +
-                "\r\n  Config file: WEEK.CFG\r\nAnalysing log: BINKD.LOG\r\n"
+                "\r\n  Config file: week.cfg\r\nAnalysing log: binkd.log\r\n"
                 "\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\r\n"
-                "  Output type: ASCII\r\n",
+                "  Output type: ASCII\r\n  Written: ./week.VQL\r\n",
+            result.output);
+
+  // The messages on standard error stand where they stood when everything
+  // went to standard output: a fatal message and an I/O error report.
+  options.args = {"missing.cfg"};
+  result = runFlavour(flavour, options);
+  EXPECT_EQ(2, result.exitCode) << result;
+  EXPECT_EQ(terminalBanner + "\r\n  Config file: missing.cfg\r\n\r\nFile missing.cfg not found.\r\n\r\n",
+            result.output);
+
+  options.args = {"/proc/self/mem"};
+  result = runFlavour(flavour, options);
+  const std::string report = flavour == Flavour::Dos
+                                 ? "Runtime error 100 at 0000:0000.\r\n"
+                                 : "Exception: input/output error while reading.\r\nProgram terminated.\r\n";
+  EXPECT_EQ(flavour == Flavour::Dos ? 100 : 74, result.exitCode) << result;
+  // The report first resets the colours on standard output, as it always did.
+  EXPECT_EQ(terminalBanner + "\r\n  Config file: /proc/self/mem\r\n\x1b[0m\r\n" + report +
+                "File \"/proc/self/mem\": Input/output error\r\n",
             result.output);
 }
 

@@ -81,22 +81,27 @@ struct RunOptions {
   // Standard output and error on a pseudo-terminal instead of a pipe, to
   // see what a sysop sees (the terminal turns each LF into CR LF).
   bool terminal = false;
+  // Standard error on a pipe of its own (RunResult::errors) instead of
+  // merged into the output, as when a cron job throws the output away.
+  // Not with terminal.
+  bool separateErrors = false;
 };
 
 struct RunResult {
   int exitCode = -1;    // the exit code, or 128 + signal when killed
-  std::string output;   // stdout and stderr, merged, as bytes
+  std::string output;   // stdout, merged with stderr unless separateErrors
+  std::string errors;   // stderr when separateErrors, else empty
   bool timedOut = false;  // killed for running past the time limit
 };
 
 inline std::ostream& operator<<(std::ostream& out, const RunResult& result) {
   return out << "exit " << result.exitCode << (result.timedOut ? " (timed out)" : "")
-             << ", output:\n" << result.output;
+             << ", output:\n" << result.output << "\nerrors:\n" << result.errors;
 }
 
 // Runs the executable with standard input closed and standard output and
-// error captured together. Kills the child by its PID when it outlives the
-// time limit.
+// error captured, together or apart. Kills the child by its PID when it
+// outlives the time limit.
 inline RunResult runExecutable(const std::string& executable, const RunOptions& options) {
   std::vector<std::string> argvStrings;
   if (!options.fakeTime.empty()) {
@@ -135,12 +140,15 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
   } else if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int errorFds[2] = {-1, -1};  // standard error's own pipe, when asked for
+  const bool separateErrors = options.separateErrors && !options.terminal;
+  if (separateErrors && ::pipe2(errorFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (options.terminal) ::setsid();
     ::dup2(pipeFds[1], 1);
-    ::dup2(pipeFds[1], 2);
+    ::dup2(separateErrors ? errorFds[1] : pipeFds[1], 2);
     ::close(0);
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(125);
     ::execvpe(argv[0], argv.data(), envp.data());
@@ -149,11 +157,16 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
     ::_exit(127);
   }
   ::close(pipeFds[1]);
+  if (separateErrors) ::close(errorFds[1]);
 
   RunResult result;
   const auto deadline = std::chrono::steady_clock::now() + options.timeLimit;
   char buffer[65536];
-  for (;;) {
+  // Read until every stream has closed: output first, errors second.
+  pollfd pollers[2] = {{.fd = pipeFds[0], .events = POLLIN, .revents = 0},
+                       {.fd = separateErrors ? errorFds[0] : -1, .events = POLLIN, .revents = 0}};
+  std::string* const sinks[2] = {&result.output, &result.errors};
+  while (pollers[0].fd >= 0 || pollers[1].fd >= 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
@@ -161,16 +174,24 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
       result.timedOut = true;
       break;
     }
-    pollfd poller{.fd = pipeFds[0], .events = POLLIN, .revents = 0};
-    const int ready = ::poll(&poller, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    const int ready = ::poll(pollers, 2, static_cast<int>(std::min<long long>(left.count(), 1000)));
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
-    const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // a terminal says EIO once the child has closed it
-    result.output.append(buffer, static_cast<std::size_t>(got));
+    for (int k = 0; k < 2; ++k) {
+      if (pollers[k].fd < 0 || pollers[k].revents == 0) continue;
+      const ssize_t got = ::read(pollers[k].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {  // a terminal says EIO once the child has closed it
+        ::close(pollers[k].fd);
+        pollers[k].fd = -1;
+        continue;
+      }
+      sinks[k]->append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  ::close(pipeFds[0]);
+  for (const pollfd& poller : pollers) {
+    if (poller.fd >= 0) ::close(poller.fd);
+  }
 
   // A child that closed its output may still hang: the bound holds here too.
   int status = 0;
@@ -268,8 +289,8 @@ inline unsigned wordAt(const std::string& bytes, std::size_t offset) {
 // Empty when the bytes are a whole type 2+ packet holding one packed
 // message of ours: the 58-byte header, the message header, a 19-character
 // date and three zero-terminated fields, a text ending at its zero with
-// our kludges and origin in it, and the two-byte terminator right behind
-// it. Otherwise what is wrong.
+// our kludges (the character set CP437 among them) and origin in it, and
+// the two-byte terminator right behind it. Otherwise what is wrong.
 inline std::string packetProblem(const std::string& p) {
   constexpr std::size_t header = PacketHeaderSize;
   if (p.size() < header + MessageFixedSize + MessageDateLength + 1 + 3 + 3) {
@@ -297,7 +318,7 @@ inline std::string packetProblem(const std::string& p) {
   if (textEnd != p.size() - 3) return "message text does not end right before the terminator";
   if (p[p.size() - 2] != '\0' || p[p.size() - 1] != '\0') return "no two-byte terminator";
   const std::string text = p.substr(pos, textEnd - pos);
-  for (const char* part : {"\x01MSGID: ", "\x01PID: voQL", "\r---\r * Origin: "}) {
+  for (const char* part : {"\x01MSGID: ", "\x01PID: voQL", "\x01" "CHRS: CP437 2\r", "\r---\r * Origin: "}) {
     if (text.find(part) == std::string::npos) return std::string("text lacks ") + (part + 1);
   }
   return "";

@@ -190,18 +190,18 @@ const FaultRow Rows[] = {
      },
      .dosExitCode = 6,
      .os2ExitCode = 6,
-     .consoleEnd = "Analysing log: LOGS\n\nFile LOGS not found.\n\n"},
+     .consoleEnd = "Analysing log: logs\n\nFile logs cannot be read: Is a directory.\n\n"},
     {.name = "ConfigIsADirectory",
      .prepare = [](Scene& s) { fs::create_directory(s.dir / "week.cfg"); },
      .dosExitCode = 2,
      .os2ExitCode = 2,
-     .consoleEnd = "  Config file: WEEK.CFG\n\nFile WEEK.CFG not found.\n\n"},
+     .consoleEnd = "  Config file: week.cfg\n\nFile week.cfg cannot be read: Is a directory.\n\n"},
     // Rotated away between the configuration and the run.
     {.name = "LogVanished",
      .prepare = [](Scene& s) { fs::remove(s.dir / "binkd.log"); },
      .dosExitCode = 6,
      .os2ExitCode = 6,
-     .consoleEnd = "Analysing log: BINKD.LOG\n\nFile BINKD.LOG not found.\n\n"},
+     .consoleEnd = "Analysing log: binkd.log\n\nFile binkd.log not found.\n\n"},
     // The tests run as root, whom no file mode keeps from reading; the
     // kernel refuses reads of /proc/self/mem at offset 0 (EIO) for anyone.
     {.name = "LogCannotBeRead",
@@ -221,7 +221,7 @@ const FaultRow Rows[] = {
      },
      .dosExitCode = 0,
      .os2ExitCode = 0,
-     .consoleEnd = " Process line: 4 total lines\n  Output type: .PKT\n",
+     .consoleEnd = " Process line: 4 total lines\n  Output type: .PKT\n  Written: inbound/########.PKT\n",
      .wholePackets = 1},
     {.name = "KilledWhileWriting",
      .prepare = writeManyAddressesLog,
@@ -243,7 +243,7 @@ const FaultRow Rows[] = {
      .run = runTwentyAtOnce,
      .dosExitCode = 0,
      .os2ExitCode = 0,
-     .consoleEnd = "  Output type: .PKT\n",
+     .consoleEnd = "  Output type: .PKT\n  Written: inbound/########.PKT\n",
      .wholePackets = 20},
 };
 

@@ -68,8 +68,8 @@ TEST_P(RealLogRun, PacketHoldsTheSameReport) {
   ASSERT_TRUE(isPacketName(names[0], ".PKT")) << names[0];
   const std::string packet = readFileBytes(dir_ / "out" / names[0]);
   EXPECT_EQ("", packetProblem(packet));
-  EXPECT_NE(std::string::npos, packet.find(")\r" + golden("\r") + "---\r"))
-      << "the message text does not hold the report right behind the PID line";
+  EXPECT_NE(std::string::npos, packet.find("\x01" "CHRS: CP437 2\r" + golden("\r") + "---\r"))
+      << "the message text does not hold the report right behind the kludge lines";
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, RealLogRun, testing::Values(Flavour::Dos, Flavour::Os2),

@@ -271,7 +271,8 @@ bool endsWithPattern(const std::string& text, const std::string& pattern) {
   return true;
 }
 
-const std::string ReportWritten = " Process line: 10 total lines\n  Output type: ASCII\n";
+const std::string ReportWritten =
+    " Process line: 10 total lines\n  Output type: ASCII\n  Written: inbound/week.VQL\n";
 
 const SafetyRow Rows[] = {
     // Planted by anyone who may write in the inbound: a root run must not

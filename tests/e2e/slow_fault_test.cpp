@@ -93,7 +93,8 @@ const FaultRow Rows[] = {
      .wholePackets = 1,
      .check = [](const Scene& s, const RunResult& result) {
        EXPECT_TRUE(endsWithPattern(result.output, " Process line: " + std::to_string(s.logLines) +
-                                                      " total lines\n  Output type: .PKT\n"))
+                                                      " total lines\n  Output type: .PKT\n"
+                                                       "  Written: inbound/########.PKT\n"))
            << result;
        // The zero of the last stamp is a blank in the message text, which
        // goes on to its own end (the packet's check above).
@@ -108,7 +109,7 @@ const FaultRow Rows[] = {
      },
      .dosExitCode = 0,
      .os2ExitCode = 0,
-     .consoleEnd = " Process line: 2 total lines\n  Output type: ASCII\n",
+     .consoleEnd = " Process line: 2 total lines\n  Output type: ASCII\n  Written: inbound/week.VQL\n",
      .asciiReport = "week.VQL",
      .check = [](const Scene& s, const RunResult&) {
        const std::string report = readFileBytes(s.inbound / "week.VQL");

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -223,6 +224,21 @@ TEST(IoErrorReport, WordingAndExitCode) {
               "\\.\nProgram terminated\\.\n" + cause);
     }
   }
+}
+
+// The report goes to standard error; only the line end that starts it is
+// written to standard output.
+TEST(IoErrorReport, OnStandardError) {
+  const std::string first = isDos() ? "Runtime error 101 at 0000:0000\\.\n"
+                                    : "Exception: input/output error while writing\\.\nProgram terminated\\.\n";
+  EXPECT_EXIT(
+      {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ioErrorReport(IoOperation::Write, "week.VQL", ENOSPC);
+      },
+      testing::ExitedWithCode(isDos() ? 101 : 74),
+      "^" + first + "File \"week\\.VQL\": No space left on device\n$");
 }
 
 // Where the huge block goes, so the allocation cannot be left out.

@@ -100,7 +100,7 @@ class OutputStageTest : public testing::Test {
 TEST_F(OutputStageTest, WritesTheReport) {
   settings.packetPath = dir_.string() + "/";
   settings.configurationPath = "/etc/fido/Week.new.cfg";
-  writeReport(settings, statistics);
+  EXPECT_EQ(dir_.string() + "/Week.VQL", writeReport(settings, statistics));
   EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel),
                               readBytes(dir_ / "Week.VQL")));
 }
@@ -108,7 +108,7 @@ TEST_F(OutputStageTest, WritesTheReport) {
 TEST_F(OutputStageTest, BackslashPacketPathIsADirectory) {
   settings.packetPath = dir_.string() + "\\";
   settings.configurationPath = "Weekly";
-  writeReport(settings, statistics);
+  EXPECT_EQ(dir_.string() + "\\Weekly.VQL", writeReport(settings, statistics));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Weekly.VQL"));
   EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path()),
                              std::filesystem::directory_iterator()));
@@ -138,7 +138,7 @@ TEST_F(OutputStageTest, PacketModeLeavesOnePacket) {
   settings.subject = "File binkd.log statistic";
   settings.origin = "This report created by voQL";
   settings.endOfLine = "\r";
-  writeReport(settings, statistics);
+  const Text written = writeReport(settings, statistics);
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
     names.push_back(entry.path().filename().string());
@@ -146,6 +146,7 @@ TEST_F(OutputStageTest, PacketModeLeavesOnePacket) {
   ASSERT_EQ(1u, names.size());
   EXPECT_EQ(12u, names[0].size()) << names[0];
   EXPECT_TRUE(names[0].ends_with(".PKT")) << names[0];
+  EXPECT_EQ(settings.packetPath + names[0], written);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ constexpr std::string_view Body = "Vorquel report body\r";
 
 TEST_F(PacketOutputTest, WritesOneWholePacketAndLeavesNoOutputOpen) {
   const std::uint32_t before = unixSeconds();
-  writePacketReport(settings, Body);
+  const Text written = writePacketReport(settings, Body);
   const std::uint32_t after = unixSeconds();
 
   const std::vector<std::string> found = names();
@@ -65,6 +65,7 @@ TEST_F(PacketOutputTest, WritesOneWholePacketAndLeavesNoOutputOpen) {
   const std::string& name = found[0];
   ASSERT_EQ(12u, name.size()) << name;
   EXPECT_EQ(".PKT", name.substr(8));
+  EXPECT_EQ(settings.packetPath + name, written) << "the name it took";
   // The first rename attempt takes the current time's name.
   const auto seconds = static_cast<std::uint32_t>(std::stoul(name.substr(0, 8), nullptr, 16));
   EXPECT_LE(before, seconds);
