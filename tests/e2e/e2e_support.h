@@ -58,6 +58,21 @@ inline std::string readFileBytes(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A log of 200,000 receive lines from as many addresses: writing its
+// session table takes long enough (tens of thousands of report lines) for a
+// test to stop the run halfway through its output file.
+inline void writeManyAddressesLog(const std::filesystem::path& path) {
+  std::string log = "\n";
+  char line[128];
+  for (int i = 0; i < 200000; ++i) {
+    std::snprintf(line, sizeof line,
+                  "+ 16 Dec 14:39:11 [1] rcvd: a.pkt (1346, 1346.00 CPS, %d:%d/%d)\n",
+                  1 + i / 60000, (i / 200) % 300 + 1, i % 200 + 1);
+    log += line;
+  }
+  writeFile(path, log);
+}
+
 // Names of the entries of a directory, sorted.
 inline std::vector<std::string> listDirectory(const std::filesystem::path& dir) {
   std::vector<std::string> names;

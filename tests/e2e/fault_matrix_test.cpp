@@ -35,20 +35,6 @@ RunResult runTwentyAtOnce(Flavour flavour, const Scene& scene) {
   return results.back();
 }
 
-// A log with so many addresses that writing the packet's session table
-// takes a while: the run is killed as soon as its ".VQL" holds more than
-// the packet header, so that it dies halfway through the packet.
-void writeManyAddressesLog(const Scene& scene) {
-  std::string log = "\n";
-  char line[128];
-  for (int i = 0; i < 200000; ++i) {
-    std::snprintf(line, sizeof line,
-                  "+ 16 Dec 14:39:11 [1] rcvd: a.pkt (1346, 1346.00 CPS, %d:%d/%d)\n",
-                  1 + i / 60000, (i / 200) % 300 + 1, i % 200 + 1);
-    log += line;
-  }
-  writeFile(scene.dir / scene.logFile, log);
-}
 
 bool temporaryFileUnderWay(const fs::path& inbound) {
   std::error_code ignored;
@@ -224,7 +210,7 @@ const FaultRow Rows[] = {
      .consoleEnd = " Process line: 4 total lines\n  Output type: .PKT\n  Written: inbound/########.PKT\n",
      .wholePackets = 1},
     {.name = "KilledWhileWriting",
-     .prepare = writeManyAddressesLog,
+     .prepare = [](Scene& s) { writeManyAddressesLog(s.dir / s.logFile); },
      .run = runKilledWhileWriting,
      .dosExitCode = 128 + SIGKILL,
      .os2ExitCode = 128 + SIGKILL,

@@ -58,19 +58,6 @@ RunOptions sceneRun(const Scene& scene) {
   return options;
 }
 
-// So many addresses that writing their table takes long enough to stop the
-// run halfway (tens of thousands of report lines).
-void writeManyAddressesLog(const Scene& scene) {
-  std::string log = "\n";
-  char line[128];
-  for (int i = 0; i < 200000; ++i) {
-    std::snprintf(line, sizeof line,
-                  "+ 16 Dec 14:39:11 [1] rcvd: a.pkt (1346, 1346.00 CPS, %d:%d/%d)\n",
-                  1 + i / 60000, (i / 200) % 300 + 1, i % 200 + 1);
-    log += line;
-  }
-  writeFile(scene.dir / scene.logFile, log);
-}
 
 // A temporary file in the inbound holding more than a packet header.
 bool outputUnderWay(const fs::path& inbound) {
@@ -343,7 +330,7 @@ const SafetyRow Rows[] = {
     {.name = "ConsoleIntoHead",
      .prepare = [](Scene& s) {
        s.asciiOutput = false;
-       writeManyAddressesLog(s);
+       writeManyAddressesLog(s.dir / s.logFile);
      },
      .run = runIntoHead,
      .inbound = {{"########.PKT", "whole packet"}},
@@ -385,7 +372,7 @@ const SafetyRow Rows[] = {
     {.name = "TerminatedWhileWritingPacket",
      .prepare = [](Scene& s) {
        s.asciiOutput = false;
-       writeManyAddressesLog(s);
+       writeManyAddressesLog(s.dir / s.logFile);
      },
      .run = stoppedWhileWriting(SIGTERM),
      .dosExitCode = 128 + SIGTERM,
@@ -394,7 +381,7 @@ const SafetyRow Rows[] = {
     {.name = "InterruptedWhileWritingReport",
      .prepare = [](Scene& s) {
        s.putLastWeeksReport();
-       writeManyAddressesLog(s);
+       writeManyAddressesLog(s.dir / s.logFile);
      },
      .run = stoppedWhileWriting(SIGINT),
      .dosExitCode = 128 + SIGINT,
@@ -403,7 +390,7 @@ const SafetyRow Rows[] = {
     {.name = "HungUpWhileWritingPacket",
      .prepare = [](Scene& s) {
        s.asciiOutput = false;
-       writeManyAddressesLog(s);
+       writeManyAddressesLog(s.dir / s.logFile);
      },
      .run = stoppedWhileWriting(SIGHUP),
      .dosExitCode = 128 + SIGHUP,
