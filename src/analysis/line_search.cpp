@@ -98,16 +98,25 @@ void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
   }
 }
 
+// The first n (at most 8) bytes as one number, for comparing short words
+// without a library call.
+constexpr std::uint64_t leadingBytes(std::string_view text, std::size_t n) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) value |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return value;
+}
+
 LineKind kindOfMarker(std::string_view word) {
   switch (word.size()) {
     case 4:
-      return word == "done" ? LineKind::SessionDone : LineKind::Other;
-    case 5:
-      if (word[4] != ':') return LineKind::Other;
-      if (word == "addr:") return LineKind::Address;
-      if (word == "rcvd:") return LineKind::Received;
-      if (word == "sent:") return LineKind::Sent;
+      return leadingBytes(word, 4) == leadingBytes("done", 4) ? LineKind::SessionDone : LineKind::Other;
+    case 5: {
+      const std::uint64_t marker = leadingBytes(word, 5);
+      if (marker == leadingBytes("addr:", 5)) return LineKind::Address;
+      if (marker == leadingBytes("rcvd:", 5)) return LineKind::Received;
+      if (marker == leadingBytes("sent:", 5)) return LineKind::Sent;
       return LineKind::Other;
+    }
     case 10:
       return word == "connection" ? LineKind::Connection : LineKind::Other;
     default:
