@@ -1,6 +1,12 @@
 #include "analysis/call_table.h"
 
+#include <algorithm>
+
 #include "analysis/node_list.h"
+
+std::size_t AddressKeyHash::operator()(std::uint64_t key) const {
+  return static_cast<std::size_t>(addressHash(key, seed));
+}
 
 void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome) {
   CallRow& row = table->rows[reportOrderKey(address.zone, address.net, address.node, address.point)];
@@ -24,8 +30,12 @@ void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome
 }
 
 std::vector<CallRow> callsInOrder(const CallTable& table) {
+  std::vector<std::pair<std::uint64_t, const CallRow*>> keyed;
+  keyed.reserve(table.rows.size());
+  for (const auto& [key, row] : table.rows) keyed.emplace_back(key, &row);
+  std::sort(keyed.begin(), keyed.end());
   std::vector<CallRow> rows;
-  rows.reserve(table.rows.size());
-  for (const auto& [key, row] : table.rows) rows.push_back(row);
+  rows.reserve(keyed.size());
+  for (const auto& [key, row] : keyed) rows.push_back(*row);
   return rows;
 }

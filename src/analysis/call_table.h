@@ -4,7 +4,7 @@
 // (which would start with one session and shift every later count).
 #pragma once
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/address.h"
@@ -25,13 +25,18 @@ struct CallRow {
 
 enum class CallOutcome { IncomingOk, IncomingFailed, OutgoingOk, OutgoingFailed };
 
-// One row per address, keyed in report order (the node list's order).
-// Call lines are few (one or two per session), so an ordered map serves.
+// One row per address, keyed by the address's report-order key and hashed
+// as the node list hashes (on every bit, with a seed drawn per run), so a
+// log full of addresses written to collide stays linear.
+struct AddressKeyHash {
+  std::uint64_t seed = 0;
+  std::size_t operator()(std::uint64_t key) const;
+};
 struct CallTable {
-  std::map<std::uint64_t, CallRow> rows;
+  std::unordered_map<std::uint64_t, CallRow, AddressKeyHash> rows;
 };
 
 // Adds one call of the outcome to the address's row (64-bit, saturating).
 void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome);
-// The rows in report order: zone, net as text, node, point.
+// The rows in report order (zone, net as text, node, point), sorted once.
 std::vector<CallRow> callsInOrder(const CallTable& table);

@@ -40,26 +40,13 @@ std::uint64_t addressKey(const NodeStats& s) {
 
 std::uint64_t orderKey(const NodeStats& s) { return reportOrderKey(s.zone, s.net, s.node, s.point); }
 
-// Every bit of the key (and of the seed) reaches every bit of the hash, so
-// addresses that differ only in a few high or low bits (nets that are
-// multiples of 16, say) still spread over the whole table.
-std::uint64_t mixedHash(std::uint64_t key, std::uint64_t seed) {
-  std::uint64_t h = key ^ seed;
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
-
 constexpr std::uint32_t FreeSlot = 0;
 constexpr std::size_t FirstTableSize = 64;
 
 // The slot that holds the key's record, or the free slot where it belongs.
 std::size_t slotFor(const NodeList& list, std::uint64_t key) {
   const std::size_t mask = list.slots.size() - 1;
-  for (std::size_t i = mixedHash(key, list.hashSeed) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = addressHash(key, list.hashSeed) & mask;; i = (i + 1) & mask) {
     const std::uint32_t slot = list.slots[i];
     if (slot == FreeSlot || addressKey(list.records[slot - 1]) == key) return i;
   }
@@ -84,6 +71,18 @@ std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_
 }
 
 bool goesAfter(const NodeStats& a, const NodeStats& b) { return orderKey(a) > orderKey(b); }
+
+// Addresses that differ only in a few high or low bits (nets that are
+// multiples of 16, say) still spread over the whole table.
+std::uint64_t addressHash(std::uint64_t key, std::uint64_t seed) {
+  std::uint64_t h = key ^ seed;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return h;
+}
 
 const NodeStats* findNode(const NodeList& list, const NodeStats& t) {
   if (list.slots.empty()) return nullptr;

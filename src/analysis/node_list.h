@@ -50,6 +50,9 @@ struct NodeList {
 // True when a must stand behind b: zone, then net compared as decimal text
 // (10 before 9), then node, then point.
 bool goesAfter(const NodeStats& a, const NodeStats& b);
+// A hash of a 64-bit key in which every bit of the key and of the seed
+// reaches every bit of the result.
+std::uint64_t addressHash(std::uint64_t key, std::uint64_t seed);
 // That order as one number: a goes after b exactly when its key is greater.
 std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                              std::uint16_t point);
