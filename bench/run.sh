@@ -13,7 +13,9 @@
 #
 # Runs are paired: wc -l and the program take turns on one file, and the
 # figure is the median of the per-pair ratios, so a burst of load from
-# other work on the machine hits one pair, not one side.
+# other work on the machine hits one pair, not one side. Beside the elapsed
+# time the ratio of CPU time (user + system) is shown: on a machine shared
+# with other work it is the steadier of the two.
 #
 # Environment: BUILD (build directory, default build), OUT (work directory,
 # default bench/out; logs are deleted afterwards unless KEEP=1), FLAVOURS
@@ -87,49 +89,52 @@ configFor() {
   echo "$cfg"
 }
 
-# Runs a command once: prints elapsed seconds and peak RSS in KB. A failed
-# run ends the benchmark.
+# Runs a command once: prints elapsed seconds, peak RSS in KB and CPU
+# seconds. A failed run ends the benchmark.
 timed() {
-  local start end
+  local start end rss user system
   start=$EPOCHREALTIME
-  if ! /usr/bin/time -f '%M' -o "$out/time.txt" "$@" > /dev/null; then
+  if ! /usr/bin/time -f '%M %U %S' -o "$out/time.txt" "$@" > /dev/null; then
     echo "bench: failed: $*" >&2
     exit 1
   fi
   end=$EPOCHREALTIME
-  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(tail -n 1 "$out/time.txt")"
+  read -r rss user system < <(tail -n 1 "$out/time.txt")
+  awk -v a="$start" -v b="$end" -v r="$rss" -v u="$user" -v s="$system" \
+    'BEGIN { printf "%.4f %d %.2f\n", b - a, r, u + s }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # N pairs of (command A, command B), taking turns: prints the median of A's
-# seconds, of B's seconds and of the ratios B/A, and the peak RSS of A and
-# of B in KB.
+# seconds, of B's seconds and of the ratios B/A, the peak RSS of A and of B
+# in KB, and the median of the ratios of B's CPU time to A's.
 #   paired N -- A... -- B...
 paired() {
-  local n=$1 a=() b=() ratios=() timesA=() timesB=() peakA=0 peakB=0 ta tb ra rb
+  local n=$1 a=() b=() ratios=() cpuRatios=() timesA=() timesB=() peakA=0 peakB=0 ta tb ra rb ca cb
   shift 2
   while [ "$1" != -- ]; do a+=("$1"); shift; done
   shift
   b=("$@")
   for _ in $(seq "$n"); do
-    read -r ta ra < <(timed "${a[@]}")
-    read -r tb rb < <(timed "${b[@]}")
+    read -r ta ra ca < <(timed "${a[@]}")
+    read -r tb rb cb < <(timed "${b[@]}")
     timesA+=("$ta") timesB+=("$tb")
     ratios+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", b / a }')")
+    cpuRatios+=("$(awk -v a="$ca" -v b="$cb" 'BEGIN { if (a > 0) printf "%.3f", b / a; else print "inf" }')")
     [ "$ra" -gt "$peakA" ] && peakA=$ra
     [ "$rb" -gt "$peakB" ] && peakB=$rb
   done
   echo "$(printf '%s\n' "${timesA[@]}" | median) $(printf '%s\n' "${timesB[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | median) $peakA $peakB"
+    "$(printf '%s\n' "${ratios[@]}" | median) $peakA $peakB $(printf '%s\n' "${cpuRatios[@]}" | median)"
 }
 
-row() { printf '%-26s %-9s %9s %9s %12s\n' "$@"; }
+row() { printf '%-26s %-9s %9s %9s %9s %12s\n' "$@"; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 echo "host: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores;" \
   "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-row "log" "program" "median s" "x wc -l" "peak RSS MB"
+row "log" "program" "median s" "x wc -l" "CPU x" "peak RSS MB"
 for c in $cases; do
   if [ "$c" = flood ]; then
     makeLog "$floodAddresses" ordinary
@@ -137,11 +142,11 @@ for c in $cases; do
     makeLog "$floodAddresses" adversarial
     adversarial=$log
     for flavour in $floodFlavours; do
-      read -r to ta ratio peakO peakA < <(paired "$pairs" -- "$build/bin/voql-$flavour" "$(configFor "$ordinary")" \
+      read -r to ta ratio peakO peakA cpuRatio < <(paired "$pairs" -- "$build/bin/voql-$flavour" "$(configFor "$ordinary")" \
         -- "$build/bin/voql-$flavour" "$(configFor "$adversarial")")
-      row "$floodAddresses ordinary" "$flavour" "$to" "" "$(megabytes "$peakO")"
-      row "$floodAddresses adversarial" "$flavour" "$ta" "" "$(megabytes "$peakA")"
-      echo "  adversarial / ordinary, median of $pairs pairs: $ratio"
+      row "$floodAddresses ordinary" "$flavour" "$to" "" "" "$(megabytes "$peakO")"
+      row "$floodAddresses adversarial" "$flavour" "$ta" "" "" "$(megabytes "$peakA")"
+      echo "  adversarial / ordinary, median of $pairs pairs: $ratio elapsed, $cpuRatio CPU"
     done
     continue
   fi
@@ -151,8 +156,8 @@ for c in $cases; do
   for flavour in $flavours; do
     n=$pairs
     [ "$flavour" = os2 ] && n=$os2Pairs
-    read -r tw tv ratio _ peak < <(paired "$n" -- wc -l "$log" -- "$build/bin/voql-$flavour" "$cfg")
-    row "$c addresses" "wc -l" "$tw" "1.00" ""
-    row "$c addresses" "$flavour" "$tv" "$ratio" "$(megabytes "$peak")"
+    read -r tw tv ratio _ peak cpuRatio < <(paired "$n" -- wc -l "$log" -- "$build/bin/voql-$flavour" "$cfg")
+    row "$c addresses" "wc -l" "$tw" "1.00" "1.00" ""
+    row "$c addresses" "$flavour" "$tv" "$ratio" "$cpuRatio" "$(megabytes "$peak")"
   done
 done

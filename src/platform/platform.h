@@ -128,9 +128,11 @@ struct TextFile {
   char lineTail[255];     // last 255 bytes of such a line
 };
 
-// The unit both flavours read the log in, the fastest measured on this host
-// (bench/run.sh, voql_scan_bench): larger reads gain nothing more, smaller
-// ones cost a system call per few kilobytes. Only the speed depends on it.
+// The unit both flavours read the log in. Only the speed depends on it:
+// whole runs with reads of 64 KiB to 1 MiB measured alike (bench/run.sh,
+// voql_scan_bench), while 4 KiB reads spent 0.4 s per gigabyte in system
+// calls alone; 256 KiB is mid-range and leaves most of the level-2 cache to
+// the node list.
 inline constexpr std::size_t LogReadSize = 256 * 1024;
 
 // Opens for reading. Returns false (and sets *osError) when the file cannot

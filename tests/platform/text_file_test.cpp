@@ -57,8 +57,23 @@ const std::string Long255(255, 'x');
 // plus the log's real read size.
 const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760, LogReadSize};
 
+// Lines of 1 to 150 characters ended in turn by LF, CR LF and CR, so that
+// each kind of line end, and both bytes of a CR LF, fall on every bit of a
+// line-end bitmap word and on every fill boundary of the small buffers.
+LineCase everyLineEndAtEveryOffset() {
+  LineCase c{"every line end at every offset", "", {}};
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  for (std::size_t length = 1; length <= 150; ++length) {
+    const std::string text = "y" + std::string(length - 1, 'x');
+    c.bytes += text + ends[length % 3];
+    c.lines.push_back(text);
+  }
+  return c;
+}
+
 TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
   const LineCase cases[] = {
+      everyLineEndAtEveryOffset(),
       {"lf", "alpha\nbeta\n", {"alpha", "beta"}},
       {"crlf", "alpha\r\nbeta\r\n", {"alpha", "beta"}},
       {"cr", "alpha\rbeta\r", {"alpha", "beta"}},
