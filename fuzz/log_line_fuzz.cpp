@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(words.rate == nthWordView(9, bytes, TransferDelimiters), "words.rate == nthWordView(9, bytes, TransferDelimiters)");
   check(words.address == nthWordView(11, bytes, TransferDelimiters), "words.address == nthWordView(11, bytes, TransferDelimiters)");
   std::size_t markerEnd = 0;
-  (void)lineKindOf(bytes, &markerEnd);
+  const LineKind kind = lineKindOf(bytes, &markerEnd);
   const std::string_view word6 = nthWordView(6, firstTextBytes(bytes), LogWordDelimiters);
-  check(word6.empty() || markerEnd == static_cast<std::size_t>(word6.data() + word6.size() - bytes.data()),
+  check(kind == LineKind::Other || markerEnd == static_cast<std::size_t>(word6.data() + word6.size() - bytes.data()),
         "lineKindOf's marker end is not where word 6 ends");
   check(classifyTraffic(bytes) == plainClass(bytes), "classifyTraffic(bytes) == plainClass(bytes)");
   // Rates: whatever textToReal accepts, strtod (C locale) reads alike.

@@ -106,7 +106,10 @@ constexpr std::uint64_t leadingBytes(std::string_view text, std::size_t n) {
   return value;
 }
 
-LineKind kindOfMarker(std::string_view word) {
+// The length of "connection", the longest word that makes a line kind.
+constexpr std::size_t LongestMarker = 10;
+
+inline LineKind kindOfMarker(std::string_view word) {
   switch (word.size()) {
     case 4:
       return leadingBytes(word, 4) == leadingBytes("done", 4) ? LineKind::SessionDone : LineKind::Other;
@@ -164,12 +167,14 @@ LineKind lineKindOf(std::string_view line, std::size_t* markerEnd) {
     if (starts != 0) {
       const auto start = static_cast<std::size_t>(std::countr_zero(starts));
       const std::uint32_t blanksAfter = start + 1 < 32 ? blanks >> (start + 1) << (start + 1) : 0;
-      std::size_t end = line.size();
+      std::size_t end = 32;
       if (blanksAfter != 0) {
         end = static_cast<std::size_t>(std::countr_zero(blanksAfter));
       } else {
-        end = line.find(' ', 32);
-        if (end == std::string_view::npos) end = line.size();
+        // The word runs past the 32 bytes looked at; no marker is longer
+        // than LongestMarker, so only that far is worth a look.
+        const std::size_t limit = start + LongestMarker + 1 < line.size() ? start + LongestMarker + 1 : line.size();
+        while (end < limit && line[end] != ' ') ++end;
       }
       *markerEnd = end;
       return kindOfMarker(line.substr(start, end - start));
@@ -234,7 +239,7 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
   if (skipBack(text, &end, [](char c) { return c != ' ' && c != '(' && c != ')'; }) == 0) return false;
   const std::string_view address = text.substr(end, addressEnd - end);
   if (skipBack(text, &end, isBlank) == 0) return false;
-  if (end < 4 || text.substr(end - 4, 4) != "CPS,") return false;
+  if (end < 4 || leadingBytes(text.substr(end - 4), 4) != leadingBytes("CPS,", 4)) return false;
   end -= 4;
   if (skipBack(text, &end, isBlank) == 0) return false;
   // RATE: digits, or digits, a point and digits.

@@ -20,8 +20,8 @@ enum class LineKind {
   SessionDone,  // "done": the end of a session, with its outcome
   Connection,   // "connection": a call that may not have connected
 };
-// When markerEnd is given, it receives the position right behind word 6
-// (where the rest of the line's words start).
+// For a line of any kind but Other, *markerEnd (when given) receives the
+// position right behind word 6, where the rest of the line's words start.
 LineKind lineKindOf(std::string_view line, std::size_t* markerEnd = nullptr);
 
 // The words of a transfer line: name and size word by LogWordDelimiters

@@ -151,9 +151,9 @@ void readTextLine(TextFile* file, std::string_view* line);
 // before its line end: the whole line when it has at most 255 characters.
 // Empty before the first line and for the empty line at the end of the
 // file. Valid until the next read; memory does not grow with the line.
-std::string_view lastLineTail(const TextFile* file);
+inline std::string_view lastLineTail(const TextFile* file) { return file->tail; }
 // The whole length of that line, line end not counted, however long it is.
-std::uint64_t lastLineLength(const TextFile* file);
+inline std::uint64_t lastLineLength(const TextFile* file) { return file->lineLength; }
 // Closes; a failure ends the run through the I/O error report.
 void closeTextFile(TextFile* file);
 

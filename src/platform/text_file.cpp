@@ -325,9 +325,7 @@ void readTextLine(TextFile* file, std::string_view* line) {
   readLineAcrossFills(file, line);
 }
 
-std::string_view lastLineTail(const TextFile* file) { return file->tail; }
 
-std::uint64_t lastLineLength(const TextFile* file) { return file->lineLength; }
 
 bool lineBreakMarkerAvailable(LineBreakMarker marker) {
   switch (marker) {

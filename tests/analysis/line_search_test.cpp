@@ -15,10 +15,11 @@ namespace {
 
 void expectSameAsPlainSearches(const std::string& line) {
   std::size_t markerEnd = 0;
-  EXPECT_EQ(plainLineKind(line), lineKindOf(line, &markerEnd));
+  const LineKind kind = lineKindOf(line, &markerEnd);
+  EXPECT_EQ(plainLineKind(line), kind);
   const std::string_view head = std::string_view(line).substr(0, 255);
   const std::string_view word6 = nthWordView(6, head, LogWordDelimiters);
-  if (!word6.empty()) {
+  if (kind != LineKind::Other) {
     EXPECT_EQ(static_cast<std::size_t>(word6.data() + word6.size() - head.data()), markerEnd);
   }
   const TransferWords words = findTransferWords(line);
