@@ -20,6 +20,7 @@
 
 #include "platform/file_system_calls.h"
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -109,9 +110,6 @@ const FileSystemCalls Observed = {
 class OutputFileSafety : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "voql-safety-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
     fault = Fault{};
     occurrences.clear();
     recordedCalls.clear();
@@ -121,7 +119,6 @@ class OutputFileSafety : public testing::Test {
   }
   void TearDown() override {
     fileSystemCalls = SystemFileCalls;
-    fs::remove_all(dir);
   }
 
   std::string pathOf(const std::string& name) const { return (dir / name).string(); }
@@ -132,7 +129,7 @@ class OutputFileSafety : public testing::Test {
   // "name fifo", sorted; a temporary name shown as "########.VQT".
   std::vector<std::string> entries() const {
     std::vector<std::string> result;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
       const std::string name = shownName(entry.path().string());
       const fs::file_status status = fs::symlink_status(entry.path());
       if (fs::is_symlink(status)) {
@@ -150,7 +147,7 @@ class OutputFileSafety : public testing::Test {
     return result;
   }
 
-  fs::path dir;
+  TempDir dir{"voql-safety"};
 };
 
 // Whatever has the report's name stays as it is until the report is
@@ -199,8 +196,8 @@ TEST_F(OutputFileSafety, ReplaceTakesThePlaceOfWhateverHasTheName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
-    c.prepare(dir);
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
+    c.prepare(dir.path());
     OutputFile file;
     int osError = 0;
     ASSERT_TRUE(createOutputFile(pathOf("week.VQL"), CreateMode::Replace, &file, &osError));
@@ -319,7 +316,7 @@ TEST_F(OutputFileSafety, FailuresOnTheWayToTheNameEndTheRunThroughTheReport) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
     writeFile("week.VQL", "last week's");
     const std::string report = pathOf("week.VQL");
     const std::string temporary = pathOf("36DFCD00.VQL");
@@ -352,7 +349,7 @@ TEST_F(OutputFileSafety, TakenTemporaryNamesAreDrawnAgain) {
   for (const Case c : {Case{.takenDraws = 3, .created = true},
                        Case{.takenDraws = 100, .created = false}}) {
     SCOPED_TRACE(c.takenDraws);
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
     occurrences.clear();
     fault = Fault{.call = "open", .from = 1, .to = c.takenDraws, .error = EEXIST};
     OutputFile file;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,18 +25,14 @@ bool isDos() { return std::string(PlatformLabel) == "DOS"; }
 class Termination : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = testing::TempDir() + "voql-signals-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    dir = pattern;
     std::ofstream(dir / "week.VQL") << "last week's";
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string pathOf(const std::string& name) const { return (dir / name).string(); }
   // The names in the directory, sorted.
   std::vector<std::string> names() const {
     std::vector<std::string> result;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
       result.push_back(entry.path().filename().string());
     }
     std::sort(result.begin(), result.end());
@@ -46,7 +43,7 @@ class Termination : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  fs::path dir;
+  TempDir dir{"voql-signals"};
 };
 
 // Stopped halfway through its output, the run leaves neither a temporary
