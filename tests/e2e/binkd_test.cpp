@@ -408,10 +408,7 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
     const fs::path work = temp / ("report-" + flavourName(flavour));
     fs::create_directories(work);
     writeFile(work / "week.cfg", "LOGFILE " + b.log().string() + "\nPKTPATH " + work.string() + "/\nASCIIOUT\n");
-    RunOptions options;
-    options.args = {"week.cfg"};
-    options.workDir = work;
-    const RunResult result = runFlavour(flavour, options);
+    const RunResult result = runOnWeekConfig(flavour, work);
     EXPECT_EQ(0, result.exitCode) << result;
     EXPECT_NE(std::string::npos, result.output.find(" Process line: " + std::to_string(lines) + " total lines"))
         << result;

@@ -354,10 +354,7 @@ TEST_P(FlavourTest, ReportIntoAMissingDirectory) {
   TempDir dir;
   writeFile(dir / "week.cfg", "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out\\missing\n");
   writeFile(dir / "binkd.log", Log);
-  RunOptions options;
-  options.args = {"week.cfg"};
-  options.workDir = dir.path();
-  const RunResult result = runFlavour(flavour, options);
+  const RunResult result = runOnWeekConfig(flavour, dir.path());
   EXPECT_EQ(flavour == Flavour::Dos ? 3 : 74, result.exitCode) << result;
   EXPECT_NE(std::string::npos,
             result.output.find("File \"out\\missing\\week.VQL\": No such file or directory\n"))

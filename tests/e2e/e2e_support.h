@@ -232,6 +232,14 @@ inline RunResult runFlavour(Flavour flavour, const RunOptions& options) {
   return runExecutable(flavourBinary(flavour), options);
 }
 
+// The usual run: the flavour on week.cfg in the directory, nothing else set.
+inline RunResult runOnWeekConfig(Flavour flavour, const std::filesystem::path& workDir) {
+  RunOptions options;
+  options.args = {"week.cfg"};
+  options.workDir = workDir;
+  return runFlavour(flavour, options);
+}
+
 // Runs the flavour with one kind of system call failing on every file (not
 // on the console) through tests/support/fail_calls.cpp: "write", "ENOSPC"
 // is a full disk, "fsync", "EIO" a disk that fails to flush.

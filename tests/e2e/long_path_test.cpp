@@ -56,10 +56,7 @@ TEST_P(LongPacketPath, TheReportLandsInsideTheDirectory) {
   if (c.asciiOutput) config += "ASCIIOUT\r\n";
   writeFile(dir / "week.cfg", config);
 
-  RunOptions options;
-  options.args = {"week.cfg"};
-  options.workDir = dir.path();
-  const RunResult result = runFlavour(flavour, options);
+  const RunResult result = runOnWeekConfig(flavour, dir.path());
   ASSERT_EQ(0, result.exitCode) << result;
 
   // Nothing beside the directory, in spool/ or in the working directory.
@@ -97,10 +94,7 @@ TEST_P(LongLogFile, TheWholePathIsRead) {
   writeFile(dir / logFile.substr(0, 79), OtherLog);
   writeFile(dir / "week.cfg", "LOGFILE " + logFile + "\r\nASCIIOUT\r\n");
 
-  RunOptions options;
-  options.args = {"week.cfg"};
-  options.workDir = dir.path();
-  const RunResult result = runFlavour(flavour, options);
+  const RunResult result = runOnWeekConfig(flavour, dir.path());
   ASSERT_EQ(0, result.exitCode) << result;
   const std::string report = readFileBytes(dir / "week.VQL");
   EXPECT_NE(std::string::npos, report.find("2:5020/200.0")) << report;

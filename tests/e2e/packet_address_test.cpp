@@ -72,10 +72,7 @@ TEST(AddressNotValidInAsciiMode, IsNoError) {
     TempDir dir;
     writeFile(dir / "binkd.log", BinkdLog);
     writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:70000/1\r\nASCIIOUT\r\n");
-    RunOptions options;
-    options.args = {"week.cfg"};
-    options.workDir = dir.path();
-    const RunResult result = runFlavour(flavour, options);
+    const RunResult result = runOnWeekConfig(flavour, dir.path());
     EXPECT_EQ(0, result.exitCode) << result;
     EXPECT_TRUE(std::filesystem::exists(dir / "week.VQL"));
   }
@@ -125,10 +122,7 @@ TEST_P(DomainAddress, ThePacketIsTossed) {
   if (*c.packetFrom != '\0') config += "PKTFROM " + std::string(c.packetFrom) + "\r\n";
   if (c.echomail) config += "AREANAME STAT.LOCAL\r\n";
   writeFile(dir / "week.cfg", config);
-  RunOptions options;
-  options.args = {"week.cfg"};
-  options.workDir = dir.path();
-  const RunResult result = runFlavour(flavour, options);
+  const RunResult result = runOnWeekConfig(flavour, dir.path());
   ASSERT_EQ(0, result.exitCode) << result;
 
   const std::vector<std::string> names = listDirectory(dir / "inbound");

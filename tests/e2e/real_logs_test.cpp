@@ -41,10 +41,7 @@ class RealLogRun : public testing::TestWithParam<Flavour> {
     writeFile(dir_ / "week.cfg", config);
     writeFile(dir_ / "binkd.log", realLog());
     std::filesystem::create_directories(dir_ / "out");
-    RunOptions options;
-    options.args = {"week.cfg"};
-    options.workDir = dir_.path();
-    return runFlavour(GetParam(), options);
+    return runOnWeekConfig(GetParam(), dir_.path());
   }
   std::string golden(std::string_view endOfLine) const {
     return readGoldenReport("e2e_real_logs.vql.txt", endOfLine, flavourLabel(GetParam()));
