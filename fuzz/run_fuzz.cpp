@@ -166,7 +166,7 @@ std::string checkBody(const ReportSettings& settings, const LogStatistics& stati
 
   const std::string callTable = written(
       settings, [&](ReportText* text) { writeCallTable(text, callsInOrder(statistics.calls)); });
-  checkCallTable(callTable, settings.endOfLine, statistics.calls.rows.size());
+  checkCallTable(callTable, settings.endOfLine, callCount(statistics.calls));
 
   std::string expectedTables;
   for (const char letter : settings.options) {

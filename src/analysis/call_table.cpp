@@ -4,13 +4,14 @@
 
 #include "analysis/node_list.h"
 
-std::size_t AddressKeyHash::operator()(std::uint64_t key) const {
-  return static_cast<std::size_t>(addressHash(key, seed));
+std::uint64_t packedAddress(const CallRow& row) {
+  return packedAddress(row.address.zone, row.address.net, row.address.node, row.address.point);
 }
 
 void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome) {
-  CallRow& row = table->rows[reportOrderKey(address.zone, address.net, address.node, address.point)];
-  row.address = address;
+  bool added = false;
+  CallRow& row = *addressRecord(table, packedAddress(address.zone, address.net, address.node, address.point),
+                                [&address] { return CallRow{.address = address, .counts = {}}; }, &added);
   std::int64_t* counter = nullptr;
   switch (outcome) {
     case CallOutcome::IncomingOk:
@@ -30,12 +31,14 @@ void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome
 }
 
 std::vector<CallRow> callsInOrder(const CallTable& table) {
-  std::vector<std::pair<std::uint64_t, const CallRow*>> keyed;
-  keyed.reserve(table.rows.size());
-  for (const auto& [key, row] : table.rows) keyed.emplace_back(key, &row);
-  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::pair<std::uint64_t, CallRow>> keyed;
+  keyed.reserve(table.used);
+  for (const CallRow& row : allRecords(table)) {
+    keyed.emplace_back(reportOrderKey(row.address.zone, row.address.net, row.address.node, row.address.point), row);
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<CallRow> rows;
   rows.reserve(keyed.size());
-  for (const auto& [key, row] : keyed) rows.push_back(*row);
+  for (const auto& [key, row] : keyed) rows.push_back(row);
   return rows;
 }

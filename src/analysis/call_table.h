@@ -4,10 +4,10 @@
 // (which would start with one session and shift every later count).
 #pragma once
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/address.h"
+#include "analysis/address_table.h"
 
 struct CallCounts {
   std::int64_t incomingOk = 0;
@@ -25,18 +25,16 @@ struct CallRow {
 
 enum class CallOutcome { IncomingOk, IncomingFailed, OutgoingOk, OutgoingFailed };
 
-// One row per address, keyed by the address's report-order key and hashed
-// as the node list hashes (on every bit, with a seed drawn per run), so a
-// log full of addresses written to collide stays linear.
-struct AddressKeyHash {
-  std::uint64_t seed = 0;
-  std::size_t operator()(std::uint64_t key) const;
-};
-struct CallTable {
-  std::unordered_map<std::uint64_t, CallRow, AddressKeyHash> rows;
-};
+std::uint64_t packedAddress(const CallRow& row);
+
+// One row per address, hashed as the node list is (on every bit, with a
+// seed drawn per run), so a log full of addresses written to collide stays
+// linear.
+using CallTable = AddressTable<CallRow>;
 
 // Adds one call of the outcome to the address's row (64-bit, saturating).
 void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome);
+// How many addresses the table holds.
+inline std::size_t callCount(const CallTable& table) { return table.used; }
 // The rows in report order (zone, net as text, node, point), sorted once.
 std::vector<CallRow> callsInOrder(const CallTable& table);

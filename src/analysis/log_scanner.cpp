@@ -276,7 +276,7 @@ void analyseLogLine(std::string_view line, LogStatistics* statistics) {
 LogStatistics scanLog(std::string_view logFile) {
   LogStatistics statistics;
   statistics.nodes.hashSeed = std::uint64_t{randomBelow(0xFFFFFFFFu)} << 32 | randomBelow(0xFFFFFFFFu);
-  statistics.calls.rows = decltype(statistics.calls.rows)(0, AddressKeyHash{statistics.nodes.hashSeed});
+  statistics.calls.hashSeed = statistics.nodes.hashSeed;
   consoleWrite("Analysing log: ");
   consoleWrite(logFile);
   consoleEndLine();

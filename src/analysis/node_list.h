@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/address_table.h"
+
 // One address's counters; also the template the scanner fills per line.
 // Counters are 64-bit: a week of a busy system's traffic exceeds 2 GiB.
 struct NodeStats {
@@ -34,28 +36,19 @@ constexpr std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   return a + b;
 }
 
-// The records of one run. Change it only through mergeNode: the slots
-// index the records by address.
-struct NodeList {
-  std::vector<NodeStats> records;  // in the order their addresses were first met
-  // Open addressing, at most half full: 1 + the record's index, 0 for a
-  // free slot. Empty until the first merge.
-  std::vector<std::uint32_t> slots;
-  // Mixed into every hash, so that no set of addresses written into a log
-  // in advance can make the probe chains long. Any value gives the same
-  // statistics; the scanner draws one per run.
-  std::uint64_t hashSeed = 0;
-};
+std::uint64_t packedAddress(const NodeStats& s);
+
+// The records of one run, one per address. Change it only through mergeNode.
+using NodeList = AddressTable<NodeStats>;
 
 // True when a must stand behind b: zone, then net compared as decimal text
 // (10 before 9), then node, then point.
 bool goesAfter(const NodeStats& a, const NodeStats& b);
-// A hash of a 64-bit key in which every bit of the key and of the seed
-// reaches every bit of the result.
-std::uint64_t addressHash(std::uint64_t key, std::uint64_t seed);
 // That order as one number: a goes after b exactly when its key is greater.
 std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                              std::uint16_t point);
+// How many addresses the list holds.
+inline std::size_t nodeCount(const NodeList& list) { return list.used; }
 // The record of the template's address, or nullptr. Valid until the next
 // merge.
 const NodeStats* findNode(const NodeList& list, const NodeStats& t);

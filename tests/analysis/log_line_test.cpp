@@ -273,7 +273,7 @@ TEST_F(LogLineTest, CallLinesCountInTheCallTableOnly) {
     SCOPED_TRACE(c.name);
     statistics = LogStatistics{};
     analyse(c.line);
-    EXPECT_TRUE(statistics.nodes.records.empty());
+    EXPECT_TRUE(nodeCount(statistics.nodes) == 0);
     const std::vector<CallRow> calls = callsInOrder(statistics.calls);
     if (c.address == nullptr) {
       EXPECT_TRUE(calls.empty());

@@ -27,9 +27,9 @@ class NodeListTest : public ::testing::Test {
     for (const NodeStats& r : nodesInOrder(list)) out.push_back(addressOf(r));
     return out;
   }
-  const NodeStats& only() const {
-    EXPECT_EQ(1u, list.records.size());
-    return list.records.front();
+  NodeStats only() const {
+    EXPECT_EQ(1u, nodeCount(list));
+    return nodesInOrder(list).front();
   }
 
   NodeList list;
@@ -142,7 +142,7 @@ TEST_F(NodeListTest, ManyAddressesDifferingInFewBitsStayApart) {
     mergeNode(&list, stats(2, static_cast<std::uint16_t>(net), 1, 0, 1));
     mergeNode(&seeded, stats(2, static_cast<std::uint16_t>(net), 1, 0, 1));
   }
-  ASSERT_EQ(4096u, list.records.size());
+  ASSERT_EQ(4096u, nodeCount(list));
   const NodeStats* found = findNode(list, stats(2, 4080, 1, 0));
   ASSERT_NE(nullptr, found);
   EXPECT_EQ(2, found->sessions);

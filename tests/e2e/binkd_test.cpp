@@ -377,7 +377,7 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   EXPECT_EQ(totalsOf(aSent, bSent), trafficTotalsInOrder(aStatistics.totals)) << aLog;
   expectNode(aStatistics.nodes, b.address, {2, sum(aSent), sum(bSent)},
              secondsByAddress(aLog)[b.address]);
-  EXPECT_EQ(1u, aStatistics.nodes.records.size()) << "A's log names only B";
+  EXPECT_EQ(1u, nodeCount(aStatistics.nodes)) << "A's log names only B";
   EXPECT_FALSE(aStatistics.periodStart.empty());
   EXPECT_EQ(15u, aStatistics.periodEnd.size());
   // A called B (OK), B called A (OK), A's call to D was refused.
