@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/call_table.h"
 #include "analysis/line_search.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
@@ -81,11 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LogStatistics expected;
   for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
 
-  // ...and through the reader and scanLog.
+  // ...and through the reader and scanLog, reading the log in the usual
+  // unit and in one the input chooses, so that buffer edges fall inside
+  // its lines.
   fillMemoryFile(bytes);
   const LogStatistics scanned = scanLog(memoryFile().path);
-  check(recordsInOrder(expected) == recordsInOrder(scanned), "scan and lines differ in records");
-  check(expected.totals == scanned.totals, "scan and lines differ in totals");
+  const std::size_t smallReadSize = size == 0 ? 1 : 1 + data[0] % 80;
+  const LogStatistics scannedInPieces = scanLog(memoryFile().path, smallReadSize);
+  for (const LogStatistics* read : {&scanned, &scannedInPieces}) {
+    check(recordsInOrder(expected) == recordsInOrder(*read), "scan and lines differ in records");
+    check(expected.totals == read->totals, "scan and lines differ in totals");
+    check(callsInOrder(expected.calls) == callsInOrder(read->calls), "scan and lines differ in calls");
+  }
+  check(scanned.periodStart == scannedInPieces.periodStart && scanned.periodEnd == scannedInPieces.periodEnd,
+        "the read size changes the period");
   const TrafficTotals& t = scanned.totals;
   check(t.mailSentCount >= 0 && t.mailReceivedCount >= 0 && t.arcmailSentCount >= 0 &&
             t.arcmailReceivedCount >= 0 && t.filesSentCount >= 0 && t.filesReceivedCount >= 0,

@@ -11,6 +11,8 @@ struct FidoAddress {
   std::uint16_t net = 0;
   std::uint16_t node = 0;
   std::uint16_t point = 0;  // 0 is the node itself
+
+  bool operator==(const FidoAddress&) const = default;
 };
 
 inline constexpr CharSet ZoneDelimiters = makeCharSet(":");

@@ -21,6 +21,8 @@ struct CallCounts {
 struct CallRow {
   FidoAddress address;
   CallCounts counts;
+
+  bool operator==(const CallRow&) const = default;
 };
 
 enum class CallOutcome { IncomingOk, IncomingFailed, OutgoingOk, OutgoingFailed };

@@ -7,6 +7,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// x86-64 processors without AVX2 still run: it is asked for at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VOQL_CANDIDATES_AVX2 1
+#endif
 
 namespace {
 
@@ -262,4 +267,151 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
   tail->rate = rate;
   tail->address = address;
   return true;
+}
+
+namespace {
+
+// Positions whose test reads bytes i - 1 to i + 9: a 64-byte group from
+// base on is marked with vectors when all its reads lie in the run.
+constexpr std::size_t CandidateReadBefore = 1;
+constexpr std::size_t CandidateReadAfter = 9;
+
+bool groupInReach(std::size_t base, std::size_t size) {
+  return base >= CandidateReadBefore && base + 64 + CandidateReadAfter <= size;
+}
+
+std::uint64_t candidateGroupPlain(std::string_view bytes, std::size_t base) {
+  std::uint64_t word = 0;
+  const std::size_t count = bytes.size() - base < 64 ? bytes.size() - base : 64;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (markerCandidateAt(bytes, base + k)) word |= std::uint64_t{1} << k;
+  }
+  return word;
+}
+
+#if defined(__SSE2__)
+std::uint64_t candidateGroupSse2(const char* group) {
+  std::uint64_t word = 0;
+  for (std::size_t k = 0; k < 64; k += 16) {
+    const char* const at = group + k;
+    const auto load = [at](std::ptrdiff_t offset) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset));
+    };
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const __m128i first = load(0);
+    const __m128i colon = _mm_and_si128(
+        equal(load(4), ':'), _mm_or_si128(_mm_or_si128(equal(first, 'a'), equal(first, 'r')), equal(first, 's')));
+    const __m128i done = _mm_and_si128(equal(first, 'd'), equal(load(3), 'e'));
+    const __m128i connection = _mm_and_si128(equal(first, 'c'), equal(load(9), 'n'));
+    const __m128i hits =
+        _mm_and_si128(equal(load(-1), ' '), _mm_or_si128(_mm_or_si128(colon, done), connection));
+    word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << k;
+  }
+  return word;
+}
+#endif
+
+#if defined(VOQL_CANDIDATES_AVX2)
+// Built for AVX2 whatever the build's target, and called only where the
+// processor has it.
+__attribute__((target("avx2"))) std::uint64_t candidateGroupAvx2(const char* group) {
+  std::uint64_t word = 0;
+  for (std::size_t k = 0; k < 64; k += 32) {
+    const auto* const at = reinterpret_cast<const __m256i*>(group + k);
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k - 1));
+    const __m256i first = _mm256_loadu_si256(at);
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k + 3));
+    const __m256i fourth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k + 4));
+    const __m256i ninth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k + 9));
+    const __m256i colonWord =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('a')),
+                                        _mm256_cmpeq_epi8(first, _mm256_set1_epi8('r'))),
+                        _mm256_cmpeq_epi8(first, _mm256_set1_epi8('s')));
+    const __m256i colon = _mm256_and_si256(colonWord, _mm256_cmpeq_epi8(fourth, _mm256_set1_epi8(':')));
+    const __m256i done = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('d')),
+                                          _mm256_cmpeq_epi8(third, _mm256_set1_epi8('e')));
+    const __m256i connection = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('c')),
+                                                _mm256_cmpeq_epi8(ninth, _mm256_set1_epi8('n')));
+    const __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
+                                          _mm256_or_si256(_mm256_or_si256(colon, done), connection));
+    word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << k;
+  }
+  return word;
+}
+#endif
+
+bool processorHasAvx2() {
+#if defined(VOQL_CANDIDATES_AVX2)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool markerCandidateAt(std::string_view bytes, std::size_t i) {
+  const auto is = [bytes, i](std::size_t offset, char c) {
+    return i + offset < bytes.size() && bytes[i + offset] == c;
+  };
+  if (i < CandidateReadBefore || i >= bytes.size() || bytes[i - 1] != ' ') return false;
+  switch (bytes[i]) {
+    case 'a':
+    case 'r':
+    case 's':
+      return is(4, ':');
+    case 'd':
+      return is(3, 'e');
+    case 'c':
+      return is(9, 'n');
+    default:
+      return false;
+  }
+}
+
+bool candidateMarkerAvailable(CandidateMarker marker) {
+  switch (marker) {
+    case CandidateMarker::Plain:
+      return true;
+    case CandidateMarker::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case CandidateMarker::Avx2:
+      return processorHasAvx2();
+  }
+  return false;
+}
+
+void markMarkerCandidatesWith(CandidateMarker marker, std::string_view bytes, std::uint64_t* mask) {
+  const std::size_t size = bytes.size();
+  for (std::size_t base = 0; base < size; base += 64) {
+    std::uint64_t word = 0;
+    if (!groupInReach(base, size) || marker == CandidateMarker::Plain) {
+      word = candidateGroupPlain(bytes, base);
+#if defined(VOQL_CANDIDATES_AVX2)
+    } else if (marker == CandidateMarker::Avx2) {
+      word = candidateGroupAvx2(bytes.data() + base);
+#endif
+    } else {
+#if defined(__SSE2__)
+      word = candidateGroupSse2(bytes.data() + base);
+#else
+      word = candidateGroupPlain(bytes, base);
+#endif
+    }
+    mask[base / 64] = word;
+  }
+  const std::uint64_t stop = std::uint64_t{1} << (size % 64);
+  mask[size / 64] = size % 64 == 0 ? stop : mask[size / 64] | stop;
+}
+
+void markMarkerCandidates(std::string_view bytes, std::uint64_t* mask) {
+  markMarkerCandidatesWith(processorHasAvx2() ? CandidateMarker::Avx2 : CandidateMarker::Sse2, bytes, mask);
 }

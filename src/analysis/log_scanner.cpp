@@ -1,8 +1,10 @@
 #include "analysis/log_scanner.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "analysis/address.h"
 #include "analysis/line_search.h"
@@ -213,6 +215,41 @@ struct StampKeeper {
   }
 };
 
+// Which lines may report something: markMarkerCandidates over each buffer
+// fill as it comes. A line with no candidate in its first 255 bytes is of
+// kind Other, and the scanner passes it by without looking at its words:
+// three lines in four of a binkd log are such lines.
+struct MarkerCandidates {
+  std::vector<std::uint64_t> mask;
+  std::uint64_t fill = 0;  // the reader's fill the mask was made for
+  std::string_view bytes;  // that fill
+  std::size_t next = 0;    // the first candidate at or after the last line looked at
+
+  bool mayReport(const TextFile* file, std::string_view line) {
+    if (textFileFills(file) != fill) {
+      fill = textFileFills(file);
+      bytes = textFileBytes(file);
+      mask.resize(bytes.size() / 64 + 1);
+      markMarkerCandidates(bytes, mask.data());
+      next = 0;
+    }
+    // A line the reader put together from two fills is not in the buffer:
+    // its words are looked at.
+    if (line.data() < bytes.data() || line.data() >= bytes.data() + bytes.size()) return true;
+    const auto start = static_cast<std::size_t>(line.data() - bytes.data());
+    if (next < start) next = nextCandidate(start);
+    return next < start + line.size();
+  }
+
+  // The stop bit at bytes.size() ends every search.
+  std::size_t nextCandidate(std::size_t from) const {
+    std::size_t word = from / 64;
+    std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) bits = mask[++word];
+    return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  }
+};
+
 }  // namespace
 
 std::int64_t transferSecondsOf(std::int64_t size, double rate) {
@@ -273,7 +310,9 @@ void analyseLogLine(std::string_view line, LogStatistics* statistics) {
                  statistics);
 }
 
-LogStatistics scanLog(std::string_view logFile) {
+LogStatistics scanLog(std::string_view logFile) { return scanLog(logFile, LogReadSize); }
+
+LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   LogStatistics statistics;
   statistics.nodes.hashSeed = std::uint64_t{randomBelow(0xFFFFFFFFu)} << 32 | randomBelow(0xFFFFFFFFu);
   statistics.calls.hashSeed = statistics.nodes.hashSeed;
@@ -283,7 +322,7 @@ LogStatistics scanLog(std::string_view logFile) {
 
   TextFile file;
   int osError = 0;
-  if (!openTextFile(logFile, LogReadSize, &file, &osError)) {
+  if (!openTextFile(logFile, readSize, &file, &osError)) {
     fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }
   consoleGotoColumn(1);
@@ -294,17 +333,20 @@ LogStatistics scanLog(std::string_view logFile) {
   // final count is shown.
   const bool showProgress = consoleIsTerminal();
   StampKeeper stamps;
+  MarkerCandidates candidates;
   std::string_view line;
   readTextLine(&file, &line);
   // 64-bit: no log can hold 2^63 lines, so the count never overflows.
   std::int64_t lineCount = 1;
   int linesToProgress = ProgressStep - 1;
   for (;;) {
-    const std::string_view tail = lastLineTail(&file);
-    analyseLogLine(LogLine{.head = line,
-                           .tail = tail,
-                           .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
-                   &statistics);
+    if (candidates.mayReport(&file, line)) {
+      const std::string_view tail = lastLineTail(&file);
+      analyseLogLine(LogLine{.head = line,
+                             .tail = tail,
+                             .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
+                     &statistics);
+    }
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);

@@ -74,3 +74,6 @@ void analyseLogLine(std::string_view line, LogStatistics* statistics);
 // elsewhere only the final count and " total lines"); exit code 6 when it
 // cannot be opened (unopenedFileMessage).
 LogStatistics scanLog(std::string_view logFile);
+// The same reading the log readSize bytes at a time: the statistics are the
+// same for every size (the tests hold it to that at the buffer's edges).
+LogStatistics scanLog(std::string_view logFile, std::size_t readSize);

@@ -124,6 +124,7 @@ struct TextFile {
   bool sawEndOfFile = false;  // read() returned 0 or a Ctrl-Z was met
   std::string_view tail;  // lastLineTail(): in buffer or in lineTail
   std::uint64_t lineLength = 0;  // lastLineLength()
+  std::uint64_t fills = 0;       // textFileFills()
   char line[256];         // first 255 bytes of a line that spans buffer fills
   char lineTail[255];     // last 255 bytes of such a line
 };
@@ -154,6 +155,12 @@ void readTextLine(TextFile* file, std::string_view* line);
 inline std::string_view lastLineTail(const TextFile* file) { return file->tail; }
 // The whole length of that line, line end not counted, however long it is.
 inline std::uint64_t lastLineLength(const TextFile* file) { return file->lineLength; }
+// The bytes of the latest buffer fill, and how many fills there were so
+// far: a line handed out in place lies in these bytes, and a reader that
+// looks at whole fills (as the log scanner does) knows from the count when
+// to look again. Valid until the next read.
+inline std::string_view textFileBytes(const TextFile* file) { return {file->buffer, file->end}; }
+inline std::uint64_t textFileFills(const TextFile* file) { return file->fills; }
 // Closes; a failure ends the run through the I/O error report.
 void closeTextFile(TextFile* file);
 

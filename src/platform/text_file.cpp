@@ -162,6 +162,7 @@ bool refill(TextFile* file) {
   file->start = 0;
   file->end = static_cast<std::size_t>(got);
   if (got == 0) file->sawEndOfFile = true;
+  ++file->fills;
   markLineBreaks(file->buffer, file->end, file->lineBreaks);
   return got > 0;
 }
@@ -307,6 +308,7 @@ bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file,
   file->sawEndOfFile = false;
   file->tail = std::string_view();
   file->lineLength = 0;
+  file->fills = 0;
   return true;
 }
 

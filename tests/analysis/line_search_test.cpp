@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -152,3 +154,44 @@ TEST(TransferTail, AgreesWithTheRegularExpressionOnRandomTexts) {
 }
 
 }  // namespace
+
+// The candidate marks: every way of marking sets exactly the bits
+// markerCandidateAt names, plus the stop bit, at every size around the
+// 64-byte groups; and every word lineKindOf knows, behind a blank, is a
+// candidate wherever it stands.
+TEST(MarkerCandidates, EveryWayMarksWhatTheTestNames) {
+  const std::string alphabet = "  acdenrs:x\n";
+  const std::string_view markers[] = {"addr:", "rcvd:", "sent:", "done", "connection"};
+  std::mt19937 random(17);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (const CandidateMarker marker : {CandidateMarker::Plain, CandidateMarker::Sse2, CandidateMarker::Avx2}) {
+    if (!candidateMarkerAvailable(marker)) continue;
+    SCOPED_TRACE(static_cast<int>(marker));
+    for (std::size_t size = 0; size <= 400; size += size < 160 ? 1 : 37) {
+      std::string bytes;
+      for (std::size_t i = 0; i < size; ++i) bytes += alphabet[pick(random)];
+      // A marker behind a blank at a random place, cut by the end or not.
+      std::vector<std::pair<std::size_t, std::string_view>> placed;
+      for (int k = 0; k < 3 && size > 2; ++k) {
+        const std::string_view word = markers[pick(random) % std::size(markers)];
+        const std::size_t at = 1 + pick(random) * (size - 1) / alphabet.size();
+        if (at + word.size() > size) continue;
+        bytes[at - 1] = ' ';
+        bytes.replace(at, word.size(), word);
+        placed.emplace_back(at, word);
+      }
+      std::vector<std::uint64_t> mask(size / 64 + 1, ~std::uint64_t{0});
+      markMarkerCandidatesWith(marker, bytes, mask.data());
+      SCOPED_TRACE(bytes);
+      for (std::size_t i = 0; i <= size; ++i) {
+        const bool set = (mask[i / 64] >> (i % 64) & 1) != 0;
+        ASSERT_EQ(i == size || markerCandidateAt(bytes, i), set) << "at " << i;
+      }
+      for (const auto& [at, word] : placed) {
+        if (bytes[at - 1] == ' ' && bytes.compare(at, word.size(), word) == 0) {
+          EXPECT_TRUE(markerCandidateAt(bytes, at)) << word << " at " << at;
+        }
+      }
+    }
+  }
+}

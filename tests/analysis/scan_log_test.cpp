@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
+#include "support/model_lines.h"
 #include "support/statistics.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
@@ -151,6 +153,63 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
     if (c.mailReceived >= 0) {
       EXPECT_EQ(c.mailReceived, statistics.totals.mailReceivedCount);
     }
+  }
+}
+
+// A log of the lines that count and of those that must not, at random, with
+// every kind of line end: read at sizes that put the buffer's edge inside
+// every part of a line, the statistics are what analysing each line of a
+// plain split gives, and the period is the same at every size.
+TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
+  std::mt19937 random(23);
+  const auto number = [&random](unsigned below) { return std::to_string(random() % below); };
+  const std::string stamp = " 01 Dec 00:00:00 [1002] ";
+  const std::vector<std::function<std::string()>> lineMakers = {
+      [&] { return "+" + stamp + "addr: 2:" + number(4) + "/" + number(3) + "@fidonet"; },
+      [&] {
+        return "+" + stamp + "rcvd: c0171e84.we" + number(10) + " (" + number(100000) + ", " + number(999) + "." +
+               number(100) + " CPS, 2:" + number(4) + "/" + number(3) + "." + number(2) + "@fidonet)";
+      },
+      [&] {
+        return "+" + stamp + "sent: /var/spool/out/with blank " + std::string(random() % 300, 'p') + "/" +
+               number(9999) + ".pkt (" + number(5000) + ", 12.00 CPS, 2:" + number(4) + "/1@fidonet)";
+      },
+      [&] { return "+" + stamp + "done (from 2:" + number(4) + "/" + number(3) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))"; },
+      [&] { return "+" + stamp + "done (to 2:" + number(4) + "/2@fidonet, failed, S/R: 0/0 (0/0 bytes))"; },
+      [&] { return "?" + stamp + "connection to 3:" + number(4) + "/1@fidonet failed: Connection refused"; },
+      [&] { return "-" + stamp + "SYS rcvd: forged.pkt (9, 9.00 CPS, 2:9/9@fidonet)"; },
+      [&] { return "-" + stamp + "OPT EXTCMD CRYPT GZ"; },
+      [&] { return std::string(random() % 600, random() % 2 == 0 ? ' ' : 'x') + " addr: 2:7/7"; },
+      [&] { return std::string(); },
+      [&] { return "+" + std::string(random() % 40, ' ') + "rcvd: x (1, 1 CPS, 2:8/8)"; },
+  };
+  const char* const lineEnds[] = {"\n", "\r\n", "\r"};
+  std::string bytes;
+  while (bytes.size() < 40000) {
+    bytes += lineMakers[random() % lineMakers.size()]();
+    bytes += lineEnds[random() % 3];
+  }
+  bytes += lineMakers[1]();  // the last line without a line end
+  const std::string path = writeLog(bytes);
+
+  LogStatistics expected;
+  for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
+  ASSERT_GT(nodeCount(expected.nodes), 10u);
+  ASSERT_GT(callCount(expected.calls), 5u);
+  scan(path);
+  const LogStatistics whole = statistics;
+  ASSERT_FALSE(whole.periodStart.empty());
+
+  for (const std::size_t readSize : {1, 2, 3, 7, 63, 64, 65, 255, 256, 257, 4097, 32760}) {
+    SCOPED_TRACE(readSize);
+    ::testing::internal::CaptureStdout();
+    const LogStatistics read = scanLog(path, readSize);
+    (void)::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
+    EXPECT_EQ(expected.totals, read.totals);
+    EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
+    EXPECT_EQ(whole.periodStart, read.periodStart);
+    EXPECT_EQ(whole.periodEnd, read.periodEnd);
   }
 }
 

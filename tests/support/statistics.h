@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/call_table.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 
@@ -48,6 +49,19 @@ inline std::vector<std::string> nodeListRows(const NodeList& list) {
     rows.push_back(addressOf(r) + " " + std::to_string(r.sessions) + "/" +
                    std::to_string(r.bytesSent) + "/" + std::to_string(r.bytesReceived) + "/" +
                    std::to_string(r.transferSeconds));
+  }
+  return rows;
+}
+
+// The call table in report order as "zone:net/node.point in-ok/in-failed/out-ok/out-failed" rows.
+inline std::vector<std::string> callTableRows(const CallTable& table) {
+  std::vector<std::string> rows;
+  for (const CallRow& r : callsInOrder(table)) {
+    const FidoAddress& a = r.address;
+    rows.push_back(std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) + "." +
+                   std::to_string(a.point) + " " + std::to_string(r.counts.incomingOk) + "/" +
+                   std::to_string(r.counts.incomingFailed) + "/" + std::to_string(r.counts.outgoingOk) + "/" +
+                   std::to_string(r.counts.outgoingFailed));
   }
   return rows;
 }
