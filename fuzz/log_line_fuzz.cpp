@@ -78,6 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(rate == std::strtod(rateText.c_str(), nullptr), "rate == std::strtod(rateText.c_str(), nullptr)");
   }
 
+  // Sizes and rates: the quick readings agree with the general ones.
+  const std::string_view numberText = bytes.substr(0, 24);
+  std::int64_t size64 = 0;
+  if (!textToLongLong(numberText, &size64)) size64 = 0;
+  check(transferSizeOf(numberText) == size64, "transferSizeOf differs from textToLongLong");
+  double rate64 = 0;
+  if (!textToReal(numberText, &rate64)) rate64 = 0;
+  const double quickRate = transferRateOf(numberText);
+  check(quickRate == rate64 || (quickRate != quickRate && rate64 != rate64), "transferRateOf differs from textToReal");
+
   // The whole log, line by line from a plain split...
   LogStatistics expected;
   for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);

@@ -28,6 +28,10 @@ inline constexpr CharSet DotDelimiters = makeCharSet(".");
 // not cut: 2:999/123@fidonet fails, 2:999/123.4@fidonet parses. The numbers
 // mean something only when the result is true.
 [[nodiscard]] bool parseAddress(std::string_view text, FidoAddress* address);
+// parseAddress of the address before its domain: of the text before the
+// first at sign that follows any leading ones (2:999/123@fidonet parses as
+// 2:999/123), or of the whole text when it holds none.
+[[nodiscard]] bool parseAddressBeforeDomain(std::string_view text, FidoAddress* address);
 // zone:net/node.point in decimal, the point always written: 2:999/123.0.
 Text fullAddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point);
 // net/node: 2:999/123.4@fidonet gives 999/123.

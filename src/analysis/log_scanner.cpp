@@ -16,30 +16,27 @@ namespace {
 
 enum class Direction { Received, Sent };
 
-// Whether the piece occurs in the list of names, as a substring ("PK" is in
-// "PKT OUT ..."); the empty piece occurs nowhere.
+// Whether the piece (at most 3 bytes) occurs in the list of names, as a
+// substring ("PK" is in "PKT OUT ..."); the empty piece occurs nowhere.
+// Compared as numbers at every place of the list, without a library call.
 bool occursIn(std::string_view piece, std::string_view names) {
-  return !piece.empty() && names.find(piece) != std::string_view::npos;
-}
-
-// nthWordView(1, address, DomainDelimiters) when the address holds an at
-// sign (the text before the first at sign that follows the leading ones),
-// else the address as it is.
-std::string_view withoutDomain(std::string_view address) {
-  std::size_t start = 0;
-  while (start < address.size() && address[start] == '@') ++start;
-  if (start > 0) address.remove_prefix(start);
-  for (std::size_t at = 0; at < address.size(); ++at) {
-    if (address[at] == '@') return address.substr(0, at);
+  if (piece.empty() || piece.size() > names.size()) return false;
+  std::uint32_t wanted = 0;
+  for (std::size_t i = 0; i < piece.size(); ++i) wanted |= std::uint32_t{static_cast<unsigned char>(piece[i])} << (8 * i);
+  for (std::size_t at = 0; at + piece.size() <= names.size(); ++at) {
+    std::uint32_t here = 0;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      here |= std::uint32_t{static_cast<unsigned char>(names[at + i])} << (8 * i);
+    }
+    if (here == wanted) return true;
   }
-  return address;
+  return false;
 }
 
 // word: word 7 of an "addr:" line.
 void analyseAddressLine(std::string_view addressWord, NodeList* nodes) {
-  const std::string_view word = withoutDomain(addressWord);
   FidoAddress address;
-  if (!parseAddress(word, &address)) return;
+  if (!parseAddressBeforeDomain(addressWord, &address)) return;
   NodeStats stats;
   stats.zone = address.zone;
   stats.net = address.net;
@@ -73,6 +70,19 @@ void countTransfer(TrafficClass trafficClass, Direction direction, std::int64_t 
   *bytes = saturatingAdd(*bytes, size);
 }
 
+// std::round (halves away from zero) without the library call, which took
+// a twentieth of a run. Below 2^52 the fraction x - trunc(x) is exact;
+// from there on (and for infinities and NaN) x is its own rounding.
+double roundHalfAwayFromZero(double x) {
+  constexpr double TwoToThe52 = 4503599627370496.0;
+  if (!(x < TwoToThe52 && x > -TwoToThe52)) return x;
+  const auto whole = static_cast<double>(static_cast<std::int64_t>(x));
+  const double fraction = x - whole;
+  if (fraction >= 0.5) return whole + 1;
+  if (fraction <= -0.5) return whole - 1;
+  return whole;
+}
+
 // The fields of a transfer line: by word positions, or, where the line
 // ends as binkd ends it, from that tail.
 struct TransferFields {
@@ -92,18 +102,20 @@ std::string_view wordFrom(std::string_view line, std::size_t from) {
 
 // Read from the tail, a name may hold blanks and parentheses and the line
 // may run past 255 characters: binkd logs the full local path of a file it
-// sends. The name starts at word 7 (name, found behind the marker), or where
-// the tail does when word 7 lies before it. False when the line does not
-// end as binkd ends it, or word 7 does not stand before the tail.
-bool transferFieldsFromTail(const LogLine& line, std::string_view name, TransferFields* fields) {
+// sends. The name starts at word 7 (the first byte behind the marker that is
+// not a blank), or where the tail does when word 7 lies before it. False
+// when the line does not end as binkd ends it, or word 7 does not stand
+// before the tail.
+bool transferFieldsFromTail(const LogLine& line, std::size_t markerEnd, TransferFields* fields) {
+  std::size_t nameStart = markerEnd;
+  while (nameStart < line.head.size() && line.head[nameStart] == ' ') ++nameStart;
   TransferTail tail;
-  if (name.empty() || !findTransferTail(line.tail, &tail)) return false;
-  const auto nameStart = static_cast<std::size_t>(name.data() - line.head.data());
+  if (nameStart == line.head.size() || !findTransferTail(line.tail, &tail)) return false;
   if (nameStart >= line.tailOffset + tail.open) return false;
   const std::size_t nameInTail = nameStart > line.tailOffset ? nameStart - line.tailOffset : 0;
   std::size_t nameEnd = tail.open;
   while (nameEnd > nameInTail && line.tail[nameEnd - 1] == ' ') --nameEnd;
-  *fields = TransferFields{.name = line.tail.substr(nameInTail, nameEnd - nameInTail),
+  *fields = TransferFields{.name = std::string_view(line.tail.data() + nameInTail, nameEnd - nameInTail),
                            .sizeText = tail.size,
                            .rate = tail.rate,
                            .address = tail.address};
@@ -113,7 +125,7 @@ bool transferFieldsFromTail(const LogLine& line, std::string_view name, Transfer
 // markerEnd: where word 6 ends in line.head.
 TransferFields transferFields(const LogLine& line, std::size_t markerEnd) {
   TransferFields fields;
-  if (transferFieldsFromTail(line, wordFrom(line.head, markerEnd), &fields)) return fields;
+  if (transferFieldsFromTail(line, markerEnd, &fields)) return fields;
   const TransferWords words = findTransferWords(line.head);
   // The size word is "(1234,": its first and last character are dropped.
   const std::string_view sizeWord = words.sizeWord;
@@ -124,13 +136,72 @@ TransferFields transferFields(const LogLine& line, std::size_t markerEnd) {
       .address = words.address};
 }
 
+// Up to 18 plain digits, what binkd writes for a size: they never
+// overflow. False for any other text.
+bool readPlainSize(std::string_view text, std::int64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  std::int64_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  *value = number;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t transferSizeOf(std::string_view text) {
+  std::int64_t value = 0;
+  if (readPlainSize(text, &value)) return value;
+  if (!textToLongLong(text, &value)) value = 0;
+  return value;
+}
+
+namespace {
+
+// Digits with or without a fractional part, at most 15 of them, what binkd
+// writes for a rate, read as textToReal reads them: one exact integer
+// divided by an exact power of ten. False for any other text.
+bool readPlainRate(std::string_view text, double* value) {
+  static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (text.empty() || text.size() > 16 || text.front() == '.' || text.back() == '.') return false;
+  std::int64_t whole = 0;
+  int digits = 0;
+  int fractionDigits = -1;  // -1 until the point
+  for (const char c : text) {
+    if (c == '.' && fractionDigits < 0) {
+      fractionDigits = 0;
+    } else if (c >= '0' && c <= '9') {
+      whole = whole * 10 + (c - '0');
+      ++digits;
+      if (fractionDigits >= 0) ++fractionDigits;
+    } else {
+      return false;
+    }
+  }
+  if (digits > 15) return false;
+  *value = static_cast<double>(whole) / PowersOfTen[fractionDigits < 0 ? 0 : fractionDigits];
+  return true;
+}
+
+}  // namespace
+
+double transferRateOf(std::string_view text) {
+  double value = 0;
+  if (readPlainRate(text, &value)) return value;
+  if (!textToReal(text, &value)) value = 0;
+  return value;
+}
+
+namespace {
+
 void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction direction,
                          LogStatistics* statistics) {
   const TransferFields fields = transferFields(line, markerEnd);
-  std::int64_t size = 0;
-  if (!textToLongLong(fields.sizeText, &size)) size = 0;
-  double rate = 0;
-  if (!textToReal(fields.rate, &rate)) rate = 0;
+  const std::int64_t size = transferSizeOf(fields.sizeText);
+  const double rate = transferRateOf(fields.rate);
 
   NodeStats stats;
   if (direction == Direction::Received) {
@@ -140,7 +211,7 @@ void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction d
   }
   stats.transferSeconds = transferSecondsOf(size, rate);
   FidoAddress address;
-  if (parseAddress(withoutDomain(fields.address), &address)) {
+  if (parseAddressBeforeDomain(fields.address, &address)) {
     stats.zone = address.zone;
     stats.net = address.net;
     stats.node = address.node;
@@ -176,7 +247,7 @@ void analyseCallLine(std::string_view line, LineKind kind, CallTable* calls) {
     outcome = CallOutcome::OutgoingFailed;
   }
   FidoAddress address;
-  if (parseAddress(withoutDomain(word8), &address)) countCall(calls, address, outcome);
+  if (parseAddressBeforeDomain(word8, &address)) countCall(calls, address, outcome);
 }
 
 // The stamp (characters 3 to 17) of the first and of the latest line whose
@@ -254,8 +325,7 @@ struct MarkerCandidates {
 
 std::int64_t transferSecondsOf(std::int64_t size, double rate) {
   if (!(rate > 0)) return 0;
-  // round() takes halves away from zero.
-  const double seconds = std::round(static_cast<double>(size) / rate);
+  const double seconds = roundHalfAwayFromZero(static_cast<double>(size) / rate);
   constexpr double TwoToThe63 = 9223372036854775808.0;
   if (seconds >= TwoToThe63) return std::numeric_limits<std::int64_t>::max();
   if (seconds < -TwoToThe63) return std::numeric_limits<std::int64_t>::min();
@@ -271,7 +341,10 @@ TrafficClass classifyTraffic(std::string_view name) {
   char upper[3];
   std::size_t length = 0;
   if (hasExtension(name, &dotPos)) {
-    for (char c : name.substr(dotPos, 3)) upper[length++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    for (std::size_t i = dotPos; i < name.size() && length < 3; ++i) {
+      const char c = name[i];
+      upper[length++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
   }
   const std::string_view extension(upper, length);
   if (occursIn(extension, MailExtensions)) return TrafficClass::Mail;

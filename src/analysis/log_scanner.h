@@ -53,6 +53,11 @@ inline constexpr int ProgressColumn = 16;
 // such as 1e-300 gives INT64_MAX seconds, not a wrapped or undefined value).
 std::int64_t transferSecondsOf(std::int64_t size, double rate);
 
+// The size and the rate of a transfer as textToLongLong and textToReal read
+// them, 0 where they fail; what binkd writes is read without them.
+std::int64_t transferSizeOf(std::string_view text);
+double transferRateOf(std::string_view text);
+
 // Mail, Arcmail or Files by the name's extension.
 TrafficClass classifyTraffic(std::string_view name);
 // One log line as the reader hands it over: what the word positions are

@@ -4,6 +4,7 @@
 // (DOS or OS/2) into each executable, and the flavour constants below are
 // where the two builds differ.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -146,8 +147,9 @@ inline constexpr std::size_t LogReadSize = 256 * 1024;
 bool textFileAtEnd(TextFile* file);
 // Reads the next line into *line, which stays valid until the next call.
 // At the end of the file delivers an empty line. A read failure ends the
-// run through the I/O error report.
-void readTextLine(TextFile* file, std::string_view* line);
+// run through the I/O error report. Inline: the scanner calls it for every
+// line of logs that run to gigabytes.
+inline void readTextLine(TextFile* file, std::string_view* line);
 // The last up to 255 characters of the line readTextLine delivered last,
 // before its line end: the whole line when it has at most 255 characters.
 // Empty before the first line and for the empty line at the end of the
@@ -163,6 +165,51 @@ inline std::string_view textFileBytes(const TextFile* file) { return {file->buff
 inline std::uint64_t textFileFills(const TextFile* file) { return file->fills; }
 // Closes; a failure ends the run through the I/O error report.
 void closeTextFile(TextFile* file);
+
+namespace text_file_detail {
+
+// The first byte from buffer + from on that ends a line or the file (CR,
+// LF, Ctrl-Z), or buffer + file->end when there is none: the line-end
+// bitmap holds a bit for each such byte and one past the last byte read.
+inline const char* findLineBreak(const TextFile* file, std::size_t from) {
+  const std::uint64_t* const mask = file->lineBreaks;
+  std::size_t word = from / 64;
+  std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) bits = mask[++word];
+  return file->buffer + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+// The usual line: whole in the buffer, ended by LF or CR LF (or a CR whose
+// next byte is in the buffer too). False, with nothing read, for any other.
+inline bool readWholeLine(TextFile* file, std::string_view* line) {
+  const char* const begin = file->buffer + file->start;
+  const char* const stop = file->buffer + file->end;
+  const char* const p = findLineBreak(file, file->start);
+  if (p == stop || *p == '\x1a') return false;
+  const char* next = p + 1;
+  if (*p == '\r') {
+    if (next == stop) return false;
+    if (*next == '\n') ++next;
+  }
+  file->start = static_cast<std::size_t>(next - file->buffer);
+  const auto size = static_cast<std::size_t>(p - begin);
+  file->lineLength = size;
+  const std::size_t kept = size < 255 ? size : 255;
+  *line = std::string_view(begin, kept);
+  file->tail = std::string_view(p - kept, kept);
+  return true;
+}
+
+// Any other line: one that spans buffer fills, ends the file or ends with
+// a CR at the end of a fill.
+[[gnu::noinline]] void readLineAcrossFills(TextFile* file, std::string_view* line);
+
+}  // namespace text_file_detail
+
+inline void readTextLine(TextFile* file, std::string_view* line) {
+  if (file->start != file->end && text_file_detail::readWholeLine(file, line)) return;
+  text_file_detail::readLineAcrossFills(file, line);
+}
 
 // An output file written as raw bytes, unbuffered: each write reaches the
 // operating system before it returns. Nothing is ever written into a file

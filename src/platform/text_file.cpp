@@ -140,16 +140,6 @@ void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
   setStopBit(size, mask);
 }
 
-// The first byte from buffer + from on that ends a line or the file, or
-// buffer + file->end when there is none.
-const char* findLineBreak(TextFile* file, std::size_t from) {
-  const std::uint64_t* const mask = file->lineBreaks;
-  std::size_t word = from / 64;
-  std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) bits = mask[++word];
-  return file->buffer + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-}
-
 // Fills the buffer anew; false at the end of the file.
 bool refill(TextFile* file) {
   if (file->sawEndOfFile) return false;
@@ -189,10 +179,12 @@ void spillTail(TextFile* file, std::size_t* length, const char* piece, std::size
   *length = kept + size;
 }
 
+}  // namespace
+
 // Any line: one that spans buffer fills, ends the file or ends with a CR at
 // the end of a fill. Kept apart so that the few steps of the usual line
 // inline into the caller's loop.
-[[gnu::noinline]] void readLineAcrossFills(TextFile* file, std::string_view* line) {
+void text_file_detail::readLineAcrossFills(TextFile* file, std::string_view* line) {
   std::size_t length = 0;      // bytes kept in file->line
   std::size_t tailLength = 0;  // bytes kept in file->lineTail
   bool spilled = false;        // the line began in an earlier buffer fill
@@ -205,7 +197,7 @@ void spillTail(TextFile* file, std::size_t* length, const char* piece, std::size
       return;
     }
     const char* const begin = file->buffer + file->start;
-    const char* const p = findLineBreak(file, file->start);
+    const char* const p = text_file_detail::findLineBreak(file, file->start);
     const std::size_t size = static_cast<std::size_t>(p - begin);
     file->lineLength += size;
     if (p == file->buffer + file->end) {
@@ -253,28 +245,6 @@ void spillTail(TextFile* file, std::size_t* length, const char* piece, std::size
   }
 }
 
-// The usual line: whole in the buffer, ended by LF or CR LF (or a CR whose
-// next byte is in the buffer too). False, with nothing read, for any other.
-inline bool readWholeLine(TextFile* file, std::string_view* line) {
-  const char* const begin = file->buffer + file->start;
-  const char* const stop = file->buffer + file->end;
-  const char* const p = findLineBreak(file, file->start);
-  if (p == stop || *p == EndOfFileMark) return false;
-  const char* next = p + 1;
-  if (*p == CarriageReturn) {
-    if (next == stop) return false;
-    if (*next == LineFeed) ++next;
-  }
-  file->start = static_cast<std::size_t>(next - file->buffer);
-  const std::size_t size = static_cast<std::size_t>(p - begin);
-  file->lineLength = size;
-  const std::size_t kept = size < MaxLineLength ? size : MaxLineLength;
-  *line = std::string_view(begin, kept);
-  file->tail = std::string_view(p - kept, kept);
-  return true;
-}
-
-}  // namespace
 
 bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file, int* osError) {
   if (namesNoHostFile(path)) {
@@ -320,11 +290,6 @@ bool textFileAtEnd(TextFile* file) {
     return true;
   }
   return false;
-}
-
-void readTextLine(TextFile* file, std::string_view* line) {
-  if (file->start != file->end && readWholeLine(file, line)) return;
-  readLineAcrossFills(file, line);
 }
 
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "analysis/node_list.h"
 #include "platform/platform.h"
 #include "support/statistics.h"
+#include "text/real_number.h"
+#include "text/text.h"
 
 namespace {
 
@@ -352,6 +355,57 @@ TEST(TransferSeconds, RoundedHalvesAwayFromZeroAndHeldAtTheLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " / " + std::to_string(c.rate));
     EXPECT_EQ(c.seconds, transferSecondsOf(c.size, c.rate));
+  }
+}
+
+// The rounding is made without the library: it gives what std::round gives
+// on quotients of every magnitude, halves and near-halves included.
+TEST(TransferSeconds, RoundsAsTheLibraryDoes) {
+  std::mt19937_64 random(29);
+  std::uniform_int_distribution<std::int64_t> sizes(-(std::int64_t{1} << 62), std::int64_t{1} << 62);
+  for (int round = 0; round < 200000; ++round) {
+    const std::int64_t size = sizes(random) >> (random() % 63);
+    const double rate = static_cast<double>(random() % 100000 + 1) / static_cast<double>(1 + random() % 1000);
+    const double quotient = static_cast<double>(size) / rate;
+    const double rounded = std::round(quotient);
+    if (!(std::fabs(rounded) < 9.2e18)) continue;
+    ASSERT_EQ(static_cast<std::int64_t>(rounded), transferSecondsOf(size, rate)) << size << " / " << rate;
+  }
+  for (const std::int64_t size : {1, 3, 5, 7, 2047, 4097}) {
+    EXPECT_EQ(static_cast<std::int64_t>(std::round(size / 2.0)), transferSecondsOf(size, 2.0));
+    EXPECT_EQ(static_cast<std::int64_t>(std::round(-size / 2.0)), transferSecondsOf(-size, 2.0));
+  }
+  EXPECT_EQ(0, transferSecondsOf(4999999999999999, 1e16));  // 0.4999999999999999
+}
+
+// Sizes and rates as binkd writes them, and every other text, read as the
+// general conversions read them.
+TEST(TransferNumbers, ReadAsTheGeneralConversionsReadThem) {
+  const char* const texts[] = {"0", "5", "0005", "123456789012345678", "1234567890123456789",
+                               "9223372036854775807", "9223372036854775808", "99999999999999999999",
+                               "1346.00", "0.5", "12.", ".5", "1.2.3", "123456789012345", "1234567890123456",
+                               "12345678901234.5", "1234567890123.45", "000000000000001.5", "+5", "-5",
+                               " 5", "5 ", "1e3", "$10", "", "x", "1,5", "0.000000000000001"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    std::int64_t size = 0;
+    if (!textToLongLong(text, &size)) size = 0;
+    EXPECT_EQ(size, transferSizeOf(text));
+    double rate = 0;
+    if (!textToReal(text, &rate)) rate = 0;
+    EXPECT_EQ(rate, transferRateOf(text));
+  }
+  std::mt19937 random(31);
+  const std::string alphabet = "0123456789.";
+  for (int round = 0; round < 100000; ++round) {
+    std::string text;
+    for (std::size_t i = random() % 20; i > 0; --i) text += alphabet[random() % alphabet.size()];
+    std::int64_t size = 0;
+    if (!textToLongLong(text, &size)) size = 0;
+    ASSERT_EQ(size, transferSizeOf(text)) << text;
+    double rate = 0;
+    if (!textToReal(text, &rate)) rate = 0;
+    ASSERT_EQ(rate, transferRateOf(text)) << text;
   }
 }
 
