@@ -38,8 +38,10 @@ struct AddressTable {
     bool used = false;
   };
   // A power of two long and at most half used, so every probe ends soon
-  // at a free slot; empty until the first record.
-  std::vector<Slot> slots;
+  // at a free slot. Never empty: the slot for a key can be computed (and
+  // fetched ahead) without a test.
+  static constexpr std::size_t FirstSize = 64;
+  std::vector<Slot> slots = std::vector<Slot>(FirstSize);
   std::size_t used = 0;
   // Mixed into every hash, so that no set of addresses written into a log
   // in advance can make the probe chains long. Any value gives the same
@@ -59,12 +61,10 @@ std::size_t slotOf(const AddressTable<Record>& table, std::uint64_t key) {
   }
 }
 
-// Doubles the table (or makes the first one), placing every record anew.
+// Doubles the table, placing every record anew.
 template <typename Record>
 void grow(AddressTable<Record>* table) {
-  constexpr std::size_t FirstSize = 64;
-  std::vector<typename AddressTable<Record>::Slot> old(table->slots.empty() ? FirstSize
-                                                                            : table->slots.size() * 2);
+  std::vector<typename AddressTable<Record>::Slot> old(table->slots.size() * 2);
   old.swap(table->slots);
   for (const auto& slot : old) {
     if (slot.used) table->slots[slotOf(*table, packedAddress(slot.record))] = slot;
@@ -73,10 +73,24 @@ void grow(AddressTable<Record>* table) {
 
 }  // namespace address_table_detail
 
+// Asks the processor to fetch the slot where the search for the key starts,
+// for an addressRecord some steps later: a hint, with no other effect.
+// The byte the search looks at first is fetched. On x86-64 the instruction
+// is written out: GCC 12 drops a __builtin_prefetch in most of the forms
+// this function could take.
+template <typename Record>
+void prefetchRecord(const AddressTable<Record>& table, std::uint64_t key) {
+  const auto* const slot = table.slots.data() + (addressHash(key, table.hashSeed) & (table.slots.size() - 1));
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  asm volatile("prefetcht0 %0" : : "m"(slot->used));
+#else
+  __builtin_prefetch(&slot->used);
+#endif
+}
+
 // The record of the key, or nullptr. Valid until the next addressRecord.
 template <typename Record>
 const Record* findRecord(const AddressTable<Record>& table, std::uint64_t key) {
-  if (table.slots.empty()) return nullptr;
   const auto& slot = table.slots[address_table_detail::slotOf(table, key)];
   return slot.used ? &slot.record : nullptr;
 }

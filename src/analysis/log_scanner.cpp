@@ -1,5 +1,6 @@
 #include "analysis/log_scanner.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -33,8 +34,58 @@ bool occursIn(std::string_view piece, std::string_view names) {
   return false;
 }
 
+// Node merges and call counts wait a few lines in this queue before they
+// are made, in the order their lines came: when a line is analysed the
+// table slot its address will need is fetched ahead, so that with tens of
+// thousands of addresses the scan does not stand still for memory at every
+// fourth line. The statistics are complete once every update is made.
+struct Update {
+  bool isCall = false;
+  NodeStats node;          // a merge into the node list
+  FidoAddress caller;      // or a call of the outcome
+  CallOutcome outcome = CallOutcome::IncomingOk;
+};
+struct UpdateQueue {
+  static constexpr std::size_t Depth = 8;
+  std::array<Update, Depth> updates;
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+void makeOldestUpdate(UpdateQueue* queue, LogStatistics* statistics) {
+  const Update& update = queue->updates[queue->first];
+  if (update.isCall) {
+    countCall(&statistics->calls, update.caller, update.outcome);
+  } else {
+    mergeNode(&statistics->nodes, update.node);
+  }
+  queue->first = (queue->first + 1) % UpdateQueue::Depth;
+  --queue->count;
+}
+
+void makeAllUpdates(UpdateQueue* queue, LogStatistics* statistics) {
+  while (queue->count > 0) makeOldestUpdate(queue, statistics);
+}
+
+void queueUpdate(UpdateQueue* queue, LogStatistics* statistics, const Update& update) {
+  if (queue->count == UpdateQueue::Depth) makeOldestUpdate(queue, statistics);
+  queue->updates[(queue->first + queue->count) % UpdateQueue::Depth] = update;
+  ++queue->count;
+}
+
+void queueMerge(UpdateQueue* queue, LogStatistics* statistics, const NodeStats& stats) {
+  prefetchRecord(statistics->nodes, packedAddress(stats));
+  queueUpdate(queue, statistics, Update{.isCall = false, .node = stats, .caller = {}, .outcome = {}});
+}
+
+void queueCall(UpdateQueue* queue, LogStatistics* statistics, const FidoAddress& address,
+               CallOutcome outcome) {
+  prefetchRecord(statistics->calls, packedAddress(address.zone, address.net, address.node, address.point));
+  queueUpdate(queue, statistics, Update{.isCall = true, .node = {}, .caller = address, .outcome = outcome});
+}
+
 // word: word 7 of an "addr:" line.
-void analyseAddressLine(std::string_view addressWord, NodeList* nodes) {
+void analyseAddressLine(std::string_view addressWord, UpdateQueue* queue, LogStatistics* statistics) {
   FidoAddress address;
   if (!parseAddressBeforeDomain(addressWord, &address)) return;
   NodeStats stats;
@@ -43,7 +94,7 @@ void analyseAddressLine(std::string_view addressWord, NodeList* nodes) {
   stats.node = address.node;
   stats.point = address.point;
   stats.sessions = 1;
-  mergeNode(nodes, stats);
+  queueMerge(queue, statistics, stats);
 }
 
 void countTransfer(TrafficClass trafficClass, Direction direction, std::int64_t size,
@@ -198,7 +249,7 @@ double transferRateOf(std::string_view text) {
 namespace {
 
 void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction direction,
-                         LogStatistics* statistics) {
+                         UpdateQueue* queue, LogStatistics* statistics) {
   const TransferFields fields = transferFields(line, markerEnd);
   const std::int64_t size = transferSizeOf(fields.sizeText);
   const double rate = transferRateOf(fields.rate);
@@ -216,7 +267,7 @@ void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction d
     stats.net = address.net;
     stats.node = address.node;
     stats.point = address.point;
-    mergeNode(&statistics->nodes, stats);
+    queueMerge(queue, statistics, stats);
   }
   // The totals count the file even when its address does not parse.
   countTransfer(classifyTraffic(fields.name), direction, size, &statistics->totals);
@@ -225,7 +276,7 @@ void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction d
 // binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to ...",
 // and "connection to 2:5020/100@fidonet failed: ...". Any other wording
 // counts nowhere.
-void analyseCallLine(std::string_view line, LineKind kind, CallTable* calls) {
+void analyseCallLine(std::string_view line, LineKind kind, UpdateQueue* queue, LogStatistics* statistics) {
   const CallWords words = findCallWords(line);
   const std::string_view word7 = words.direction;
   std::string_view word8 = words.address;
@@ -247,7 +298,7 @@ void analyseCallLine(std::string_view line, LineKind kind, CallTable* calls) {
     outcome = CallOutcome::OutgoingFailed;
   }
   FidoAddress address;
-  if (parseAddressBeforeDomain(word8, &address)) countCall(calls, address, outcome);
+  if (parseAddressBeforeDomain(word8, &address)) queueCall(queue, statistics, address, outcome);
 }
 
 // The stamp (characters 3 to 17) of the first and of the latest line whose
@@ -352,27 +403,37 @@ TrafficClass classifyTraffic(std::string_view name) {
   return TrafficClass::Files;
 }
 
-void analyseLogLine(const LogLine& line, LogStatistics* statistics) {
+namespace {
+
+void analyseLine(const LogLine& line, UpdateQueue* queue, LogStatistics* statistics) {
   std::size_t markerEnd = 0;
   switch (lineKindOf(line.head, &markerEnd)) {
     case LineKind::Other:
       return;
     case LineKind::Address:
-      analyseAddressLine(wordFrom(line.head, markerEnd), &statistics->nodes);
+      analyseAddressLine(wordFrom(line.head, markerEnd), queue, statistics);
       return;
     case LineKind::Received:
-      analyseTransferLine(line, markerEnd, Direction::Received, statistics);
+      analyseTransferLine(line, markerEnd, Direction::Received, queue, statistics);
       return;
     case LineKind::Sent:
-      analyseTransferLine(line, markerEnd, Direction::Sent, statistics);
+      analyseTransferLine(line, markerEnd, Direction::Sent, queue, statistics);
       return;
     case LineKind::SessionDone:
-      analyseCallLine(line.head, LineKind::SessionDone, &statistics->calls);
+      analyseCallLine(line.head, LineKind::SessionDone, queue, statistics);
       return;
     case LineKind::Connection:
-      analyseCallLine(line.head, LineKind::Connection, &statistics->calls);
+      analyseCallLine(line.head, LineKind::Connection, queue, statistics);
       return;
   }
+}
+
+}  // namespace
+
+void analyseLogLine(const LogLine& line, LogStatistics* statistics) {
+  UpdateQueue queue;
+  analyseLine(line, &queue, statistics);
+  makeAllUpdates(&queue, statistics);
 }
 
 void analyseLogLine(std::string_view line, LogStatistics* statistics) {
@@ -407,6 +468,7 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   const bool showProgress = consoleIsTerminal();
   StampKeeper stamps;
   MarkerCandidates candidates;
+  UpdateQueue queue;
   std::string_view line;
   readTextLine(&file, &line);
   // 64-bit: no log can hold 2^63 lines, so the count never overflows.
@@ -415,10 +477,10 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   for (;;) {
     if (candidates.mayReport(&file, line)) {
       const std::string_view tail = lastLineTail(&file);
-      analyseLogLine(LogLine{.head = line,
-                             .tail = tail,
-                             .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
-                     &statistics);
+      analyseLine(LogLine{.head = line,
+                          .tail = tail,
+                          .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
+                  &queue, &statistics);
     }
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
@@ -435,6 +497,7 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
     }
   }
   closeTextFile(&file);
+  makeAllUpdates(&queue, &statistics);
 
   statistics.periodStart.assign(stamps.first, stamps.firstLength);
   statistics.periodEnd.assign(stamps.last, stamps.lastLength);

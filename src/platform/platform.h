@@ -171,12 +171,23 @@ namespace text_file_detail {
 // The first byte from buffer + from on that ends a line or the file (CR,
 // LF, Ctrl-Z), or buffer + file->end when there is none: the line-end
 // bitmap holds a bit for each such byte and one past the last byte read.
+// A line of a log ends in the bitmap's word where it starts or in one of
+// the next two: the three are looked at without a branch (a branch here
+// went wrong for about every other line), longer lines take the loop. The
+// words read beyond the stop bit's are allocated and never chosen.
 inline const char* findLineBreak(const TextFile* file, std::size_t from) {
   const std::uint64_t* const mask = file->lineBreaks;
   std::size_t word = from / 64;
-  std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) bits = mask[++word];
-  return file->buffer + word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  const auto first = static_cast<std::size_t>(std::countr_zero(mask[word] & (~std::uint64_t{0} << (from % 64))));
+  const auto second = static_cast<std::size_t>(std::countr_zero(mask[word + 1]));
+  const auto third = static_cast<std::size_t>(std::countr_zero(mask[word + 2]));
+  std::size_t at = first < 64 ? first : second < 64 ? 64 + second : 128 + third;
+  if (at == 192) {
+    word += 3;
+    while (mask[word] == 0) ++word;
+    at = (word - from / 64) * 64 + static_cast<std::size_t>(std::countr_zero(mask[word]));
+  }
+  return file->buffer + (from / 64) * 64 + at;
 }
 
 // The usual line: whole in the buffer, ended by LF or CR LF (or a CR whose

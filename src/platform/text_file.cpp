@@ -43,10 +43,11 @@ inline bool endsLine(char c) {
 // bytes (it runs for every line of a gigabyte log), and the bit past the
 // end stops every search without a bounds test.
 std::size_t byteWords(std::size_t capacity) { return (capacity + 7) / 8; }
-std::size_t maskWords(std::size_t capacity) { return capacity / 64 + 1; }
+// The stop word and two more, which findLineBreak reads ahead.
+std::size_t maskWords(std::size_t capacity) { return capacity / 64 + 3; }
 
 char* allocateBuffer(std::size_t capacity) {
-  return reinterpret_cast<char*>(new std::uint64_t[byteWords(capacity) + maskWords(capacity)]);
+  return reinterpret_cast<char*>(new std::uint64_t[byteWords(capacity) + maskWords(capacity)]());
 }
 
 void releaseBuffer(char* buffer) { delete[] reinterpret_cast<std::uint64_t*>(buffer); }
