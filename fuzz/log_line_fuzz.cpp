@@ -90,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The whole log, line by line from a plain split...
   LogStatistics expected;
-  for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
+  const std::vector<std::string> lines = modelWholeLines(bytes);
+  for (const std::string& line : lines) analyseLogLine(line, &expected);
+  const auto lineCount = static_cast<std::int64_t>(lines.empty() ? 1 : lines.size());
 
   // ...and through the reader and scanLog, reading the log in the usual
   // unit and in one the input chooses, so that buffer edges fall inside
@@ -103,9 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(recordsInOrder(expected) == recordsInOrder(*read), "scan and lines differ in records");
     check(expected.totals == read->totals, "scan and lines differ in totals");
     check(callsInOrder(expected.calls) == callsInOrder(read->calls), "scan and lines differ in calls");
+    check(read->lines == lineCount, "scan and lines differ in the line count");
   }
-  check(scanned.periodStart == scannedInPieces.periodStart && scanned.periodEnd == scannedInPieces.periodEnd,
-        "the read size changes the period");
+  const ModelPeriod period = modelPeriod(lines);
+  for (const LogStatistics* read : {&scanned, &scannedInPieces}) {
+    check(read->periodStart == period.start && read->periodEnd == period.end, "scan and lines differ in the period");
+  }
   const TrafficTotals& t = scanned.totals;
   check(t.mailSentCount >= 0 && t.mailReceivedCount >= 0 && t.arcmailSentCount >= 0 &&
             t.arcmailReceivedCount >= 0 && t.filesSentCount >= 0 && t.filesReceivedCount >= 0,

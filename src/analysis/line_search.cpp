@@ -271,27 +271,44 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
 
 namespace {
 
-// Positions whose test reads bytes i - 1 to i + 9: a 64-byte group from
-// base on is marked with vectors when all its reads lie in the run.
+// Positions whose candidate test reads bytes i - 1 to i + 9: a 64-byte
+// group from base on is marked with vectors when all its reads lie in the
+// run.
 constexpr std::size_t CandidateReadBefore = 1;
 constexpr std::size_t CandidateReadAfter = 9;
 
-bool groupInReach(std::size_t base, std::size_t size) {
-  return base >= CandidateReadBefore && base + 64 + CandidateReadAfter <= size;
-}
+// The four marks of one 64-byte group.
+struct GroupMarks {
+  std::uint64_t candidates = 0;
+  std::uint64_t lineFeeds = 0;
+  std::uint64_t returns = 0;
+  std::uint64_t fileEnds = 0;
+};
 
-std::uint64_t candidateGroupPlain(std::string_view bytes, std::size_t base) {
-  std::uint64_t word = 0;
+GroupMarks markGroupPlain(std::string_view bytes, std::size_t base) {
+  GroupMarks marks;
   const std::size_t count = bytes.size() - base < 64 ? bytes.size() - base : 64;
   for (std::size_t k = 0; k < count; ++k) {
-    if (markerCandidateAt(bytes, base + k)) word |= std::uint64_t{1} << k;
+    const std::uint64_t bit = std::uint64_t{1} << k;
+    const char c = bytes[base + k];
+    if (markerCandidateAt(bytes, base + k)) marks.candidates |= bit;
+    if (c == '\n') marks.lineFeeds |= bit;
+    if (c == '\r') marks.returns |= bit;
+    if (c == 26) marks.fileEnds |= bit;
   }
-  return word;
+  return marks;
+}
+
+std::uint64_t bitsOf16(int movemask, std::size_t at) {
+  return static_cast<std::uint64_t>(static_cast<std::uint16_t>(movemask)) << at;
+}
+std::uint64_t bitsOf32(int movemask, std::size_t at) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(movemask)) << at;
 }
 
 #if defined(__SSE2__)
-std::uint64_t candidateGroupSse2(const char* group) {
-  std::uint64_t word = 0;
+inline GroupMarks markGroupSse2(const char* group) {
+  GroupMarks marks;
   for (std::size_t k = 0; k < 64; k += 16) {
     const char* const at = group + k;
     const auto load = [at](std::ptrdiff_t offset) {
@@ -305,24 +322,27 @@ std::uint64_t candidateGroupSse2(const char* group) {
     const __m128i connection = _mm_and_si128(equal(first, 'c'), equal(load(9), 'n'));
     const __m128i hits =
         _mm_and_si128(equal(load(-1), ' '), _mm_or_si128(_mm_or_si128(colon, done), connection));
-    word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << k;
+    marks.candidates |= bitsOf16(_mm_movemask_epi8(hits), k);
+    marks.lineFeeds |= bitsOf16(_mm_movemask_epi8(equal(first, '\n')), k);
+    marks.returns |= bitsOf16(_mm_movemask_epi8(equal(first, '\r')), k);
+    marks.fileEnds |= bitsOf16(_mm_movemask_epi8(equal(first, 26)), k);
   }
-  return word;
+  return marks;
 }
 #endif
 
 #if defined(VOQL_CANDIDATES_AVX2)
 // Built for AVX2 whatever the build's target, and called only where the
 // processor has it.
-__attribute__((target("avx2"))) std::uint64_t candidateGroupAvx2(const char* group) {
-  std::uint64_t word = 0;
+__attribute__((target("avx2"), always_inline)) inline GroupMarks markGroupAvx2(const char* group) {
+  GroupMarks marks;
   for (std::size_t k = 0; k < 64; k += 32) {
-    const auto* const at = reinterpret_cast<const __m256i*>(group + k);
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k - 1));
-    const __m256i first = _mm256_loadu_si256(at);
-    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k + 3));
-    const __m256i fourth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k + 4));
-    const __m256i ninth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + k + 9));
+    const char* const at = group + k;
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
+    const __m256i fourth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
+    const __m256i ninth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 9));
     const __m256i colonWord =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('a')),
                                         _mm256_cmpeq_epi8(first, _mm256_set1_epi8('r'))),
@@ -334,9 +354,39 @@ __attribute__((target("avx2"))) std::uint64_t candidateGroupAvx2(const char* gro
                                                 _mm256_cmpeq_epi8(ninth, _mm256_set1_epi8('n')));
     const __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
                                           _mm256_or_si256(_mm256_or_si256(colon, done), connection));
-    word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hits))) << k;
+    marks.candidates |= bitsOf32(_mm256_movemask_epi8(hits), k);
+    marks.lineFeeds |= bitsOf32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('\n'))), k);
+    marks.returns |= bitsOf32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('\r'))), k);
+    marks.fileEnds |= bitsOf32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(26))), k);
   }
-  return word;
+  return marks;
+}
+#endif
+
+void storeGroup(const GroupMarks& group, std::size_t word, FillMarks* marks) {
+  marks->candidates[word] = group.candidates;
+  marks->lineFeeds[word] = group.lineFeeds;
+  marks->returns[word] = group.returns;
+  marks->fileEnds[word] = group.fileEnds;
+}
+
+// The groups from word first to word last, all in reach, in one call: a
+// call per group cost more than the group.
+#if defined(__SSE2__)
+void markGroupsSse2(const char* bytes, std::size_t first, std::size_t last, FillMarks* marks) {
+  for (std::size_t word = first; word <= last; ++word) storeGroup(markGroupSse2(bytes + word * 64), word, marks);
+}
+#endif
+#if defined(VOQL_CANDIDATES_AVX2)
+__attribute__((target("avx2"))) void markGroupsAvx2(const char* bytes, std::size_t first, std::size_t last,
+                                                    FillMarks* marks) {
+  for (std::size_t word = first; word <= last; ++word) {
+    const GroupMarks group = markGroupAvx2(bytes + word * 64);
+    marks->candidates[word] = group.candidates;
+    marks->lineFeeds[word] = group.lineFeeds;
+    marks->returns[word] = group.returns;
+    marks->fileEnds[word] = group.fileEnds;
+  }
 }
 #endif
 
@@ -373,45 +423,51 @@ bool markerCandidateAt(std::string_view bytes, std::size_t i) {
   }
 }
 
-bool candidateMarkerAvailable(CandidateMarker marker) {
+bool fillMarkerAvailable(FillMarker marker) {
   switch (marker) {
-    case CandidateMarker::Plain:
+    case FillMarker::Plain:
       return true;
-    case CandidateMarker::Sse2:
+    case FillMarker::Sse2:
 #if defined(__SSE2__)
       return true;
 #else
       return false;
 #endif
-    case CandidateMarker::Avx2:
+    case FillMarker::Avx2:
       return processorHasAvx2();
   }
   return false;
 }
 
-void markMarkerCandidatesWith(CandidateMarker marker, std::string_view bytes, std::uint64_t* mask) {
+void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks) {
   const std::size_t size = bytes.size();
-  for (std::size_t base = 0; base < size; base += 64) {
-    std::uint64_t word = 0;
-    if (!groupInReach(base, size) || marker == CandidateMarker::Plain) {
-      word = candidateGroupPlain(bytes, base);
-#if defined(VOQL_CANDIDATES_AVX2)
-    } else if (marker == CandidateMarker::Avx2) {
-      word = candidateGroupAvx2(bytes.data() + base);
-#endif
-    } else {
-#if defined(__SSE2__)
-      word = candidateGroupSse2(bytes.data() + base);
-#else
-      word = candidateGroupPlain(bytes, base);
-#endif
-    }
-    mask[base / 64] = word;
+  const std::size_t words = size / 64 + 2;
+  for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->lineFeeds, &marks->returns, &marks->fileEnds}) {
+    mask->assign(words, 0);
   }
-  const std::uint64_t stop = std::uint64_t{1} << (size % 64);
-  mask[size / 64] = size % 64 == 0 ? stop : mask[size / 64] | stop;
+  // Groups 1 to lastInReach have every byte their tests read in the run.
+  std::size_t lastInReach = 0;
+  if (size >= 64 + 64 + CandidateReadAfter) lastInReach = (size - 64 - CandidateReadAfter) / 64;
+  std::size_t next = 0;  // the first group not yet marked
+  if (lastInReach >= 1) {
+#if defined(VOQL_CANDIDATES_AVX2)
+    if (marker == FillMarker::Avx2) {
+      markGroupsAvx2(bytes.data(), 1, lastInReach, marks);
+      next = lastInReach + 1;
+    }
+#endif
+#if defined(__SSE2__)
+    if (marker == FillMarker::Sse2) {
+      markGroupsSse2(bytes.data(), 1, lastInReach, marks);
+      next = lastInReach + 1;
+    }
+#endif
+    if (next > 0) storeGroup(markGroupPlain(bytes, 0), 0, marks);
+  }
+  for (std::size_t base = next * 64; base < size; base += 64) storeGroup(markGroupPlain(bytes, base), base / 64, marks);
+  marks->candidates[size / 64] |= std::uint64_t{1} << (size % 64);
 }
 
-void markMarkerCandidates(std::string_view bytes, std::uint64_t* mask) {
-  markMarkerCandidatesWith(processorHasAvx2() ? CandidateMarker::Avx2 : CandidateMarker::Sse2, bytes, mask);
+void markFill(std::string_view bytes, FillMarks* marks) {
+  markFillWith(processorHasAvx2() ? FillMarker::Avx2 : FillMarker::Sse2, bytes, marks);
 }

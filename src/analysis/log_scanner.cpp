@@ -313,21 +313,25 @@ struct StampKeeper {
   bool seen = false;
 
   void note(std::string_view line) {
-    if (line.size() < 3) return;
+    if (noteLast(line) && !seen) {
+      seen = true;
+      std::memcpy(first, last, lastLength);
+      firstLength = lastLength;
+    }
+  }
+  // Keeps the line's stamp as the latest when it is not blank; true then.
+  bool noteLast(std::string_view line) {
+    if (line.size() < 3) return false;
     const char* const stamp = line.data() + 2;
     const std::size_t length = line.size() - 2 < Length ? line.size() - 2 : Length;
-    if (static_cast<unsigned char>(stamp[0]) <= ' ' && isBlank(stamp, length)) return;
+    if (static_cast<unsigned char>(stamp[0]) <= ' ' && isBlank(stamp, length)) return false;
     if (length == Length) {
       std::memcpy(last, stamp, Length);
     } else {
       std::memcpy(last, stamp, length);
     }
     lastLength = length;
-    if (!seen) {
-      seen = true;
-      std::memcpy(first, stamp, length);
-      firstLength = length;
-    }
+    return true;
   }
   static bool isBlank(const char* stamp, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
@@ -337,42 +341,165 @@ struct StampKeeper {
   }
 };
 
-// Which lines may report something: markMarkerCandidates over each buffer
-// fill as it comes. A line with no candidate in its first 255 bytes is of
-// kind Other, and the scanner passes it by without looking at its words:
-// three lines in four of a binkd log are such lines.
-struct MarkerCandidates {
-  std::vector<std::uint64_t> mask;
-  std::uint64_t fill = 0;  // the reader's fill the mask was made for
-  std::string_view bytes;  // that fill
-  std::size_t next = 0;    // the first candidate at or after the last line looked at
+void analyseLine(const LogLine& line, UpdateQueue* queue, LogStatistics* statistics);
 
-  bool mayReport(const TextFile* file, std::string_view line) {
-    if (textFileFills(file) != fill) {
-      fill = textFileFills(file);
-      bytes = textFileBytes(file);
-      mask.resize(bytes.size() / 64 + 1);
-      markMarkerCandidates(bytes, mask.data());
-      next = 0;
-    }
-    // A line the reader put together from two fills is not in the buffer:
-    // its words are looked at.
-    if (line.data() < bytes.data() || line.data() >= bytes.data() + bytes.size()) return true;
-    const auto start = static_cast<std::size_t>(line.data() - bytes.data());
-    if (next < start) next = nextCandidate(start);
-    return next < start + line.size();
+// std::popcount, which without a POPCNT target is a library call.
+constexpr int countBits(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
+// The first set bit of the mask at or after from and below limit; limit
+// when there is none.
+std::size_t nextBit(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t limit) {
+  if (from >= limit) return limit;
+  std::size_t word = from / 64;
+  const std::size_t lastWord = (limit - 1) / 64;
+  std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (word == lastWord) return limit;
+    bits = mask[++word];
   }
+  const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  return at < limit ? at : limit;
+}
 
-  // The stop bit at bytes.size() ends every search.
-  std::size_t nextCandidate(std::size_t from) const {
-    std::size_t word = from / 64;
-    std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) bits = mask[++word];
-    return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+// The last set bit of the mask below before and at or after floor, in *at;
+// false when there is none.
+bool previousBit(const std::vector<std::uint64_t>& mask, std::size_t floor, std::size_t before,
+                 std::size_t* at) {
+  if (before <= floor) return false;
+  std::size_t word = (before - 1) / 64;
+  const std::size_t floorWord = floor / 64;
+  std::uint64_t bits = mask[word] & (~std::uint64_t{0} >> (63 - (before - 1) % 64));
+  while (bits == 0) {
+    if (word == floorWord) return false;
+    bits = mask[--word];
+  }
+  const std::size_t found = word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+  if (found < floor) return false;
+  *at = found;
+  return true;
+}
+
+// One buffer fill as the scanner sees it: where the candidates are, where
+// each line's end starts (CR or LF) and where each ends (an LF, or a CR
+// that no LF follows), and the first Ctrl-Z, behind which nothing counts.
+struct Fill {
+  std::uint64_t number = 0;  // the reader's fill these marks are of
+  std::string_view bytes;
+  FillMarks marks;
+  std::vector<std::uint64_t> breaks;      // CR or LF: where a line stops
+  std::vector<std::uint64_t> terminated;  // the last byte of a line end
+  std::size_t limit = 0;                  // the first Ctrl-Z, or the end
+};
+
+void markLines(const TextFile* file, Fill* fill) {
+  fill->number = textFileFills(file);
+  fill->bytes = textFileBytes(file);
+  markFill(fill->bytes, &fill->marks);
+  const std::size_t size = fill->bytes.size();
+  const std::vector<std::uint64_t>& lineFeeds = fill->marks.lineFeeds;
+  const std::vector<std::uint64_t>& returns = fill->marks.returns;
+  const std::size_t words = lineFeeds.size();
+  fill->breaks.resize(words);
+  fill->terminated.resize(words);
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t feedNext = (lineFeeds[w] >> 1) | (w + 1 < words ? lineFeeds[w + 1] << 63 : 0);
+    fill->breaks[w] = lineFeeds[w] | returns[w];
+    fill->terminated[w] = lineFeeds[w] | (returns[w] & ~feedNext);
+  }
+  // A CR that is the fill's last byte may have its LF in the next fill: the
+  // reader takes that line.
+  if (size > 0 && fill->bytes[size - 1] == '\r') {
+    fill->terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
+  }
+  fill->limit = nextBit(fill->marks.fileEnds, 0, size);
+}
+
+// The lines one scan has seen: their count, shown every ProgressStep lines
+// on a terminal (and where the flavour pauses, paused for), and the period.
+struct LineCounter {
+  // 64-bit: no log can hold 2^63 lines, so the count never overflows.
+  std::int64_t lines = 0;
+  bool showProgress = false;
+
+  void add(std::int64_t count) {
+    const std::int64_t before = lines;
+    lines += count;
+    for (std::int64_t step = (before / ProgressStep + 1) * ProgressStep; step <= lines; step += ProgressStep) {
+      if (showProgress) {
+        consoleGotoColumn(ProgressColumn);
+        consoleWrite(longLongToText(step));
+        consoleFlush();
+      }
+      if (PlatformPausesOnProgress) pauseOneMillisecond();
+    }
   }
 };
 
+// The lines that lie whole in the reader's buffer from its position on, up
+// to the last line end before any Ctrl-Z, taken in one go: counted by their
+// line ends, the lines with a candidate in their first 255 bytes analysed
+// (as readTextLine would have given them), the stamps noted of the first
+// and the last that have one; then the reader is moved behind them.
+void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogStatistics* statistics,
+                    StampKeeper* stamps, LineCounter* counter) {
+  const std::size_t from = textFilePosition(file);
+  std::size_t lastEnd = 0;
+  if (!previousBit(fill.terminated, from, fill.limit, &lastEnd)) return;
+  const std::size_t end = lastEnd + 1;
+  const std::string_view bytes = fill.bytes;
+  const auto lineFrom = [&](std::size_t start) {
+    const std::size_t stop = nextBit(fill.breaks, start, end);
+    return bytes.substr(start, stop - start);
+  };
+  // Where the line holding position at starts.
+  const auto lineStart = [&](std::size_t at) {
+    std::size_t previous = 0;
+    return previousBit(fill.terminated, from, at, &previous) ? previous + 1 : from;
+  };
+
+  for (std::size_t candidate = nextBit(fill.marks.candidates, from, end); candidate < end;) {
+    const std::size_t start = lineStart(candidate);
+    const std::string_view line = lineFrom(start);
+    if (candidate - start < MaxTextLength) {
+      const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
+      analyseLine(LogLine{.head = firstTextBytes(line),
+                          .tail = line.substr(line.size() - tailLength),
+                          .tailOffset = line.size() - tailLength},
+                  queue, statistics);
+    }
+    candidate = nextBit(fill.marks.candidates, start + line.size() + 1, end);
+  }
+
+  // The first stamp, until there is one; the last, from the last line back.
+  for (std::size_t start = from; !stamps->seen && start < end;) {
+    const std::string_view line = lineFrom(start);
+    stamps->note(firstTextBytes(line));
+    start = nextBit(fill.terminated, start + line.size(), end) + 1;
+  }
+  for (std::size_t lineEnd = lastEnd;;) {
+    const std::size_t start = lineStart(lineEnd);
+    if (stamps->noteLast(lineFrom(start)) || start == from) break;
+    lineEnd = start - 1;
+  }
+
+  std::int64_t lines = 0;
+  for (std::size_t w = from / 64; w <= lastEnd / 64; ++w) {
+    std::uint64_t bits = fill.terminated[w];
+    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+    if (w == lastEnd / 64) bits &= ~std::uint64_t{0} >> (63 - lastEnd % 64);
+    lines += countBits(bits);
+  }
+  counter->add(lines);
+  skipTextBytes(file, end - from);
+}
+
 }  // namespace
+
 
 std::int64_t transferSecondsOf(std::int64_t size, double rate) {
   if (!(rate > 0)) return 0;
@@ -465,44 +592,36 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
 
   // Column 16 cannot be reached on anything but a terminal: there only the
   // final count is shown.
-  const bool showProgress = consoleIsTerminal();
+  LineCounter counter{.lines = 0, .showProgress = consoleIsTerminal()};
   StampKeeper stamps;
-  MarkerCandidates candidates;
   UpdateQueue queue;
+  Fill fill;
+  // The reader takes one line where the buffer's whole lines end (a line
+  // across two fills, a CR at the end of a fill, the end of the file), the
+  // scanner all the lines before it.
   std::string_view line;
   readTextLine(&file, &line);
-  // 64-bit: no log can hold 2^63 lines, so the count never overflows.
-  std::int64_t lineCount = 1;
-  int linesToProgress = ProgressStep - 1;
-  for (;;) {
-    if (candidates.mayReport(&file, line)) {
-      const std::string_view tail = lastLineTail(&file);
-      analyseLine(LogLine{.head = line,
-                          .tail = tail,
-                          .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
-                  &queue, &statistics);
-    }
+  for (counter.add(1);; counter.add(1)) {
+    const std::string_view tail = lastLineTail(&file);
+    analyseLine(LogLine{.head = line,
+                        .tail = tail,
+                        .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
+                &queue, &statistics);
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
+    if (textFileFills(&file) != fill.number) markLines(&file, &fill);
+    scanWholeLines(&file, fill, &queue, &statistics, &stamps, &counter);
+    if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
-    ++lineCount;
-    if (--linesToProgress == 0) {
-      linesToProgress = ProgressStep;
-      if (showProgress) {
-        consoleGotoColumn(ProgressColumn);
-        consoleWrite(longLongToText(lineCount));
-        consoleFlush();
-      }
-      if (PlatformPausesOnProgress) pauseOneMillisecond();
-    }
   }
   closeTextFile(&file);
   makeAllUpdates(&queue, &statistics);
 
   statistics.periodStart.assign(stamps.first, stamps.firstLength);
   statistics.periodEnd.assign(stamps.last, stamps.lastLength);
+  statistics.lines = counter.lines;
   consoleGotoColumn(ProgressColumn);
-  consoleWrite(longLongToText(lineCount));
+  consoleWrite(longLongToText(counter.lines));
   consoleWrite(" total lines");
   consoleEndLine();
   return statistics;

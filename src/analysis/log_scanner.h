@@ -38,6 +38,9 @@ struct LogStatistics {
   // an empty line. Both stay empty when no line has such a stamp.
   Text periodStart;
   Text periodEnd;
+  // The lines read, as the console counts them: at least 1 (an empty log
+  // is one empty line).
+  std::int64_t lines = 0;
 };
 
 inline constexpr CharSet LogWordDelimiters = makeCharSet(" ");

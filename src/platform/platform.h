@@ -163,6 +163,13 @@ inline std::uint64_t lastLineLength(const TextFile* file) { return file->lineLen
 // to look again. Valid until the next read.
 inline std::string_view textFileBytes(const TextFile* file) { return {file->buffer, file->end}; }
 inline std::uint64_t textFileFills(const TextFile* file) { return file->fills; }
+// Where in textFileBytes() the next line starts, and a way past whole lines
+// there without reading them one by one: skipTextBytes passes over n bytes
+// that end right behind a line end (an LF, or a CR whose next byte is in
+// the buffer and is not an LF), as if their lines had been read.
+// lastLineTail and lastLineLength then still tell of the line read before.
+inline std::size_t textFilePosition(const TextFile* file) { return file->start; }
+inline void skipTextBytes(TextFile* file, std::size_t n) { file->start += n; }
 // Closes; a failure ends the run through the I/O error report.
 void closeTextFile(TextFile* file);
 

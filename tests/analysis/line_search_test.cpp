@@ -155,22 +155,23 @@ TEST(TransferTail, AgreesWithTheRegularExpressionOnRandomTexts) {
 
 }  // namespace
 
-// The candidate marks: every way of marking sets exactly the bits
-// markerCandidateAt names, plus the stop bit, at every size around the
-// 64-byte groups; and every word lineKindOf knows, behind a blank, is a
-// candidate wherever it stands.
-TEST(MarkerCandidates, EveryWayMarksWhatTheTestNames) {
-  const std::string alphabet = "  acdenrs:x\n";
+// The marks of a buffer fill: every way of marking sets exactly the bits
+// the plain tests name (candidates by markerCandidateAt, plus the stop bit;
+// LF, CR and Ctrl-Z by their byte), at every size around the 64-byte groups
+// and the bytes the vectors read ahead; and every word lineKindOf knows,
+// behind a blank, is a candidate wherever it stands.
+TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
+  const std::string alphabet = std::string("  acdenrs:x\n\r") + '\x1a';
   const std::string_view markers[] = {"addr:", "rcvd:", "sent:", "done", "connection"};
   std::mt19937 random(17);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  for (const CandidateMarker marker : {CandidateMarker::Plain, CandidateMarker::Sse2, CandidateMarker::Avx2}) {
-    if (!candidateMarkerAvailable(marker)) continue;
+  for (const FillMarker marker : {FillMarker::Plain, FillMarker::Sse2, FillMarker::Avx2}) {
+    if (!fillMarkerAvailable(marker)) continue;
     SCOPED_TRACE(static_cast<int>(marker));
-    for (std::size_t size = 0; size <= 400; size += size < 160 ? 1 : 37) {
+    for (std::size_t size = 0; size <= 700; size += size < 300 ? 1 : 37) {
       std::string bytes;
       for (std::size_t i = 0; i < size; ++i) bytes += alphabet[pick(random)];
-      // A marker behind a blank at a random place, cut by the end or not.
+      // Markers behind a blank at random places, cut by the end or not.
       std::vector<std::pair<std::size_t, std::string_view>> placed;
       for (int k = 0; k < 3 && size > 2; ++k) {
         const std::string_view word = markers[pick(random) % std::size(markers)];
@@ -180,12 +181,21 @@ TEST(MarkerCandidates, EveryWayMarksWhatTheTestNames) {
         bytes.replace(at, word.size(), word);
         placed.emplace_back(at, word);
       }
-      std::vector<std::uint64_t> mask(size / 64 + 1, ~std::uint64_t{0});
-      markMarkerCandidatesWith(marker, bytes, mask.data());
+      FillMarks marks;
+      markFillWith(marker, bytes, &marks);
       SCOPED_TRACE(bytes);
-      for (std::size_t i = 0; i <= size; ++i) {
-        const bool set = (mask[i / 64] >> (i % 64) & 1) != 0;
-        ASSERT_EQ(i == size || markerCandidateAt(bytes, i), set) << "at " << i;
+      const auto bit = [](const std::vector<std::uint64_t>& mask, std::size_t i) {
+        return (mask[i / 64] >> (i % 64) & 1) != 0;
+      };
+      for (const std::vector<std::uint64_t>* mask : {&marks.candidates, &marks.lineFeeds, &marks.returns, &marks.fileEnds}) {
+        ASSERT_EQ(size / 64 + 2, mask->size());
+      }
+      for (std::size_t i = 0; i < (size / 64 + 2) * 64; ++i) {
+        const char c = i < size ? bytes[i] : '\0';
+        ASSERT_EQ(i == size || markerCandidateAt(bytes, i), bit(marks.candidates, i)) << "candidate at " << i;
+        ASSERT_EQ(c == '\n', bit(marks.lineFeeds, i)) << "LF at " << i;
+        ASSERT_EQ(c == '\r', bit(marks.returns, i)) << "CR at " << i;
+        ASSERT_EQ(c == '\x1a', bit(marks.fileEnds, i)) << "Ctrl-Z at " << i;
       }
       for (const auto& [at, word] : placed) {
         if (bytes[at - 1] == ' ' && bytes.compare(at, word.size(), word) == 0) {

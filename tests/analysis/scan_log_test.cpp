@@ -18,6 +18,7 @@
 
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
+#include "platform/platform.h"
 #include "support/model_lines.h"
 #include "support/statistics.h"
 #include "support/temp_dir.h"
@@ -189,27 +190,44 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
     bytes += lineMakers[random() % lineMakers.size()]();
     bytes += lineEnds[random() % 3];
   }
-  bytes += lineMakers[1]();  // the last line without a line end
-  const std::string path = writeLog(bytes);
+  struct Log {
+    const char* name;
+    std::string bytes;
+  };
+  const Log logs[] = {
+      {"the last line without a line end", bytes + lineMakers[1]()},
+      {"a Ctrl-Z in the middle", bytes.substr(0, 20011) + "\x1a" + bytes.substr(20011)},
+      {"lines without a stamp at the end", bytes + std::string(3000, '\n') + "  \r\n x\n"},
+      {"only line ends", std::string(5000, '\n')},
+      {"nothing", ""},
+  };
+  for (const Log& log : logs) {
+    SCOPED_TRACE(log.name);
+    const std::string path = writeLog(log.bytes);
+    LogStatistics expected;
+    const std::vector<std::string> lines = modelWholeLines(log.bytes);
+    for (const std::string& line : lines) analyseLogLine(line, &expected);
+    const std::string expectedCount = std::to_string(lines.empty() ? 1 : lines.size()) + " total lines";
+    const ModelPeriod period = modelPeriod(lines);
+    if (log.bytes.size() > 10000) {
+      ASSERT_GT(nodeCount(expected.nodes), 10u);
+    }
 
-  LogStatistics expected;
-  for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
-  ASSERT_GT(nodeCount(expected.nodes), 10u);
-  ASSERT_GT(callCount(expected.calls), 5u);
-  scan(path);
-  const LogStatistics whole = statistics;
-  ASSERT_FALSE(whole.periodStart.empty());
-
-  for (const std::size_t readSize : {1, 2, 3, 7, 63, 64, 65, 255, 256, 257, 4097, 32760}) {
-    SCOPED_TRACE(readSize);
-    ::testing::internal::CaptureStdout();
-    const LogStatistics read = scanLog(path, readSize);
-    (void)::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
-    EXPECT_EQ(expected.totals, read.totals);
-    EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
-    EXPECT_EQ(whole.periodStart, read.periodStart);
-    EXPECT_EQ(whole.periodEnd, read.periodEnd);
+    for (const std::size_t readSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{63},
+                                       std::size_t{64}, std::size_t{65}, std::size_t{255}, std::size_t{256},
+                                       std::size_t{257}, std::size_t{4097}, std::size_t{32760}, LogReadSize}) {
+      SCOPED_TRACE(readSize);
+      ::testing::internal::CaptureStdout();
+      const LogStatistics read = scanLog(path, readSize);
+      EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find(expectedCount));
+      EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
+      EXPECT_EQ(expected.totals, read.totals);
+      EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
+      EXPECT_EQ(period.start, read.periodStart);
+      EXPECT_EQ(period.end, read.periodEnd);
+      EXPECT_EQ(static_cast<std::int64_t>(lines.empty() ? 1 : lines.size()), read.lines);
+      if (HasFailure()) return;
+    }
   }
 }
 

@@ -27,3 +27,22 @@ inline std::vector<std::string> modelLines(std::string_view bytes) {
   for (std::string& line : lines) line.resize(line.size() < 255 ? line.size() : 255);
   return lines;
 }
+
+// The period a log covers: the stamps (characters 3 to 17) of the first and
+// the last line whose stamp has a character above the blank.
+struct ModelPeriod {
+  std::string start;
+  std::string end;
+};
+inline ModelPeriod modelPeriod(const std::vector<std::string>& lines) {
+  ModelPeriod period;
+  for (const std::string& line : lines) {
+    const std::string stamp = line.size() < 3 ? std::string() : line.substr(2, 15);
+    bool blank = true;
+    for (const char c : stamp) blank = blank && static_cast<unsigned char>(c) <= ' ';
+    if (blank) continue;
+    if (period.start.empty()) period.start = stamp;
+    period.end = stamp;
+  }
+  return period;
+}
