@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/platform.h"
+
 // The four numbers of an address as one key: zone, net, node, point.
 constexpr std::uint64_t packedAddress(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                                       std::uint16_t point) {
@@ -29,6 +31,21 @@ constexpr std::uint64_t addressHash(std::uint64_t key, std::uint64_t seed) {
   return h;
 }
 
+// The table's memory comes from allocateTableMemory.
+template <typename T>
+struct TableAllocator {
+  using value_type = T;
+  TableAllocator() = default;
+  template <typename U>
+  explicit TableAllocator(const TableAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocateTableMemory(n * sizeof(T))); }
+  void deallocate(T* memory, std::size_t n) { releaseTableMemory(memory, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const TableAllocator<U>&) const {
+    return true;
+  }
+};
+
 // Record must have a function packedAddress(const Record&) that gives its
 // key. Change the table only through addressRecord.
 template <typename Record>
@@ -41,7 +58,7 @@ struct AddressTable {
   // at a free slot. Never empty: the slot for a key can be computed (and
   // fetched ahead) without a test.
   static constexpr std::size_t FirstSize = 64;
-  std::vector<Slot> slots = std::vector<Slot>(FirstSize);
+  std::vector<Slot, TableAllocator<Slot>> slots = std::vector<Slot, TableAllocator<Slot>>(FirstSize);
   std::size_t used = 0;
   // Mixed into every hash, so that no set of addresses written into a log
   // in advance can make the probe chains long. Any value gives the same
@@ -64,7 +81,7 @@ std::size_t slotOf(const AddressTable<Record>& table, std::uint64_t key) {
 // Doubles the table, placing every record anew.
 template <typename Record>
 void grow(AddressTable<Record>* table) {
-  std::vector<typename AddressTable<Record>::Slot> old(table->slots.size() * 2);
+  decltype(table->slots) old(table->slots.size() * 2);
   old.swap(table->slots);
   for (const auto& slot : old) {
     if (slot.used) table->slots[slotOf(*table, packedAddress(slot.record))] = slot;

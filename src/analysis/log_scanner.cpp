@@ -73,13 +73,29 @@ void queueUpdate(UpdateQueue* queue, LogStatistics* statistics, const Update& up
   ++queue->count;
 }
 
+// While a table fits in the processor's caches nothing is gained by
+// waiting: the update is made at once, when no update waits before it.
+template <typename Record>
+bool cachedTable(const AddressTable<Record>& table) {
+  constexpr std::size_t CachedTableBytes = 256 * 1024;
+  return table.slots.size() * sizeof(table.slots[0]) <= CachedTableBytes;
+}
+
 void queueMerge(UpdateQueue* queue, LogStatistics* statistics, const NodeStats& stats) {
+  if (queue->count == 0 && cachedTable(statistics->nodes)) {
+    mergeNode(&statistics->nodes, stats);
+    return;
+  }
   prefetchRecord(statistics->nodes, packedAddress(stats));
   queueUpdate(queue, statistics, Update{.isCall = false, .node = stats, .caller = {}, .outcome = {}});
 }
 
 void queueCall(UpdateQueue* queue, LogStatistics* statistics, const FidoAddress& address,
                CallOutcome outcome) {
+  if (queue->count == 0 && cachedTable(statistics->calls)) {
+    countCall(&statistics->calls, address, outcome);
+    return;
+  }
   prefetchRecord(statistics->calls, packedAddress(address.zone, address.net, address.node, address.point));
   queueUpdate(queue, statistics, Update{.isCall = true, .node = {}, .caller = address, .outcome = outcome});
 }
@@ -219,21 +235,35 @@ bool readPlainRate(std::string_view text, double* value) {
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (text.empty() || text.size() > 16 || text.front() == '.' || text.back() == '.') return false;
   std::int64_t whole = 0;
+  std::int64_t integerPart = 0;
   int digits = 0;
   int fractionDigits = -1;  // -1 until the point
+  bool zeroFraction = true;
   for (const char c : text) {
     if (c == '.' && fractionDigits < 0) {
       fractionDigits = 0;
+      integerPart = whole;
     } else if (c >= '0' && c <= '9') {
       whole = whole * 10 + (c - '0');
       ++digits;
-      if (fractionDigits >= 0) ++fractionDigits;
+      if (fractionDigits >= 0) {
+        ++fractionDigits;
+        zeroFraction = zeroFraction && c == '0';
+      }
     } else {
       return false;
     }
   }
   if (digits > 15) return false;
-  *value = static_cast<double>(whole) / PowersOfTen[fractionDigits < 0 ? 0 : fractionDigits];
+  if (fractionDigits <= 0) {
+    *value = static_cast<double>(whole);
+  } else if (zeroFraction) {
+    // binkd's "1346.00": the quotient is the whole part, exactly, with no
+    // division to wait for.
+    *value = static_cast<double>(integerPart);
+  } else {
+    *value = static_cast<double>(whole) / PowersOfTen[fractionDigits];
+  }
   return true;
 }
 

@@ -93,6 +93,14 @@ bool osErrorMeansNoSuchFile(int osError);
 // IoOperation::Memory). Called once by the driver at start.
 void installMemoryHandler();
 
+// Memory for a table of megabytes written all over at random places (the
+// node list and the call table): asked for in huge pages where the host
+// grants them, which saves most of the page faults and address-translation
+// misses such a table costs. Running out of memory ends the run as any
+// allocation does. Release with the size it was asked for with.
+void* allocateTableMemory(std::size_t bytes);
+void releaseTableMemory(void* memory, std::size_t bytes);
+
 // Sets how the run meets signals; called once by the driver at start.
 // SIGPIPE and SIGXFSZ are ignored: console output nobody reads is dropped
 // and the run goes on (`voql-dos week.cfg | head -n 3`), and a write past

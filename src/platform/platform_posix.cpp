@@ -1,5 +1,6 @@
 // The POSIX services both flavours share: console, program path, exit,
 // memory handler, host paths, clock, pause and random numbers.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -175,6 +176,27 @@ namespace {
 }  // namespace
 
 void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
+
+namespace {
+constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
+}
+
+void* allocateTableMemory(std::size_t bytes) {
+  if (bytes < HugePageSize) return ::operator new(bytes);
+  const std::size_t rounded = (bytes + HugePageSize - 1) / HugePageSize * HugePageSize;
+  void* const memory = ::operator new(rounded, std::align_val_t{HugePageSize});
+  // A hint: where the host refuses it, the table lies in small pages.
+  (void)::madvise(memory, rounded, MADV_HUGEPAGE);
+  return memory;
+}
+
+void releaseTableMemory(void* memory, std::size_t bytes) {
+  if (bytes < HugePageSize) {
+    ::operator delete(memory);
+  } else {
+    ::operator delete(memory, std::align_val_t{HugePageSize});
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Host paths
