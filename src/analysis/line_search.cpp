@@ -65,7 +65,7 @@ void wordsOfMask(std::string_view line, const LineMask delimiters, const unsigne
           break;
         }
       }
-      words[next++] = line.substr(start, (end < size ? end : size) - start);
+      words[next++] = pieceOf(line, start, (end < size ? end : size) - start);
     }
   }
   for (; next < count; ++next) words[next] = {};
@@ -182,7 +182,7 @@ LineKind lineKindOf(std::string_view line, std::size_t* markerEnd) {
         while (end < limit && line[end] != ' ') ++end;
       }
       *markerEnd = end;
-      return kindOfMarker(line.substr(start, end - start));
+      return kindOfMarker(pieceOf(line, start, end - start));
     }
   }
 #endif
@@ -242,9 +242,9 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
   --end;
   const std::size_t addressEnd = end;
   if (skipBack(text, &end, [](char c) { return c != ' ' && c != '(' && c != ')'; }) == 0) return false;
-  const std::string_view address = text.substr(end, addressEnd - end);
+  const std::string_view address = pieceOf(text, end, addressEnd - end);
   if (skipBack(text, &end, isBlank) == 0) return false;
-  if (end < 4 || leadingBytes(text.substr(end - 4), 4) != leadingBytes("CPS,", 4)) return false;
+  if (end < 4 || leadingBytes(pieceOf(text, end - 4, 4), 4) != leadingBytes("CPS,", 4)) return false;
   end -= 4;
   if (skipBack(text, &end, isBlank) == 0) return false;
   // RATE: digits, or digits, a point and digits.
@@ -254,7 +254,7 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
     --end;
     if (skipBack(text, &end, isDigit) == 0) return false;
   }
-  const std::string_view rate = text.substr(end, rateEnd - end);
+  const std::string_view rate = pieceOf(text, end, rateEnd - end);
   if (skipBack(text, &end, isBlank) == 0) return false;
   if (end == 0 || text[end - 1] != ',') return false;
   --end;
@@ -263,7 +263,7 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
   if (digits == 0 || digits > 19) return false;
   if (end == 0 || text[end - 1] != '(') return false;
   tail->open = end - 1;
-  tail->size = text.substr(end, sizeEnd - end);
+  tail->size = pieceOf(text, end, sizeEnd - end);
   tail->rate = rate;
   tail->address = address;
   return true;

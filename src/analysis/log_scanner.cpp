@@ -17,6 +17,13 @@ namespace {
 
 enum class Direction { Received, Sent };
 
+// Up to 3 bytes as one number.
+constexpr std::uint32_t leadingBytes3(std::string_view text) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < text.size() && i < 3; ++i) value |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return value;
+}
+
 // Whether the piece (at most 3 bytes) occurs in the list of names, as a
 // substring ("PK" is in "PKT OUT ..."); the empty piece occurs nowhere.
 // Compared as numbers at every place of the list, without a library call.
@@ -164,7 +171,7 @@ std::string_view wordFrom(std::string_view line, std::size_t from) {
   while (from < line.size() && line[from] == ' ') ++from;
   std::size_t end = from;
   while (end < line.size() && line[end] != ' ') ++end;
-  return line.substr(from, end - from);
+  return pieceOf(line, from, end - from);
 }
 
 // Read from the tail, a name may hold blanks and parentheses and the line
@@ -484,7 +491,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
   const std::string_view bytes = fill.bytes;
   const auto lineFrom = [&](std::size_t start) {
     const std::size_t stop = nextBit(fill.breaks, start, end);
-    return bytes.substr(start, stop - start);
+    return pieceOf(bytes, start, stop - start);
   };
   // Where the line holding position at starts.
   const auto lineStart = [&](std::size_t at) {
@@ -498,7 +505,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
     if (candidate - start < MaxTextLength) {
       const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
       analyseLine(LogLine{.head = firstTextBytes(line),
-                          .tail = line.substr(line.size() - tailLength),
+                          .tail = pieceOf(line, line.size() - tailLength, tailLength),
                           .tailOffset = line.size() - tailLength},
                   queue, statistics);
     }
@@ -555,6 +562,22 @@ TrafficClass classifyTraffic(std::string_view name) {
     }
   }
   const std::string_view extension(upper, length);
+  // Three characters without a blank are in the list exactly when they are
+  // one of its names: the usual extension is told by one comparison each.
+  if (length == 3 && upper[0] != ' ' && upper[1] != ' ' && upper[2] != ' ') {
+    const std::uint32_t key = leadingBytes3(extension);
+    for (const std::uint32_t mail : {leadingBytes3("PKT"), leadingBytes3("OUT"), leadingBytes3("DUT"),
+                                     leadingBytes3("HUT"), leadingBytes3("CUT")}) {
+      if (key == mail) return TrafficClass::Mail;
+    }
+    const std::uint32_t day = key & 0xFFFF;
+    for (const std::uint32_t arcmail : {leadingBytes3("MO"), leadingBytes3("TU"), leadingBytes3("WE"),
+                                        leadingBytes3("TH"), leadingBytes3("FR"), leadingBytes3("SA"),
+                                        leadingBytes3("SU")}) {
+      if (day == arcmail) return TrafficClass::Arcmail;
+    }
+    return TrafficClass::Files;
+  }
   if (occursIn(extension, MailExtensions)) return TrafficClass::Mail;
   if (occursIn(extension.substr(0, 2), ArcmailDays)) return TrafficClass::Arcmail;
   return TrafficClass::Files;

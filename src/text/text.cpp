@@ -114,8 +114,6 @@ constexpr std::size_t MaxFileNameLength = 64;
 
 }  // namespace
 
-std::string_view firstTextBytes(std::string_view text) { return text.substr(0, MaxTextLength); }
-
 Text cutText(std::string_view text, std::size_t max) { return Text(text.substr(0, max)); }
 
 std::string_view nthWordView(std::uint8_t n, std::string_view text, const CharSet& delimiters) {

@@ -38,7 +38,16 @@ inline constexpr CharSet PathDelimiters = makeCharSet(std::string_view("\0:\\/",
 inline constexpr char HexDigits[] = "0123456789ABCDEF";
 
 // The first 255 bytes of the bytes: as much of a longer line as counts.
-std::string_view firstTextBytes(std::string_view text);
+// Inline, and without substr's range check: the scanner cuts every line it
+// looks at.
+inline std::string_view firstTextBytes(std::string_view text) {
+  return {text.data(), text.size() < MaxTextLength ? text.size() : MaxTextLength};
+}
+// text.substr(start, length) for a piece known to lie in the text, without
+// the range check and its exception path, which keep substr out of line.
+inline std::string_view pieceOf(std::string_view text, std::size_t start, std::size_t length) {
+  return {text.data() + start, length};
+}
 // The text cut to at most max bytes.
 Text cutText(std::string_view text, std::size_t max = MaxTextLength);
 
