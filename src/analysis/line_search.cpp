@@ -390,6 +390,37 @@ __attribute__((target("avx2"))) void markGroupsAvx2(const char* bytes, std::size
 }
 #endif
 
+// std::popcount, which without a POPCNT target is a library call.
+constexpr int countBits(std::uint64_t bits) {
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
+std::int64_t countWords(const std::uint64_t* words, std::size_t count) {
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) total += countBits(words[i]);
+  return total;
+}
+
+#if defined(VOQL_CANDIDATES_AVX2)
+// With the instruction, where the processor has it: a line count per fill.
+__attribute__((target("popcnt"))) std::int64_t countWordsPopcnt(const std::uint64_t* words, std::size_t count) {
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < count; ++i) total += __builtin_popcountll(words[i]);
+  return total;
+}
+
+bool processorHasPopcnt() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+  }();
+  return has;
+}
+#endif
+
 bool processorHasAvx2() {
 #if defined(VOQL_CANDIDATES_AVX2)
   static const bool has = [] {
@@ -421,6 +452,26 @@ bool markerCandidateAt(std::string_view bytes, std::size_t i) {
     default:
       return false;
   }
+}
+
+std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end) {
+  if (from >= end) return 0;
+  const std::size_t first = from / 64;
+  const std::size_t last = (end - 1) / 64;
+  const std::uint64_t firstBits = mask[first] & (~std::uint64_t{0} << (from % 64));
+  if (first == last) return countBits(firstBits & (~std::uint64_t{0} >> (63 - (end - 1) % 64)));
+  const std::uint64_t lastBits = mask[last] & (~std::uint64_t{0} >> (63 - (end - 1) % 64));
+  std::int64_t middle = 0;
+#if defined(VOQL_CANDIDATES_AVX2)
+  if (processorHasPopcnt()) {
+    middle = countWordsPopcnt(mask.data() + first + 1, last - first - 1);
+  } else {
+    middle = countWords(mask.data() + first + 1, last - first - 1);
+  }
+#else
+  middle = countWords(mask.data() + first + 1, last - first - 1);
+#endif
+  return countBits(firstBits) + middle + countBits(lastBits);
 }
 
 bool fillMarkerAvailable(FillMarker marker) {
@@ -469,5 +520,6 @@ void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks) {
 }
 
 void markFill(std::string_view bytes, FillMarks* marks) {
-  markFillWith(processorHasAvx2() ? FillMarker::Avx2 : FillMarker::Sse2, bytes, marks);
+  static const FillMarker fastest = fillMarkerAvailable(FillMarker::Avx2) ? FillMarker::Avx2 : FillMarker::Sse2;
+  markFillWith(fastest, bytes, marks);
 }

@@ -44,6 +44,8 @@ void markFill(std::string_view bytes, FillMarks* marks);
 // "r" or "s" with ":" 4 bytes on, "d" with "e" 3 bytes on, or "c" with "n"
 // 9 bytes on. Bytes outside the run fail their test.
 bool markerCandidateAt(std::string_view bytes, std::size_t i);
+// How many bits of the mask are set at positions from to end - 1.
+std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end);
 // markFill by one way of marking, for the tests that hold each to the plain
 // one; markFill takes the fastest the processor has.
 enum class FillMarker { Plain, Sse2, Avx2 };

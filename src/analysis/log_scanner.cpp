@@ -380,13 +380,6 @@ struct StampKeeper {
 
 void analyseLine(const LogLine& line, UpdateQueue* queue, LogStatistics* statistics);
 
-// std::popcount, which without a POPCNT target is a library call.
-constexpr int countBits(std::uint64_t bits) {
-  bits -= (bits >> 1) & 0x5555555555555555ull;
-  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
-  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
-}
 
 // The first set bit of the mask at or after from and below limit; limit
 // when there is none.
@@ -524,13 +517,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
     lineEnd = start - 1;
   }
 
-  std::int64_t lines = 0;
-  for (std::size_t w = from / 64; w <= lastEnd / 64; ++w) {
-    std::uint64_t bits = fill.terminated[w];
-    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-    if (w == lastEnd / 64) bits &= ~std::uint64_t{0} >> (63 - lastEnd % 64);
-    lines += countBits(bits);
-  }
+  const std::int64_t lines = countMarks(fill.terminated, from, end);
   counter->add(lines);
   skipTextBytes(file, end - from);
 }

@@ -205,3 +205,17 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
     }
   }
 }
+
+// The bits of a mask between two positions, counted a word at a time, are
+// those a bit-by-bit count finds, for every pair of ends across the words.
+TEST(FillMarks, CountsTheMarksBetweenTwoPositions) {
+  std::mt19937_64 random(37);
+  const std::vector<std::uint64_t> mask = {random(), random(), 0, ~std::uint64_t{0}, random(), random()};
+  for (std::size_t from = 0; from <= 64 * mask.size(); ++from) {
+    for (std::size_t end = from; end <= 64 * mask.size(); ++end) {
+      std::int64_t expected = 0;
+      for (std::size_t i = from; i < end; ++i) expected += static_cast<std::int64_t>(mask[i / 64] >> (i % 64) & 1);
+      ASSERT_EQ(expected, countMarks(mask, from, end)) << from << " to " << end;
+    }
+  }
+}
