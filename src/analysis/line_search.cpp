@@ -277,13 +277,21 @@ namespace {
 constexpr std::size_t CandidateReadBefore = 1;
 constexpr std::size_t CandidateReadAfter = 9;
 
-// The four marks of one 64-byte group.
+// The marks of one 64-byte group, line feeds and returns apart until the
+// group is done.
 struct GroupMarks {
   std::uint64_t candidates = 0;
   std::uint64_t lineFeeds = 0;
   std::uint64_t returns = 0;
   std::uint64_t fileEnds = 0;
 };
+
+// LF, and CR that no LF follows: feedAfter tells whether the byte after the
+// group is an LF.
+std::uint64_t terminatedOf(const GroupMarks& group, bool feedAfter) {
+  const std::uint64_t feedNext = (group.lineFeeds >> 1) | (std::uint64_t{feedAfter} << 63);
+  return group.lineFeeds | (group.returns & ~feedNext);
+}
 
 GroupMarks markGroupPlain(std::string_view bytes, std::size_t base) {
   GroupMarks marks;
@@ -363,10 +371,10 @@ __attribute__((target("avx2"), always_inline)) inline GroupMarks markGroupAvx2(c
 }
 #endif
 
-void storeGroup(const GroupMarks& group, std::size_t word, FillMarks* marks) {
+void storeGroup(const GroupMarks& group, bool feedAfter, std::size_t word, FillMarks* marks) {
   marks->candidates[word] = group.candidates;
-  marks->lineFeeds[word] = group.lineFeeds;
-  marks->returns[word] = group.returns;
+  marks->breaks[word] = group.lineFeeds | group.returns;
+  marks->terminated[word] = terminatedOf(group, feedAfter);
   marks->fileEnds[word] = group.fileEnds;
 }
 
@@ -374,7 +382,9 @@ void storeGroup(const GroupMarks& group, std::size_t word, FillMarks* marks) {
 // call per group cost more than the group.
 #if defined(__SSE2__)
 void markGroupsSse2(const char* bytes, std::size_t first, std::size_t last, FillMarks* marks) {
-  for (std::size_t word = first; word <= last; ++word) storeGroup(markGroupSse2(bytes + word * 64), word, marks);
+  for (std::size_t word = first; word <= last; ++word) {
+    storeGroup(markGroupSse2(bytes + word * 64), bytes[word * 64 + 64] == '\n', word, marks);
+  }
 }
 #endif
 #if defined(VOQL_CANDIDATES_AVX2)
@@ -383,8 +393,8 @@ __attribute__((target("avx2"))) void markGroupsAvx2(const char* bytes, std::size
   for (std::size_t word = first; word <= last; ++word) {
     const GroupMarks group = markGroupAvx2(bytes + word * 64);
     marks->candidates[word] = group.candidates;
-    marks->lineFeeds[word] = group.lineFeeds;
-    marks->returns[word] = group.returns;
+    marks->breaks[word] = group.lineFeeds | group.returns;
+    marks->terminated[word] = terminatedOf(group, bytes[word * 64 + 64] == '\n');
     marks->fileEnds[word] = group.fileEnds;
   }
 }
@@ -493,7 +503,7 @@ bool fillMarkerAvailable(FillMarker marker) {
 void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks) {
   const std::size_t size = bytes.size();
   const std::size_t words = size / 64 + 2;
-  for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->lineFeeds, &marks->returns, &marks->fileEnds}) {
+  for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->breaks, &marks->terminated, &marks->fileEnds}) {
     mask->assign(words, 0);
   }
   // Groups 1 to lastInReach have every byte their tests read in the run.
@@ -513,9 +523,11 @@ void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks) {
       next = lastInReach + 1;
     }
 #endif
-    if (next > 0) storeGroup(markGroupPlain(bytes, 0), 0, marks);
+    if (next > 0) storeGroup(markGroupPlain(bytes, 0), bytes[64] == '\n', 0, marks);
   }
-  for (std::size_t base = next * 64; base < size; base += 64) storeGroup(markGroupPlain(bytes, base), base / 64, marks);
+  for (std::size_t base = next * 64; base < size; base += 64) {
+    storeGroup(markGroupPlain(bytes, base), base + 64 < size && bytes[base + 64] == '\n', base / 64, marks);
+  }
   marks->candidates[size / 64] |= std::uint64_t{1} << (size % 64);
 }
 

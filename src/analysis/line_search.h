@@ -35,9 +35,10 @@ struct FillMarks {
   // bytes is of kind Other. The bit at bytes.size() is set too: every
   // search for the next candidate stops there.
   std::vector<std::uint64_t> candidates;
-  std::vector<std::uint64_t> lineFeeds;  // LF
-  std::vector<std::uint64_t> returns;    // CR
-  std::vector<std::uint64_t> fileEnds;   // Ctrl-Z
+  std::vector<std::uint64_t> breaks;      // CR or LF: where a line stops
+  std::vector<std::uint64_t> terminated;  // LF, and CR that no LF follows:
+                                          // where each line end ends
+  std::vector<std::uint64_t> fileEnds;    // Ctrl-Z
 };
 void markFill(std::string_view bytes, FillMarks* marks);
 // The test for a candidate at one position: a blank before it, and "a",

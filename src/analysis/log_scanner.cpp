@@ -414,6 +414,36 @@ bool previousBit(const std::vector<std::uint64_t>& mask, std::size_t floor, std:
   return true;
 }
 
+// The start of the line that holds position at (a line starts at from or
+// right behind a line end). The words of at and the one before are looked
+// at without a branch: a log line is seldom longer.
+std::size_t lineStartOf(const std::vector<std::uint64_t>& terminated, std::size_t from, std::size_t at) {
+  const std::size_t word = at / 64;
+  const std::uint64_t here = terminated[word] & ((std::uint64_t{1} << (at % 64)) - 1);
+  const std::uint64_t before = word > 0 ? terminated[word - 1] : 0;
+  std::size_t start = from;
+  if (here != 0) {
+    start = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(here));
+  } else if (before != 0) {
+    start = word * 64 - static_cast<std::size_t>(std::countl_zero(before));
+  } else {
+    std::size_t previous = 0;
+    if (previousBit(terminated, from, at, &previous)) start = previous + 1;
+  }
+  return start > from ? start : from;
+}
+
+// Where the line that holds position at stops: its first CR or LF, which
+// the caller knows to be there. The word of at and the next one are looked
+// at without a branch.
+std::size_t lineStopOf(const std::vector<std::uint64_t>& breaks, std::size_t at, std::size_t limit) {
+  const std::size_t word = at / 64;
+  const auto here = static_cast<std::size_t>(std::countr_zero(breaks[word] & (~std::uint64_t{0} << (at % 64))));
+  const auto next = static_cast<std::size_t>(std::countr_zero(breaks[word + 1]));
+  const std::size_t found = here < 64 ? here : 64 + next;
+  return found < 128 ? word * 64 + found : nextBit(breaks, (word + 2) * 64, limit);
+}
+
 // One buffer fill as the scanner sees it: where the candidates are, where
 // each line's end starts (CR or LF) and where each ends (an LF, or a CR
 // that no LF follows), and the first Ctrl-Z, behind which nothing counts.
@@ -421,9 +451,7 @@ struct Fill {
   std::uint64_t number = 0;  // the reader's fill these marks are of
   std::string_view bytes;
   FillMarks marks;
-  std::vector<std::uint64_t> breaks;      // CR or LF: where a line stops
-  std::vector<std::uint64_t> terminated;  // the last byte of a line end
-  std::size_t limit = 0;                  // the first Ctrl-Z, or the end
+  std::size_t limit = 0;  // the first Ctrl-Z, or the end
 };
 
 void markLines(const TextFile* file, Fill* fill) {
@@ -431,20 +459,10 @@ void markLines(const TextFile* file, Fill* fill) {
   fill->bytes = textFileBytes(file);
   markFill(fill->bytes, &fill->marks);
   const std::size_t size = fill->bytes.size();
-  const std::vector<std::uint64_t>& lineFeeds = fill->marks.lineFeeds;
-  const std::vector<std::uint64_t>& returns = fill->marks.returns;
-  const std::size_t words = lineFeeds.size();
-  fill->breaks.resize(words);
-  fill->terminated.resize(words);
-  for (std::size_t w = 0; w < words; ++w) {
-    const std::uint64_t feedNext = (lineFeeds[w] >> 1) | (w + 1 < words ? lineFeeds[w + 1] << 63 : 0);
-    fill->breaks[w] = lineFeeds[w] | returns[w];
-    fill->terminated[w] = lineFeeds[w] | (returns[w] & ~feedNext);
-  }
   // A CR that is the fill's last byte may have its LF in the next fill: the
   // reader takes that line.
   if (size > 0 && fill->bytes[size - 1] == '\r') {
-    fill->terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
+    fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
   }
   fill->limit = nextBit(fill->marks.fileEnds, 0, size);
 }
@@ -479,22 +497,22 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
                     StampKeeper* stamps, LineCounter* counter) {
   const std::size_t from = textFilePosition(file);
   std::size_t lastEnd = 0;
-  if (!previousBit(fill.terminated, from, fill.limit, &lastEnd)) return;
+  if (!previousBit(fill.marks.terminated, from, fill.limit, &lastEnd)) return;
   const std::size_t end = lastEnd + 1;
   const std::string_view bytes = fill.bytes;
   const auto lineFrom = [&](std::size_t start) {
-    const std::size_t stop = nextBit(fill.breaks, start, end);
+    const std::size_t stop = nextBit(fill.marks.breaks, start, end);
     return pieceOf(bytes, start, stop - start);
   };
   // Where the line holding position at starts.
   const auto lineStart = [&](std::size_t at) {
     std::size_t previous = 0;
-    return previousBit(fill.terminated, from, at, &previous) ? previous + 1 : from;
+    return previousBit(fill.marks.terminated, from, at, &previous) ? previous + 1 : from;
   };
 
   for (std::size_t candidate = nextBit(fill.marks.candidates, from, end); candidate < end;) {
-    const std::size_t start = lineStart(candidate);
-    const std::string_view line = lineFrom(start);
+    const std::size_t start = lineStartOf(fill.marks.terminated, from, candidate);
+    const std::string_view line = pieceOf(bytes, start, lineStopOf(fill.marks.breaks, candidate, end) - start);
     if (candidate - start < MaxTextLength) {
       const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
       analyseLine(LogLine{.head = firstTextBytes(line),
@@ -509,7 +527,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
   for (std::size_t start = from; !stamps->seen && start < end;) {
     const std::string_view line = lineFrom(start);
     stamps->note(firstTextBytes(line));
-    start = nextBit(fill.terminated, start + line.size(), end) + 1;
+    start = nextBit(fill.marks.terminated, start + line.size(), end) + 1;
   }
   for (std::size_t lineEnd = lastEnd;;) {
     const std::size_t start = lineStart(lineEnd);
@@ -517,7 +535,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
     lineEnd = start - 1;
   }
 
-  const std::int64_t lines = countMarks(fill.terminated, from, end);
+  const std::int64_t lines = countMarks(fill.marks.terminated, from, end);
   counter->add(lines);
   skipTextBytes(file, end - from);
 }

@@ -157,7 +157,7 @@ TEST(TransferTail, AgreesWithTheRegularExpressionOnRandomTexts) {
 
 // The marks of a buffer fill: every way of marking sets exactly the bits
 // the plain tests name (candidates by markerCandidateAt, plus the stop bit;
-// LF, CR and Ctrl-Z by their byte), at every size around the 64-byte groups
+// breaks, line ends and Ctrl-Z by their bytes), at every size around the 64-byte groups
 // and the bytes the vectors read ahead; and every word lineKindOf knows,
 // behind a blank, is a candidate wherever it stands.
 TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
@@ -187,14 +187,15 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
       const auto bit = [](const std::vector<std::uint64_t>& mask, std::size_t i) {
         return (mask[i / 64] >> (i % 64) & 1) != 0;
       };
-      for (const std::vector<std::uint64_t>* mask : {&marks.candidates, &marks.lineFeeds, &marks.returns, &marks.fileEnds}) {
+      for (const std::vector<std::uint64_t>* mask : {&marks.candidates, &marks.breaks, &marks.terminated, &marks.fileEnds}) {
         ASSERT_EQ(size / 64 + 2, mask->size());
       }
       for (std::size_t i = 0; i < (size / 64 + 2) * 64; ++i) {
         const char c = i < size ? bytes[i] : '\0';
         ASSERT_EQ(i == size || markerCandidateAt(bytes, i), bit(marks.candidates, i)) << "candidate at " << i;
-        ASSERT_EQ(c == '\n', bit(marks.lineFeeds, i)) << "LF at " << i;
-        ASSERT_EQ(c == '\r', bit(marks.returns, i)) << "CR at " << i;
+        const bool feedAfter = i + 1 < size && bytes[i + 1] == '\n';
+        ASSERT_EQ(c == '\n' || c == '\r', bit(marks.breaks, i)) << "break at " << i;
+        ASSERT_EQ(c == '\n' || (c == '\r' && !feedAfter), bit(marks.terminated, i)) << "line end at " << i;
         ASSERT_EQ(c == '\x1a', bit(marks.fileEnds, i)) << "Ctrl-Z at " << i;
       }
       for (const auto& [at, word] : placed) {
