@@ -3,6 +3,9 @@
 //   voql_scan_bench lines LOG [BUFFER]   the text file reader, line by line
 //   voql_scan_bench marks LOG [BUFFER]   the reader and the marker search only
 //   voql_scan_bench scan  LOG [BUFFER]   the reader and the analysis of every line
+//   voql_scan_bench log   LOG [BUFFER]   scanLog: the program's own pass (whole
+//                                        lines taken per fill, only candidate
+//                                        lines analysed)
 // and prints the elapsed seconds, to show where a run's time goes. BUFFER
 // defaults to the size the program reads the log with (LogReadSize).
 #include <fcntl.h>
@@ -22,7 +25,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s read|lines|marks|scan LOG [BUFFER]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s read|lines|marks|scan|log LOG [BUFFER]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1];
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
     std::vector<char> buffer(bufferSize);
     for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) lines += got;
     ::close(fd);
+  } else if (mode == "log") {
+    lines = scanLog(path, bufferSize).lines;
   } else {
     TextFile file;
     int osError = 0;

@@ -231,6 +231,42 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
   }
 }
 
+// Thousands of addresses: the tables outgrow the processor's caches, so
+// merges and call counts wait in the scanner's queue while their slots are
+// fetched; made in their lines' order and all made by the end, they give
+// what analysing each line at once gives, sizes near the counters' limit
+// included (saturation depends on the order).
+TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
+  std::mt19937 random(41);
+  std::string bytes;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string address = "2:" + std::to_string(random() % 9000) + "/" + std::to_string(random() % 3);
+    const std::string stamp = "+ 01 Dec 00:00:00 [1] ";
+    switch (random() % 4) {
+      case 0:
+        bytes += stamp + "addr: " + address + "@fidonet\n";
+        break;
+      case 1:
+        bytes += stamp + "rcvd: a.pkt (" + (random() % 50 == 0 ? "9223372036854775000" : std::to_string(random() % 9000)) +
+                 ", 100.00 CPS, " + address + "@fidonet)\n";
+        break;
+      case 2:
+        bytes += stamp + "done (from " + address + "@fidonet, OK, S/R: 1/1 (5/5 bytes))\n";
+        break;
+      default:
+        bytes += stamp + "connection to " + address + "@fidonet failed: refused\n";
+        break;
+    }
+  }
+  LogStatistics expected;
+  for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
+  ASSERT_GT(nodeCount(expected.nodes), 6000u);
+  scan(writeLog(bytes));
+  EXPECT_EQ(nodeListRows(expected.nodes), listRows());
+  EXPECT_EQ(expected.totals, statistics.totals);
+  EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
+}
+
 // The console decides once per process whether it is a terminal, so each
 // console check runs scanLog in a fresh process (the death-test child),
 // with standard output on a file or on a pseudo terminal. The child exits
