@@ -54,9 +54,10 @@ struct AddressTable {
     Record record{};
     bool used = false;
   };
-  // A power of two long and at most half used, so every probe ends soon
-  // at a free slot. Never empty: the slot for a key can be computed (and
-  // fetched ahead) without a test.
+  // A power of two long and at most three quarters used: with a hash that
+  // spreads every key, a probe still ends within a few slots (which lie
+  // side by side in memory) at a free one. Never empty: the slot for a key
+  // can be computed (and fetched ahead) without a test.
   static constexpr std::size_t FirstSize = 64;
   std::vector<Slot, TableAllocator<Slot>> slots = std::vector<Slot, TableAllocator<Slot>>(FirstSize);
   std::size_t used = 0;
@@ -117,7 +118,7 @@ const Record* findRecord(const AddressTable<Record>& table, std::uint64_t key) {
 // here ends the run through the memory handler.
 template <typename Record, typename Fresh>
 Record* addressRecord(AddressTable<Record>* table, std::uint64_t key, Fresh fresh, bool* added) {
-  if ((table->used + 1) * 2 > table->slots.size()) address_table_detail::grow(table);
+  if ((table->used + 1) * 4 > table->slots.size() * 3) address_table_detail::grow(table);
   auto& slot = table->slots[address_table_detail::slotOf(*table, key)];
   *added = !slot.used;
   if (!slot.used) {
