@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 // What a log line reports, told by its 6th word alone (blank-separated, in
 // the first 255 bytes, case as written): binkd writes its markers there,
@@ -24,34 +23,6 @@ enum class LineKind {
 // For a line of any kind but Other, *markerEnd (when given) receives the
 // position right behind word 6, where the rest of the line's words start.
 LineKind lineKindOf(std::string_view line, std::size_t* markerEnd = nullptr);
-
-// What the scanner needs to know of a run of bytes (a buffer of log lines),
-// a bit per byte: bit i of a mask is word i / 64, bit i % 64. Each mask has
-// bytes.size() / 64 + 2 words, the bits past the run clear but one.
-struct FillMarks {
-  // Every position whose byte before is a blank and whose bytes from there
-  // on begin with a word lineKindOf knows, and few others
-  // (markerCandidateAt tells which), so a line with none in its first 255
-  // bytes is of kind Other. The bit at bytes.size() is set too: every
-  // search for the next candidate stops there.
-  std::vector<std::uint64_t> candidates;
-  std::vector<std::uint64_t> breaks;      // CR or LF: where a line stops
-  std::vector<std::uint64_t> terminated;  // LF, and CR that no LF follows:
-                                          // where each line end ends
-  std::vector<std::uint64_t> fileEnds;    // Ctrl-Z
-};
-void markFill(std::string_view bytes, FillMarks* marks);
-// The test for a candidate at one position: a blank before it, and "a",
-// "r" or "s" with ":" 4 bytes on, "d" with "e" 3 bytes on, or "c" with "n"
-// 9 bytes on. Bytes outside the run fail their test.
-bool markerCandidateAt(std::string_view bytes, std::size_t i);
-// How many bits of the mask are set at positions from to end - 1.
-std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end);
-// markFill by one way of marking, for the tests that hold each to the plain
-// one; markFill takes the fastest the processor has.
-enum class FillMarker { Plain, Sse2, Avx2 };
-bool fillMarkerAvailable(FillMarker marker);
-void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks);
 
 // The words of a transfer line: name and size word by LogWordDelimiters
 // (blank), rate and address by TransferDelimiters (blank and parentheses).

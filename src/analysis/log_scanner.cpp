@@ -1,13 +1,13 @@
 #include "analysis/log_scanner.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "analysis/address.h"
+#include "analysis/fill_marks.h"
 #include "analysis/line_search.h"
 #include "console/console.h"
 #include "platform/platform.h"
@@ -223,17 +223,6 @@ bool readPlainSize(std::string_view text, std::int64_t* value) {
   return true;
 }
 
-}  // namespace
-
-std::int64_t transferSizeOf(std::string_view text) {
-  std::int64_t value = 0;
-  if (readPlainSize(text, &value)) return value;
-  if (!textToLongLong(text, &value)) value = 0;
-  return value;
-}
-
-namespace {
-
 // Digits with or without a fractional part, at most 15 of them, what binkd
 // writes for a rate, read as textToReal reads them: one exact integer
 // divided by an exact power of ten. False for any other text.
@@ -273,17 +262,6 @@ bool readPlainRate(std::string_view text, double* value) {
   }
   return true;
 }
-
-}  // namespace
-
-double transferRateOf(std::string_view text) {
-  double value = 0;
-  if (readPlainRate(text, &value)) return value;
-  if (!textToReal(text, &value)) value = 0;
-  return value;
-}
-
-namespace {
 
 void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction direction,
                          UpdateQueue* queue, LogStatistics* statistics) {
@@ -380,70 +358,6 @@ struct StampKeeper {
 
 void analyseLine(const LogLine& line, UpdateQueue* queue, LogStatistics* statistics);
 
-
-// The first set bit of the mask at or after from and below limit; limit
-// when there is none.
-std::size_t nextBit(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t limit) {
-  if (from >= limit) return limit;
-  std::size_t word = from / 64;
-  const std::size_t lastWord = (limit - 1) / 64;
-  std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) {
-    if (word == lastWord) return limit;
-    bits = mask[++word];
-  }
-  const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-  return at < limit ? at : limit;
-}
-
-// The last set bit of the mask below before and at or after floor, in *at;
-// false when there is none.
-bool previousBit(const std::vector<std::uint64_t>& mask, std::size_t floor, std::size_t before,
-                 std::size_t* at) {
-  if (before <= floor) return false;
-  std::size_t word = (before - 1) / 64;
-  const std::size_t floorWord = floor / 64;
-  std::uint64_t bits = mask[word] & (~std::uint64_t{0} >> (63 - (before - 1) % 64));
-  while (bits == 0) {
-    if (word == floorWord) return false;
-    bits = mask[--word];
-  }
-  const std::size_t found = word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
-  if (found < floor) return false;
-  *at = found;
-  return true;
-}
-
-// The start of the line that holds position at (a line starts at from or
-// right behind a line end). The words of at and the one before are looked
-// at without a branch: a log line is seldom longer.
-std::size_t lineStartOf(const std::vector<std::uint64_t>& terminated, std::size_t from, std::size_t at) {
-  const std::size_t word = at / 64;
-  const std::uint64_t here = terminated[word] & ((std::uint64_t{1} << (at % 64)) - 1);
-  const std::uint64_t before = word > 0 ? terminated[word - 1] : 0;
-  std::size_t start = from;
-  if (here != 0) {
-    start = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(here));
-  } else if (before != 0) {
-    start = word * 64 - static_cast<std::size_t>(std::countl_zero(before));
-  } else {
-    std::size_t previous = 0;
-    if (previousBit(terminated, from, at, &previous)) start = previous + 1;
-  }
-  return start > from ? start : from;
-}
-
-// Where the line that holds position at stops: its first CR or LF, which
-// the caller knows to be there. The word of at and the next one are looked
-// at without a branch.
-std::size_t lineStopOf(const std::vector<std::uint64_t>& breaks, std::size_t at, std::size_t limit) {
-  const std::size_t word = at / 64;
-  const auto here = static_cast<std::size_t>(std::countr_zero(breaks[word] & (~std::uint64_t{0} << (at % 64))));
-  const auto next = static_cast<std::size_t>(std::countr_zero(breaks[word + 1]));
-  const std::size_t found = here < 64 ? here : 64 + next;
-  return found < 128 ? word * 64 + found : nextBit(breaks, (word + 2) * 64, limit);
-}
-
 // One buffer fill as the scanner sees it: where the candidates are, where
 // each line's end starts (CR or LF) and where each ends (an LF, or a CR
 // that no LF follows), and the first Ctrl-Z, behind which nothing counts.
@@ -464,7 +378,7 @@ void markLines(const TextFile* file, Fill* fill) {
   if (size > 0 && fill->bytes[size - 1] == '\r') {
     fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
   }
-  fill->limit = nextBit(fill->marks.fileEnds, 0, size);
+  fill->limit = nextMark(fill->marks.fileEnds, 0, size);
 }
 
 // The lines one scan has seen: their count, shown every ProgressStep lines
@@ -497,20 +411,20 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
                     StampKeeper* stamps, LineCounter* counter) {
   const std::size_t from = textFilePosition(file);
   std::size_t lastEnd = 0;
-  if (!previousBit(fill.marks.terminated, from, fill.limit, &lastEnd)) return;
+  if (!previousMark(fill.marks.terminated, from, fill.limit, &lastEnd)) return;
   const std::size_t end = lastEnd + 1;
   const std::string_view bytes = fill.bytes;
   const auto lineFrom = [&](std::size_t start) {
-    const std::size_t stop = nextBit(fill.marks.breaks, start, end);
+    const std::size_t stop = nextMark(fill.marks.breaks, start, end);
     return pieceOf(bytes, start, stop - start);
   };
   // Where the line holding position at starts.
   const auto lineStart = [&](std::size_t at) {
     std::size_t previous = 0;
-    return previousBit(fill.marks.terminated, from, at, &previous) ? previous + 1 : from;
+    return previousMark(fill.marks.terminated, from, at, &previous) ? previous + 1 : from;
   };
 
-  for (std::size_t candidate = nextBit(fill.marks.candidates, from, end); candidate < end;) {
+  for (std::size_t candidate = nextMark(fill.marks.candidates, from, end); candidate < end;) {
     const std::size_t start = lineStartOf(fill.marks.terminated, from, candidate);
     const std::string_view line = pieceOf(bytes, start, lineStopOf(fill.marks.breaks, candidate, end) - start);
     if (candidate - start < MaxTextLength) {
@@ -520,14 +434,14 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
                           .tailOffset = line.size() - tailLength},
                   queue, statistics);
     }
-    candidate = nextBit(fill.marks.candidates, start + line.size() + 1, end);
+    candidate = nextMark(fill.marks.candidates, start + line.size() + 1, end);
   }
 
   // The first stamp, until there is one; the last, from the last line back.
   for (std::size_t start = from; !stamps->seen && start < end;) {
     const std::string_view line = lineFrom(start);
     stamps->note(firstTextBytes(line));
-    start = nextBit(fill.marks.terminated, start + line.size(), end) + 1;
+    start = nextMark(fill.marks.terminated, start + line.size(), end) + 1;
   }
   for (std::size_t lineEnd = lastEnd;;) {
     const std::size_t start = lineStart(lineEnd);
@@ -542,6 +456,20 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
 
 }  // namespace
 
+
+std::int64_t transferSizeOf(std::string_view text) {
+  std::int64_t value = 0;
+  if (readPlainSize(text, &value)) return value;
+  if (!textToLongLong(text, &value)) value = 0;
+  return value;
+}
+
+double transferRateOf(std::string_view text) {
+  double value = 0;
+  if (readPlainRate(text, &value)) return value;
+  if (!textToReal(text, &value)) value = 0;
+  return value;
+}
 
 std::int64_t transferSecondsOf(std::int64_t size, double rate) {
   if (!(rate > 0)) return 0;

@@ -1,0 +1,52 @@
+// What the scanner knows of each buffer fill before it looks at a line: a
+// bit per byte for the line breaks, the line ends, any Ctrl-Z and the
+// places where a word that makes a line count may start, made in one
+// vector pass; and the searches over those bits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// What the scanner needs to know of a run of bytes (a buffer of log lines),
+// a bit per byte: bit i of a mask is word i / 64, bit i % 64. Each mask has
+// bytes.size() / 64 + 2 words, the bits past the run clear but one.
+struct FillMarks {
+  // Every position whose byte before is a blank and whose bytes from there
+  // on begin with a word lineKindOf knows, and few others
+  // (markerCandidateAt tells which), so a line with none in its first 255
+  // bytes is of kind Other. The bit at bytes.size() is set too: every
+  // search for the next candidate stops there.
+  std::vector<std::uint64_t> candidates;
+  std::vector<std::uint64_t> breaks;      // CR or LF: where a line stops
+  std::vector<std::uint64_t> terminated;  // LF, and CR that no LF follows:
+                                          // where each line end ends
+  std::vector<std::uint64_t> fileEnds;    // Ctrl-Z
+};
+void markFill(std::string_view bytes, FillMarks* marks);
+// The test for a candidate at one position: a blank before it, and "a",
+// "r" or "s" with ":" 4 bytes on, "d" with "e" 3 bytes on, or "c" with "n"
+// 9 bytes on. Bytes outside the run fail their test.
+bool markerCandidateAt(std::string_view bytes, std::size_t i);
+// How many bits of the mask are set at positions from to end - 1.
+std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end);
+// markFill by one way of marking, for the tests that hold each to the plain
+// one; markFill takes the fastest the processor has.
+enum class FillMarker { Plain, Sse2, Avx2 };
+bool fillMarkerAvailable(FillMarker marker);
+void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks);
+
+// The first set bit of the mask at or after from and below limit; limit
+// when there is none.
+std::size_t nextMark(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t limit);
+// The last set bit of the mask below before and at or after floor, in *at;
+// false when there is none.
+bool previousMark(const std::vector<std::uint64_t>& mask, std::size_t floor, std::size_t before,
+                  std::size_t* at);
+// The start of the line that holds position at, given the terminated mask
+// and a position from where a line is known to start (at >= from): from,
+// or the byte behind the last line end before at.
+std::size_t lineStartOf(const std::vector<std::uint64_t>& terminated, std::size_t from, std::size_t at);
+// Where the line that holds position at stops: its first CR or LF, known
+// to lie before limit.
+std::size_t lineStopOf(const std::vector<std::uint64_t>& breaks, std::size_t at, std::size_t limit);
