@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "platform/platform.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -163,27 +165,7 @@ __attribute__((target("popcnt"))) std::int64_t countWordsPopcnt(const std::uint6
   for (std::size_t i = 0; i < count; ++i) total += __builtin_popcountll(words[i]);
   return total;
 }
-
-bool processorHasPopcnt() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
-  }();
-  return has;
-}
 #endif
-
-bool processorHasAvx2() {
-#if defined(VOQL_CANDIDATES_AVX2)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-#else
-  return false;
-#endif
-}
 
 }  // namespace
 
@@ -215,7 +197,7 @@ std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from
   const std::uint64_t lastBits = mask[last] & (~std::uint64_t{0} >> (63 - (end - 1) % 64));
   std::int64_t middle = 0;
 #if defined(VOQL_CANDIDATES_AVX2)
-  if (processorHasPopcnt()) {
+  if (processorHas(ProcessorFeature::Popcnt)) {
     middle = countWordsPopcnt(mask.data() + first + 1, last - first - 1);
   } else {
     middle = countWords(mask.data() + first + 1, last - first - 1);
@@ -237,7 +219,11 @@ bool fillMarkerAvailable(FillMarker marker) {
       return false;
 #endif
     case FillMarker::Avx2:
-      return processorHasAvx2();
+#if defined(VOQL_CANDIDATES_AVX2)
+      return processorHas(ProcessorFeature::Avx2);
+#else
+      return false;
+#endif
   }
   return false;
 }

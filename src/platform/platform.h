@@ -93,6 +93,12 @@ bool osErrorMeansNoSuchFile(int osError);
 // IoOperation::Memory). Called once by the driver at start.
 void installMemoryHandler();
 
+// What the processor offers beyond the x86-64 baseline, asked once at run
+// time: code built for AVX2 or POPCNT runs only where this says so, so
+// that older processors still run the program. False on other processors.
+enum class ProcessorFeature { Avx2, Popcnt };
+bool processorHas(ProcessorFeature feature);
+
 // Memory for a table of megabytes written all over at random places (the
 // node list and the call table): asked for in huge pages where the host
 // grants them, which saves most of the page faults and address-translation

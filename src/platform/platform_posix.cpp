@@ -177,6 +177,28 @@ namespace {
 
 void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
 
+bool processorHas(ProcessorFeature feature) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  static const bool popcnt = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+  }();
+  switch (feature) {
+    case ProcessorFeature::Avx2:
+      return avx2;
+    case ProcessorFeature::Popcnt:
+      return popcnt;
+  }
+#else
+  (void)feature;
+#endif
+  return false;
+}
+
 namespace {
 constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
 }

@@ -117,11 +117,7 @@ void setStopBit(std::size_t size, std::uint64_t* mask) {
 
 bool processorHasAvx2() {
 #if defined(VOQL_LINE_BREAKS_AVX2)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
+  return processorHas(ProcessorFeature::Avx2);
 #else
   return false;
 #endif
