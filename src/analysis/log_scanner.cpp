@@ -382,7 +382,7 @@ void markLines(const TextFile* file, Fill* fill) {
 }
 
 // The lines one scan has seen: their count, shown every ProgressStep lines
-// on a terminal (and where the flavour pauses, paused for), and the period.
+// on a terminal (and where the flavour pauses, paused for).
 struct LineCounter {
   // 64-bit: no log can hold 2^63 lines, so the count never overflows.
   std::int64_t lines = 0;
@@ -413,20 +413,14 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
   std::size_t lastEnd = 0;
   if (!previousMark(fill.marks.terminated, from, fill.limit, &lastEnd)) return;
   const std::size_t end = lastEnd + 1;
-  const std::string_view bytes = fill.bytes;
+  // The line that starts at start.
   const auto lineFrom = [&](std::size_t start) {
-    const std::size_t stop = nextMark(fill.marks.breaks, start, end);
-    return pieceOf(bytes, start, stop - start);
-  };
-  // Where the line holding position at starts.
-  const auto lineStart = [&](std::size_t at) {
-    std::size_t previous = 0;
-    return previousMark(fill.marks.terminated, from, at, &previous) ? previous + 1 : from;
+    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.breaks, start, end) - start);
   };
 
   for (std::size_t candidate = nextMark(fill.marks.candidates, from, end); candidate < end;) {
     const std::size_t start = lineStartOf(fill.marks.terminated, from, candidate);
-    const std::string_view line = pieceOf(bytes, start, lineStopOf(fill.marks.breaks, candidate, end) - start);
+    const std::string_view line = pieceOf(fill.bytes, start, lineStopOf(fill.marks.breaks, candidate, end) - start);
     if (candidate - start < MaxTextLength) {
       const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
       analyseLine(LogLine{.head = firstTextBytes(line),
@@ -444,7 +438,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogSta
     start = nextMark(fill.marks.terminated, start + line.size(), end) + 1;
   }
   for (std::size_t lineEnd = lastEnd;;) {
-    const std::size_t start = lineStart(lineEnd);
+    const std::size_t start = lineStartOf(fill.marks.terminated, from, lineEnd);
     if (stamps->noteLast(lineFrom(start)) || start == from) break;
     lineEnd = start - 1;
   }
