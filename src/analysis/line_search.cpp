@@ -227,6 +227,25 @@ std::size_t skipBack(std::string_view text, std::size_t* end, Test test) {
 }
 
 bool isBlank(char c) { return c == ' '; }
+bool isTailDelimiter(char c) { return c == ' ' || c == '(' || c == ')'; }
+
+// Where the run of bytes that are not blanks or parentheses ends that
+// ends at end: behind the last such delimiter before end, or 0. An
+// address runs there for about twenty bytes, so it is found 16 at a time.
+std::size_t afterLastTailDelimiter(std::string_view text, std::size_t end) {
+#if defined(__SSE2__)
+  for (; end >= 16; end -= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end - 16));
+    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')),
+                                                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'))));
+    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    if (mask != 0) return end - 16 + static_cast<std::size_t>(32 - std::countl_zero(mask));
+  }
+#endif
+  while (end > 0 && !isTailDelimiter(text[end - 1])) --end;
+  return end;
+}
 
 }  // namespace
 
@@ -236,7 +255,8 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
   if (end == 0 || text[end - 1] != ')') return false;
   --end;
   const std::size_t addressEnd = end;
-  if (skipBack(text, &end, [](char c) { return c != ' ' && c != '(' && c != ')'; }) == 0) return false;
+  end = afterLastTailDelimiter(text, end);
+  if (end == addressEnd) return false;
   const std::string_view address = pieceOf(text, end, addressEnd - end);
   if (skipBack(text, &end, isBlank) == 0) return false;
   if (end < 4 || leadingBytes(pieceOf(text, end - 4, 4), 4) != leadingBytes("CPS,", 4)) return false;

@@ -135,6 +135,21 @@ TEST(TransferTail, AgreesWithTheRegularExpressionOnChosenTexts) {
   }
 }
 
+// Addresses of every length up to beyond four 16-byte steps, behind each
+// delimiter and behind none: the search for the address's start crosses
+// every step boundary.
+TEST(TransferTail, AgreesWithTheRegularExpressionOnLongAddresses) {
+  for (std::size_t length = 0; length <= 70; ++length) {
+    for (const std::string before : {"x (1, 2 CPS,", "x (1, 2 CPS, ", "(", ")", ""}) {
+      const std::string text = before + std::string(length, 'a') + ")  ";
+      SCOPED_TRACE(text);
+      expectSameTailAsTheRegex(text);
+      expectSameTailAsTheRegex("rcvd: " + std::string(length, 'n') + " (12, 3.5 CPS, " + std::string(length, '9') + ")");
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(TransferTail, AgreesWithTheRegularExpressionOnRandomTexts) {
   const std::string alphabet = "  (),.CPS0123456789:/@x";
   std::mt19937 random(13);
