@@ -292,30 +292,3 @@ bool previousMark(const std::vector<std::uint64_t>& mask, std::size_t floor, std
   *at = found;
   return true;
 }
-
-// The words of at and the one before are looked at without a branch: a
-// log line is seldom longer.
-std::size_t lineStartOf(const std::vector<std::uint64_t>& terminated, std::size_t from, std::size_t at) {
-  const std::size_t word = at / 64;
-  const std::uint64_t here = terminated[word] & ((std::uint64_t{1} << (at % 64)) - 1);
-  const std::uint64_t before = word > 0 ? terminated[word - 1] : 0;
-  std::size_t start = from;
-  if (here != 0) {
-    start = word * 64 + 64 - static_cast<std::size_t>(std::countl_zero(here));
-  } else if (before != 0) {
-    start = word * 64 - static_cast<std::size_t>(std::countl_zero(before));
-  } else {
-    std::size_t previous = 0;
-    if (previousMark(terminated, from, at, &previous)) start = previous + 1;
-  }
-  return start > from ? start : from;
-}
-
-// The word of at and the next one are looked at without a branch.
-std::size_t lineStopOf(const std::vector<std::uint64_t>& breaks, std::size_t at, std::size_t limit) {
-  const std::size_t word = at / 64;
-  const auto here = static_cast<std::size_t>(std::countr_zero(breaks[word] & (~std::uint64_t{0} << (at % 64))));
-  const auto next = static_cast<std::size_t>(std::countr_zero(breaks[word + 1]));
-  const std::size_t found = here < 64 ? here : 64 + next;
-  return found < 128 ? word * 64 + found : nextMark(breaks, (word + 2) * 64, limit);
-}
