@@ -208,27 +208,7 @@ std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from
   return countBits(firstBits) + middle + countBits(lastBits);
 }
 
-bool fillMarkerAvailable(FillMarker marker) {
-  switch (marker) {
-    case FillMarker::Plain:
-      return true;
-    case FillMarker::Sse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
-    case FillMarker::Avx2:
-#if defined(VOQL_CANDIDATES_AVX2)
-      return processorHas(ProcessorFeature::Avx2);
-#else
-      return false;
-#endif
-  }
-  return false;
-}
-
-void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks) {
+void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
   const std::size_t size = bytes.size();
   const std::size_t words = size / 64 + 2;
   for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->breaks, &marks->terminated, &marks->fileEnds}) {
@@ -240,13 +220,13 @@ void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks) {
   std::size_t next = 0;  // the first group not yet marked
   if (lastInReach >= 1) {
 #if defined(VOQL_CANDIDATES_AVX2)
-    if (marker == FillMarker::Avx2) {
+    if (form == VectorForm::Avx2) {
       markGroupsAvx2(bytes.data(), 1, lastInReach, marks);
       next = lastInReach + 1;
     }
 #endif
 #if defined(__SSE2__)
-    if (marker == FillMarker::Sse2) {
+    if (form == VectorForm::Sse2) {
       markGroupsSse2(bytes.data(), 1, lastInReach, marks);
       next = lastInReach + 1;
     }
@@ -260,7 +240,7 @@ void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks) {
 }
 
 void markFill(std::string_view bytes, FillMarks* marks) {
-  static const FillMarker fastest = fillMarkerAvailable(FillMarker::Avx2) ? FillMarker::Avx2 : FillMarker::Sse2;
+  static const VectorForm fastest = vectorFormAvailable(VectorForm::Avx2) ? VectorForm::Avx2 : VectorForm::Sse2;
   markFillWith(fastest, bytes, marks);
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 // What the scanner needs to know of a run of bytes (a buffer of log lines),
 // a bit per byte: bit i of a mask is word i / 64, bit i % 64. Each mask has
 // bytes.size() / 64 + 2 words, the bits past the run clear but one.
@@ -33,9 +35,7 @@ bool markerCandidateAt(std::string_view bytes, std::size_t i);
 std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end);
 // markFill by one way of marking, for the tests that hold each to the plain
 // one; markFill takes the fastest the processor has.
-enum class FillMarker { Plain, Sse2, Avx2 };
-bool fillMarkerAvailable(FillMarker marker);
-void markFillWith(FillMarker marker, std::string_view bytes, FillMarks* marks);
+void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks);
 
 // The first set bit of the mask at or after from and below limit; limit
 // when there is none.

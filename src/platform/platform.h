@@ -99,6 +99,13 @@ void installMemoryHandler();
 enum class ProcessorFeature { Avx2, Popcnt };
 bool processorHas(ProcessorFeature feature);
 
+// The ways a byte-marking pass (the reader's line ends, the scanner's fill
+// marks) can run: a plain loop, SSE2 vectors, AVX2 vectors. Each pass
+// takes the fastest available one; the tests hold each to the plain loop.
+enum class VectorForm { Plain, Sse2, Avx2 };
+// Whether the build holds the form and the processor runs it.
+bool vectorFormAvailable(VectorForm form);
+
 // Memory for a table of megabytes written all over at random places (the
 // node list and the call table): asked for in huge pages where the host
 // grants them, which saves most of the page faults and address-translation

@@ -199,6 +199,22 @@ bool processorHas(ProcessorFeature feature) {
   return false;
 }
 
+bool vectorFormAvailable(VectorForm form) {
+  switch (form) {
+    case VectorForm::Plain:
+      return true;
+    case VectorForm::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case VectorForm::Avx2:
+      return processorHas(ProcessorFeature::Avx2);
+  }
+  return false;
+}
+
 namespace {
 constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
 }

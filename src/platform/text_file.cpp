@@ -115,18 +115,10 @@ void setStopBit(std::size_t size, std::uint64_t* mask) {
   mask[size / 64] = size % 64 == 0 ? stop : mask[size / 64] | stop;
 }
 
-bool processorHasAvx2() {
-#if defined(VOQL_LINE_BREAKS_AVX2)
-  return processorHas(ProcessorFeature::Avx2);
-#else
-  return false;
-#endif
-}
-
 // Marks the line ends of bytes [0, size) and sets the stop bit at size.
 void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
 #if defined(VOQL_LINE_BREAKS_AVX2)
-  if (processorHasAvx2()) {
+  if (vectorFormAvailable(VectorForm::Avx2)) {
     markLineBreaksAvx2(bytes, size, mask);
   } else {
     markLineBreaksSse2(bytes, size, mask);
@@ -289,35 +281,16 @@ bool textFileAtEnd(TextFile* file) {
   return false;
 }
 
-
-
-bool lineBreakMarkerAvailable(LineBreakMarker marker) {
-  switch (marker) {
-    case LineBreakMarker::Plain:
-      return true;
-    case LineBreakMarker::Sse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
-    case LineBreakMarker::Avx2:
-      return processorHasAvx2();
-  }
-  return false;
-}
-
-void markLineBreaksWith(LineBreakMarker marker, const char* bytes, std::size_t size,
-                        std::uint64_t* mask) {
-  assert(lineBreakMarkerAvailable(marker));
-  switch (marker) {
-    case LineBreakMarker::Plain:
+void markLineBreaksWith(VectorForm form, const char* bytes, std::size_t size, std::uint64_t* mask) {
+  assert(vectorFormAvailable(form));
+  switch (form) {
+    case VectorForm::Plain:
       markLineBreaksPlain(bytes, 0, size, mask);
       break;
-    case LineBreakMarker::Sse2:
+    case VectorForm::Sse2:
       markLineBreaksSse2(bytes, size, mask);
       break;
-    case LineBreakMarker::Avx2:
+    case VectorForm::Avx2:
 #if defined(VOQL_LINE_BREAKS_AVX2)
       markLineBreaksAvx2(bytes, size, mask);
 #endif

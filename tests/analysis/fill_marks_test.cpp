@@ -23,9 +23,9 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
   const std::string_view markers[] = {"addr:", "rcvd:", "sent:", "done", "connection"};
   std::mt19937 random(17);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  for (const FillMarker marker : {FillMarker::Plain, FillMarker::Sse2, FillMarker::Avx2}) {
-    if (!fillMarkerAvailable(marker)) continue;
-    SCOPED_TRACE(static_cast<int>(marker));
+  for (const VectorForm form : {VectorForm::Plain, VectorForm::Sse2, VectorForm::Avx2}) {
+    if (!vectorFormAvailable(form)) continue;
+    SCOPED_TRACE(static_cast<int>(form));
     for (std::size_t size = 0; size <= 700; size += size < 300 ? 1 : 37) {
       std::string bytes;
       for (std::size_t i = 0; i < size; ++i) bytes += alphabet[pick(random)];
@@ -40,7 +40,7 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
         placed.emplace_back(at, word);
       }
       FillMarks marks;
-      markFillWith(marker, bytes, &marks);
+      markFillWith(form, bytes, &marks);
       SCOPED_TRACE(bytes);
       const auto bit = [](const std::vector<std::uint64_t>& mask, std::size_t i) {
         return (mask[i / 64] >> (i % 64) & 1) != 0;
@@ -91,7 +91,7 @@ TEST(FillMarks, FindsTheLineAroundAPosition) {
     bytes += ends[random() % 3];
   }
   FillMarks marks;
-  markFillWith(FillMarker::Plain, bytes, &marks);
+  markFillWith(VectorForm::Plain, bytes, &marks);
   for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{130}}) {
     for (std::size_t at = from; at < bytes.size(); ++at) {
       if (bytes[at] == '\r' || bytes[at] == '\n') continue;

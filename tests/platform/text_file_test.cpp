@@ -182,7 +182,7 @@ TEST(LineBreakMarkers, PlainLoopMarksCrLfAndCtrlZOnly) {
   // Neighbours of the three bytes in the bits the vector forms play with.
   const std::string bytes = "a\nb\rc\x1a" "\x8a\x9a\x2a\x3a\x0b\x1b\x0d";
   std::uint64_t mask[1] = {~std::uint64_t{0}};
-  markLineBreaksWith(LineBreakMarker::Plain, bytes.data(), bytes.size(), mask);
+  markLineBreaksWith(VectorForm::Plain, bytes.data(), bytes.size(), mask);
   EXPECT_EQ((std::uint64_t{1} << 1) | (std::uint64_t{1} << 3) | (std::uint64_t{1} << 5) |
                 (std::uint64_t{1} << 12) | (std::uint64_t{1} << 13),
             mask[0]);
@@ -196,15 +196,15 @@ TEST(LineBreakMarkers, EveryFormMarksAsThePlainLoop) {
   std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
   std::string bytes(4100, ' ');
   for (char& c : bytes) c = alphabet[pick(random)];
-  const LineBreakMarker forms[] = {LineBreakMarker::Sse2, LineBreakMarker::Avx2};
-  for (const LineBreakMarker form : forms) {
-    if (!lineBreakMarkerAvailable(form)) continue;
+  const VectorForm forms[] = {VectorForm::Sse2, VectorForm::Avx2};
+  for (const VectorForm form : forms) {
+    if (!vectorFormAvailable(form)) continue;
     for (std::size_t size = 0; size <= 4097; size += size < 200 ? 1 : 181) {
       for (std::size_t offset = 0; offset < 2; ++offset) {
         SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", size " << size
                                         << ", offset " << offset);
         std::vector<std::uint64_t> expected(size / 64 + 1, 0), got(size / 64 + 1, ~std::uint64_t{0});
-        markLineBreaksWith(LineBreakMarker::Plain, bytes.data() + offset, size, expected.data());
+        markLineBreaksWith(VectorForm::Plain, bytes.data() + offset, size, expected.data());
         markLineBreaksWith(form, bytes.data() + offset, size, got.data());
         ASSERT_EQ(expected, got);
       }
