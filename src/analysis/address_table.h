@@ -91,11 +91,10 @@ void grow(AddressTable<Record>* table) {
 
 }  // namespace address_table_detail
 
-// Asks the processor to fetch the slot where the search for the key starts,
-// for an addressRecord some steps later: a hint, with no other effect.
-// The byte the search looks at first is fetched. On x86-64 the instruction
-// is written out: GCC 12 drops a __builtin_prefetch in most of the forms
-// this function could take.
+// Asks the processor to fetch the byte a search for the key looks at
+// first, for an addressRecord some steps later: a hint, with no other
+// effect. On x86-64 the instruction is written out: GCC 12 drops a
+// __builtin_prefetch in most of the forms this function could take.
 template <typename Record>
 void prefetchRecord(const AddressTable<Record>& table, std::uint64_t key) {
   const auto* const slot = table.slots.data() + (addressHash(key, table.hashSeed) & (table.slots.size() - 1));

@@ -1,7 +1,5 @@
 #include "analysis/call_table.h"
 
-#include <algorithm>
-
 #include "analysis/node_list.h"
 
 std::uint64_t packedAddress(const CallRow& row) {
@@ -30,15 +28,4 @@ void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome
   *counter = saturatingAdd(*counter, 1);
 }
 
-std::vector<CallRow> callsInOrder(const CallTable& table) {
-  std::vector<std::pair<std::uint64_t, CallRow>> keyed;
-  keyed.reserve(table.used);
-  for (const CallRow& row : allRecords(table)) {
-    keyed.emplace_back(reportOrderKey(row.address.zone, row.address.net, row.address.node, row.address.point), row);
-  }
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<CallRow> rows;
-  rows.reserve(keyed.size());
-  for (const auto& [key, row] : keyed) rows.push_back(row);
-  return rows;
-}
+std::vector<CallRow> callsInOrder(const CallTable& table) { return recordsInReportOrder(table); }

@@ -1,9 +1,7 @@
 #include "analysis/node_list.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <utility>
 
 namespace {
 
@@ -43,6 +41,11 @@ std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_
          (std::uint64_t{node} << 16) | std::uint64_t{point};
 }
 
+std::uint64_t reportOrderKey(std::uint64_t packed) {
+  return reportOrderKey(static_cast<std::uint16_t>(packed >> 48), static_cast<std::uint16_t>(packed >> 32),
+                        static_cast<std::uint16_t>(packed >> 16), static_cast<std::uint16_t>(packed));
+}
+
 bool goesAfter(const NodeStats& a, const NodeStats& b) { return orderKey(a) > orderKey(b); }
 
 std::uint64_t packedAddress(const NodeStats& s) { return packedAddress(s.zone, s.net, s.node, s.point); }
@@ -65,10 +68,4 @@ void mergeNode(NodeList* list, const NodeStats& t) {
   r.sessions = saturatingAdd(r.sessions, t.sessions);
 }
 
-std::vector<NodeStats> nodesInOrder(const NodeList& list) {
-  std::vector<NodeStats> ordered = allRecords(list);
-  // One record per address, so no two keys are equal.
-  std::sort(ordered.begin(), ordered.end(),
-            [](const NodeStats& a, const NodeStats& b) { return orderKey(a) < orderKey(b); });
-  return ordered;
-}
+std::vector<NodeStats> nodesInOrder(const NodeList& list) { return recordsInReportOrder(list); }

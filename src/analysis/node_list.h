@@ -2,8 +2,10 @@
 // of the address while the log is scanned, and put in report order
 // (goesAfter) once, when the report asks for them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "analysis/address_table.h"
@@ -47,6 +49,22 @@ bool goesAfter(const NodeStats& a, const NodeStats& b);
 // That order as one number: a goes after b exactly when its key is greater.
 std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                              std::uint16_t point);
+// The same for an address as packedAddress packs it.
+std::uint64_t reportOrderKey(std::uint64_t packed);
+// The table's records in report order (by reportOrderKey of their address),
+// sorted once: the node list's rows and the call table's.
+template <typename Record>
+std::vector<Record> recordsInReportOrder(const AddressTable<Record>& table) {
+  std::vector<std::pair<std::uint64_t, Record>> keyed;
+  keyed.reserve(table.used);
+  for (const Record& record : allRecords(table)) keyed.emplace_back(reportOrderKey(packedAddress(record)), record);
+  // One record per address, so no two keys are equal.
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Record> ordered;
+  ordered.reserve(keyed.size());
+  for (const auto& [key, record] : keyed) ordered.push_back(record);
+  return ordered;
+}
 // How many addresses the list holds.
 inline std::size_t nodeCount(const NodeList& list) { return list.used; }
 // The record of the template's address, or nullptr. Valid until the next
