@@ -98,14 +98,6 @@ void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
   }
 }
 
-// The first n (at most 8) bytes as one number, for comparing short words
-// without a library call.
-constexpr std::uint64_t leadingBytes(std::string_view text, std::size_t n) {
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < n; ++i) value |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  return value;
-}
-
 // The length of "connection", the longest word that makes a line kind.
 constexpr std::size_t LongestMarker = 10;
 

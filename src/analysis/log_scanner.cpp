@@ -17,28 +17,10 @@ namespace {
 
 enum class Direction { Received, Sent };
 
-// Up to 3 bytes as one number.
-constexpr std::uint32_t leadingBytes3(std::string_view text) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < text.size() && i < 3; ++i) value |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  return value;
-}
-
-// Whether the piece (at most 3 bytes) occurs in the list of names, as a
-// substring ("PK" is in "PKT OUT ..."); the empty piece occurs nowhere.
-// Compared as numbers at every place of the list, without a library call.
+// Whether the piece occurs in the list of names, as a substring ("PK" is in
+// "PKT OUT ..."); the empty piece occurs nowhere.
 bool occursIn(std::string_view piece, std::string_view names) {
-  if (piece.empty() || piece.size() > names.size()) return false;
-  std::uint32_t wanted = 0;
-  for (std::size_t i = 0; i < piece.size(); ++i) wanted |= std::uint32_t{static_cast<unsigned char>(piece[i])} << (8 * i);
-  for (std::size_t at = 0; at + piece.size() <= names.size(); ++at) {
-    std::uint32_t here = 0;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-      here |= std::uint32_t{static_cast<unsigned char>(names[at + i])} << (8 * i);
-    }
-    if (here == wanted) return true;
-  }
-  return false;
+  return !piece.empty() && names.find(piece) != std::string_view::npos;
 }
 
 // Node merges and call counts wait a few lines in this queue before they
@@ -492,16 +474,13 @@ TrafficClass classifyTraffic(std::string_view name) {
   // Three characters without a blank are in the list exactly when they are
   // one of its names: the usual extension is told by one comparison each.
   if (length == 3 && upper[0] != ' ' && upper[1] != ' ' && upper[2] != ' ') {
-    const std::uint32_t key = leadingBytes3(extension);
-    for (const std::uint32_t mail : {leadingBytes3("PKT"), leadingBytes3("OUT"), leadingBytes3("DUT"),
-                                     leadingBytes3("HUT"), leadingBytes3("CUT")}) {
-      if (key == mail) return TrafficClass::Mail;
+    const std::uint64_t key = leadingBytes(extension, 3);
+    for (const std::string_view mail : {"PKT", "OUT", "DUT", "HUT", "CUT"}) {
+      if (key == leadingBytes(mail, 3)) return TrafficClass::Mail;
     }
-    const std::uint32_t day = key & 0xFFFF;
-    for (const std::uint32_t arcmail : {leadingBytes3("MO"), leadingBytes3("TU"), leadingBytes3("WE"),
-                                        leadingBytes3("TH"), leadingBytes3("FR"), leadingBytes3("SA"),
-                                        leadingBytes3("SU")}) {
-      if (day == arcmail) return TrafficClass::Arcmail;
+    const std::uint64_t day = leadingBytes(extension, 2);
+    for (const std::string_view arcmail : {"MO", "TU", "WE", "TH", "FR", "SA", "SU"}) {
+      if (day == leadingBytes(arcmail, 2)) return TrafficClass::Arcmail;
     }
     return TrafficClass::Files;
   }

@@ -43,6 +43,13 @@ inline constexpr char HexDigits[] = "0123456789ABCDEF";
 inline std::string_view firstTextBytes(std::string_view text) {
   return {text.data(), text.size() < MaxTextLength ? text.size() : MaxTextLength};
 }
+// The first n (at most 8, and at most the text's size) bytes as one
+// number, for comparing short words without a library call.
+constexpr std::uint64_t leadingBytes(std::string_view text, std::size_t n) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) value |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return value;
+}
 // text.substr(start, length) for a piece known to lie in the text, without
 // the range check and its exception path, which keep substr out of line.
 inline std::string_view pieceOf(std::string_view text, std::size_t start, std::size_t length) {
