@@ -23,74 +23,143 @@ bool occursIn(std::string_view piece, std::string_view names) {
   return !piece.empty() && names.find(piece) != std::string_view::npos;
 }
 
-// Node merges and call counts wait a few lines in this queue before they
-// are made, in the order their lines came: when a line is analysed the
-// table slot its address will need is fetched ahead, so that with tens of
-// thousands of addresses the scan does not stand still for memory at every
-// fourth line. The statistics are complete once every update is made.
-struct Update {
-  bool isCall = false;
-  NodeStats node;          // a merge into the node list
-  FidoAddress caller;      // or a call of the outcome
-  CallOutcome outcome = CallOutcome::IncomingOk;
+// Node merges and call counts are gathered per address for a while before
+// they reach the tables: the lines of one binkd session (its "addr:", its
+// transfers, its end) name the same address, a handful of sessions run at a
+// time, and with tens of thousands of addresses every look into a table is
+// a cache miss. An address's counts are summed here and written in one
+// merge when a newer address needs the place; its table slots are fetched
+// ahead when it comes in, so they are at hand by then.
+//
+// Summing first gives what merging line by line gives: counts that are
+// never negative, added with saturatingAdd, end the same whichever way they
+// are grouped, as long as the sum itself does not overflow. A count that is
+// negative (only a damaged line gives one) or would make a sum overflow is
+// merged at once, behind what was gathered for its address.
+struct Pending {
+  std::uint64_t key = 0;
+  bool hasNode = false;
+  NodeStats node;                  // the sums, address included
+  std::int64_t firstSessions = 0;  // sessions of the first merge: a new record
+                                   // starts with 1 instead (newNode)
+  bool hasCalls = false;
+  FidoAddress caller;
+  std::int64_t calls[4] = {};  // per CallOutcome, in its order
 };
-struct UpdateQueue {
-  static constexpr std::size_t Depth = 8;
-  std::array<Update, Depth> updates;
-  std::size_t first = 0;
+Pending freshPending(std::uint64_t key) {
+  Pending pending;
+  pending.key = key;
+  return pending;
+}
+
+struct PendingUpdates {
+  static constexpr std::size_t Size = 16;
+  std::array<std::uint64_t, Size> keys{};
+  std::array<Pending, Size> entries{};
   std::size_t count = 0;
+  std::size_t next = 0;  // the entry to give up next, once all are in use
 };
 
-void makeOldestUpdate(UpdateQueue* queue, LogStatistics* statistics) {
-  const Update& update = queue->updates[queue->first];
-  if (update.isCall) {
-    countCall(&statistics->calls, update.caller, update.outcome);
+void writePending(const Pending& pending, LogStatistics* statistics) {
+  if (pending.hasNode) {
+    bool added = false;
+    NodeStats* const record =
+        addressRecord(&statistics->nodes, pending.key, [&pending] { return pending.node; }, &added);
+    if (added) {
+      record->sessions = saturatingAdd(1, pending.node.sessions - pending.firstSessions);
+    } else {
+      record->sessions = saturatingAdd(record->sessions, pending.node.sessions);
+      record->bytesSent = saturatingAdd(record->bytesSent, pending.node.bytesSent);
+      record->bytesReceived = saturatingAdd(record->bytesReceived, pending.node.bytesReceived);
+      record->transferSeconds = saturatingAdd(record->transferSeconds, pending.node.transferSeconds);
+    }
+  }
+  if (pending.hasCalls) {
+    bool added = false;
+    CallRow* const row = addressRecord(
+        &statistics->calls, pending.key, [&pending] { return CallRow{.address = pending.caller, .counts = {}}; },
+        &added);
+    row->counts.incomingOk = saturatingAdd(row->counts.incomingOk, pending.calls[0]);
+    row->counts.incomingFailed = saturatingAdd(row->counts.incomingFailed, pending.calls[1]);
+    row->counts.outgoingOk = saturatingAdd(row->counts.outgoingOk, pending.calls[2]);
+    row->counts.outgoingFailed = saturatingAdd(row->counts.outgoingFailed, pending.calls[3]);
+  }
+}
+
+void writeAllPending(PendingUpdates* pending, LogStatistics* statistics) {
+  for (std::size_t i = 0; i < pending->count; ++i) writePending(pending->entries[i], statistics);
+  pending->count = 0;
+  pending->next = 0;
+}
+
+// The entry of the key, taken in when it has none: the oldest taken in
+// gives up its place and is written.
+Pending* pendingFor(PendingUpdates* pending, std::uint64_t key, LogStatistics* statistics) {
+  for (std::size_t i = 0; i < pending->count; ++i) {
+    if (pending->keys[i] == key) return &pending->entries[i];
+  }
+  std::size_t place = pending->count;
+  if (place < PendingUpdates::Size) {
+    ++pending->count;
   } else {
-    mergeNode(&statistics->nodes, update.node);
+    place = pending->next;
+    pending->next = (place + 1) % PendingUpdates::Size;
+    writePending(pending->entries[place], statistics);
   }
-  queue->first = (queue->first + 1) % UpdateQueue::Depth;
-  --queue->count;
+  prefetchRecord(statistics->nodes, key);
+  prefetchRecord(statistics->calls, key);
+  pending->keys[place] = key;
+  pending->entries[place] = freshPending(key);
+  return &pending->entries[place];
 }
 
-void makeAllUpdates(UpdateQueue* queue, LogStatistics* statistics) {
-  while (queue->count > 0) makeOldestUpdate(queue, statistics);
+// a + b when both are not negative and the sum does not overflow.
+bool sumsExactly(std::int64_t a, std::int64_t b, std::int64_t* sum) {
+  return a >= 0 && b >= 0 && !__builtin_add_overflow(a, b, sum);
 }
 
-void queueUpdate(UpdateQueue* queue, LogStatistics* statistics, const Update& update) {
-  if (queue->count == UpdateQueue::Depth) makeOldestUpdate(queue, statistics);
-  queue->updates[(queue->first + queue->count) % UpdateQueue::Depth] = update;
-  ++queue->count;
-}
-
-// While a table fits in the processor's caches nothing is gained by
-// waiting: the update is made at once, when no update waits before it.
-template <typename Record>
-bool cachedTable(const AddressTable<Record>& table) {
-  constexpr std::size_t CachedTableBytes = 256 * 1024;
-  return table.slots.size() * sizeof(table.slots[0]) <= CachedTableBytes;
-}
-
-void queueMerge(UpdateQueue* queue, LogStatistics* statistics, const NodeStats& stats) {
-  if (queue->count == 0 && cachedTable(statistics->nodes)) {
-    mergeNode(&statistics->nodes, stats);
-    return;
+void queueMerge(PendingUpdates* pending, LogStatistics* statistics, const NodeStats& stats) {
+  const std::uint64_t key = packedAddress(stats);
+  Pending* const entry = pendingFor(pending, key, statistics);
+  if (!entry->hasNode) {
+    if (stats.sessions >= 0 && stats.bytesSent >= 0 && stats.bytesReceived >= 0 && stats.transferSeconds >= 0) {
+      entry->hasNode = true;
+      entry->node = stats;
+      entry->firstSessions = stats.sessions;
+      return;
+    }
+  } else {
+    NodeStats sum = entry->node;
+    if (sumsExactly(sum.sessions, stats.sessions, &sum.sessions) &&
+        sumsExactly(sum.bytesSent, stats.bytesSent, &sum.bytesSent) &&
+        sumsExactly(sum.bytesReceived, stats.bytesReceived, &sum.bytesReceived) &&
+        sumsExactly(sum.transferSeconds, stats.transferSeconds, &sum.transferSeconds)) {
+      entry->node = sum;
+      return;
+    }
   }
-  prefetchRecord(statistics->nodes, packedAddress(stats));
-  queueUpdate(queue, statistics, Update{.isCall = false, .node = stats, .caller = {}, .outcome = {}});
+  // Merged at once, after what was gathered.
+  writePending(*entry, statistics);
+  *entry = freshPending(key);
+  mergeNode(&statistics->nodes, stats);
 }
 
-void queueCall(UpdateQueue* queue, LogStatistics* statistics, const FidoAddress& address,
+void queueCall(PendingUpdates* pending, LogStatistics* statistics, const FidoAddress& address,
                CallOutcome outcome) {
-  if (queue->count == 0 && cachedTable(statistics->calls)) {
-    countCall(&statistics->calls, address, outcome);
-    return;
+  const std::uint64_t key = packedAddress(address.zone, address.net, address.node, address.point);
+  Pending* const entry = pendingFor(pending, key, statistics);
+  std::int64_t& count = entry->calls[static_cast<int>(outcome)];
+  if (count == std::numeric_limits<std::int64_t>::max()) {
+    writePending(*entry, statistics);
+    *entry = freshPending(key);
   }
-  prefetchRecord(statistics->calls, packedAddress(address.zone, address.net, address.node, address.point));
-  queueUpdate(queue, statistics, Update{.isCall = true, .node = {}, .caller = address, .outcome = outcome});
+  entry->hasCalls = true;
+  entry->caller = address;
+  ++entry->calls[static_cast<int>(outcome)];
 }
 
 // word: word 7 of an "addr:" line.
-void analyseAddressLine(std::string_view addressWord, UpdateQueue* queue, LogStatistics* statistics) {
+void analyseAddressLine(std::string_view addressWord, PendingUpdates* queue, LogStatistics* statistics) {
   FidoAddress address;
   if (!parseAddressBeforeDomain(addressWord, &address)) return;
   NodeStats stats;
@@ -246,7 +315,7 @@ bool readPlainRate(std::string_view text, double* value) {
 }
 
 void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction direction,
-                         UpdateQueue* queue, LogStatistics* statistics) {
+                         PendingUpdates* queue, LogStatistics* statistics) {
   const TransferFields fields = transferFields(line, markerEnd);
   const std::int64_t size = transferSizeOf(fields.sizeText);
   const double rate = transferRateOf(fields.rate);
@@ -273,7 +342,7 @@ void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction d
 // binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to ...",
 // and "connection to 2:5020/100@fidonet failed: ...". Any other wording
 // counts nowhere.
-void analyseCallLine(std::string_view line, LineKind kind, UpdateQueue* queue, LogStatistics* statistics) {
+void analyseCallLine(std::string_view line, LineKind kind, PendingUpdates* queue, LogStatistics* statistics) {
   const CallWords words = findCallWords(line);
   const std::string_view word7 = words.direction;
   std::string_view word8 = words.address;
@@ -338,26 +407,43 @@ struct StampKeeper {
   }
 };
 
-void analyseLine(const LogLine& line, UpdateQueue* queue, LogStatistics* statistics);
+void analyseLine(const LogLine& line, PendingUpdates* queue, LogStatistics* statistics);
 
 // One buffer fill as the scanner sees it: where the candidates are, where
 // each line's end starts (CR or LF) and where each ends (an LF, or a CR
 // that no LF follows), and the first Ctrl-Z, behind which nothing counts.
 struct Fill {
-  std::uint64_t number = 0;  // the reader's fill these marks are of
   std::string_view bytes;
   FillMarks marks;
   std::size_t limit = 0;  // the first Ctrl-Z, or the end
 };
 
-void markLines(const TextFile* file, Fill* fill) {
-  fill->number = textFileFills(file);
-  fill->bytes = textFileBytes(file);
-  markFill(fill->bytes, &fill->marks);
-  const std::size_t size = fill->bytes.size();
+// The fills the reader may hold at once, each marked as soon as it is read
+// (on the reader's thread where it reads ahead). The marks are made as
+// large as a fill can be before the reading starts, so marking one never
+// asks for memory.
+struct Fills {
+  std::array<Fill, FillSlots> slots;
+};
+
+void reserveMarks(std::size_t readSize, Fills* fills) {
+  const std::size_t words = readSize / 64 + 2;
+  for (Fill& fill : fills->slots) {
+    for (std::vector<std::uint64_t>* mask :
+         {&fill.marks.candidates, &fill.marks.breaks, &fill.marks.terminated, &fill.marks.fileEnds}) {
+      mask->reserve(words);
+    }
+  }
+}
+
+void markLines(void* context, std::size_t slot, std::string_view bytes) {
+  Fill* const fill = &static_cast<Fills*>(context)->slots[slot];
+  fill->bytes = bytes;
+  markFill(bytes, &fill->marks);
+  const std::size_t size = bytes.size();
   // A CR that is the fill's last byte may have its LF in the next fill: the
   // reader takes that line.
-  if (size > 0 && fill->bytes[size - 1] == '\r') {
+  if (size > 0 && bytes[size - 1] == '\r') {
     fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
   }
   fill->limit = nextMark(fill->marks.fileEnds, 0, size);
@@ -389,7 +475,7 @@ struct LineCounter {
 // line ends, the lines with a candidate in their first 255 bytes analysed
 // (as readTextLine would have given them), the stamps noted of the first
 // and the last that have one; then the reader is moved behind them.
-void scanWholeLines(TextFile* file, const Fill& fill, UpdateQueue* queue, LogStatistics* statistics,
+void scanWholeLines(TextFile* file, const Fill& fill, PendingUpdates* queue, LogStatistics* statistics,
                     StampKeeper* stamps, LineCounter* counter) {
   const std::size_t from = textFilePosition(file);
   std::size_t lastEnd = 0;
@@ -491,7 +577,7 @@ TrafficClass classifyTraffic(std::string_view name) {
 
 namespace {
 
-void analyseLine(const LogLine& line, UpdateQueue* queue, LogStatistics* statistics) {
+void analyseLine(const LogLine& line, PendingUpdates* queue, LogStatistics* statistics) {
   std::size_t markerEnd = 0;
   switch (lineKindOf(line.head, &markerEnd)) {
     case LineKind::Other:
@@ -517,9 +603,9 @@ void analyseLine(const LogLine& line, UpdateQueue* queue, LogStatistics* statist
 }  // namespace
 
 void analyseLogLine(const LogLine& line, LogStatistics* statistics) {
-  UpdateQueue queue;
+  PendingUpdates queue;
   analyseLine(line, &queue, statistics);
-  makeAllUpdates(&queue, statistics);
+  writeAllPending(&queue, statistics);
 }
 
 void analyseLogLine(std::string_view line, LogStatistics* statistics) {
@@ -540,9 +626,12 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   consoleWrite(logFile);
   consoleEndLine();
 
+  Fills fills;
+  reserveMarks(readSize, &fills);
   TextFile file;
   int osError = 0;
-  if (!openTextFile(logFile, readSize, &file, &osError)) {
+  if (!openTextFileReadingAhead(logFile, readSize, FillWork{.prepare = markLines, .context = &fills}, &file,
+                                &osError)) {
     fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }
   consoleGotoColumn(1);
@@ -553,8 +642,7 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   // final count is shown.
   LineCounter counter{.lines = 0, .showProgress = consoleIsTerminal()};
   StampKeeper stamps;
-  UpdateQueue queue;
-  Fill fill;
+  PendingUpdates queue;
   // The reader takes one line where the buffer's whole lines end (a line
   // across two fills, a CR at the end of a fill, the end of the file), the
   // scanner all the lines before it.
@@ -568,13 +656,12 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
                 &queue, &statistics);
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
-    if (textFileFills(&file) != fill.number) markLines(&file, &fill);
-    scanWholeLines(&file, fill, &queue, &statistics, &stamps, &counter);
+    scanWholeLines(&file, fills.slots[textFileSlot(&file)], &queue, &statistics, &stamps, &counter);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
   }
   closeTextFile(&file);
-  makeAllUpdates(&queue, &statistics);
+  writeAllPending(&queue, &statistics);
 
   statistics.periodStart.assign(stamps.first, stamps.firstLength);
   statistics.periodEnd.assign(stamps.last, stamps.lastLength);

@@ -131,6 +131,17 @@ void installSignalHandlers();
 
 std::string hostPath(std::string_view path);
 
+// Work on each buffer fill of a file, done as soon as the fill is read
+// (the log scanner marks where its lines and markers are). slot tells
+// which of FillSlots places the work is kept in: a fill's slot is its own
+// from the call until the reader moves past the fill (textFileSlot).
+inline constexpr std::size_t FillSlots = 4;
+struct FillWork {
+  void (*prepare)(void* context, std::size_t slot, std::string_view bytes) = nullptr;
+  void* context = nullptr;
+};
+struct ReadAhead;
+
 // A text file read line by line: CR, CR LF and LF end a line, Ctrl-Z (26)
 // ends the file, and of a longer line only its first 255 characters count
 // (the rest of the line is skipped). Reads through a buffer of the size
@@ -147,6 +158,9 @@ struct TextFile {
   std::string_view tail;  // lastLineTail(): in buffer or in lineTail
   std::uint64_t lineLength = 0;  // lastLineLength()
   std::uint64_t fills = 0;       // textFileFills()
+  FillWork work;                 // done on every fill
+  ReadAhead* ahead = nullptr;    // the reading thread, when there is one
+  std::size_t slot = 0;          // textFileSlot()
   char line[256];         // first 255 bytes of a line that spans buffer fills
   char lineTail[255];     // last 255 bytes of such a line
 };
@@ -163,6 +177,15 @@ inline constexpr std::size_t LogReadSize = 256 * 1024;
 // directory fails here, not at the first read).
 [[nodiscard]] bool openTextFile(std::string_view path, std::size_t bufferSize,
                                 TextFile* file, int* osError);
+// The same for a log: while the caller takes the lines of one fill, a
+// thread of the reader reads the next few, marks their line ends and does
+// the work on them, so the copying from the system and the marking cost
+// the caller no time. A file that is not a regular file (a pipe, a
+// device) is read as openTextFile reads it, the work done at each fill.
+// Lines, errors and their order are those of openTextFile: a read error
+// is reported when the caller reaches the fill it failed.
+[[nodiscard]] bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize,
+                                            FillWork work, TextFile* file, int* osError);
 // True when no further line can be read (the text file's end-of-file test:
 // also true right after the last line, and when only a Ctrl-Z remains).
 bool textFileAtEnd(TextFile* file);
@@ -184,6 +207,8 @@ inline std::uint64_t lastLineLength(const TextFile* file) { return file->lineLen
 // to look again. Valid until the next read.
 inline std::string_view textFileBytes(const TextFile* file) { return {file->buffer, file->end}; }
 inline std::uint64_t textFileFills(const TextFile* file) { return file->fills; }
+// The slot the latest fill's work was done for.
+inline std::size_t textFileSlot(const TextFile* file) { return file->slot; }
 // Where in textFileBytes() the next line starts, and a way past whole lines
 // there without reading them one by one: skipTextBytes passes over n bytes
 // that end right behind a line end (an LF, or a CR whose next byte is in

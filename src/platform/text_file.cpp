@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "platform/read_ahead.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,20 +130,35 @@ void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
   setStopBit(size, mask);
 }
 
-// Fills the buffer anew; false at the end of the file.
+// Fills the buffer anew (or takes the fill read ahead); false at the end
+// of the file.
 bool refill(TextFile* file) {
   if (file->sawEndOfFile) return false;
-  if (file->fd < 0) ioErrorReport(IoOperation::Read, file->path, EBADF);
-  ssize_t got;
-  do {
-    got = ::read(file->fd, file->buffer, file->capacity);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) ioErrorReport(IoOperation::Read, file->path, errno);
+  std::size_t got = 0;
+  if (file->ahead != nullptr) {
+    const ReadBlock block = takeNextBlock(file->ahead);
+    if (block.error != 0) ioErrorReport(IoOperation::Read, file->path, block.error);
+    file->buffer = block.bytes;
+    file->lineBreaks = block.lineBreaks;
+    file->slot = block.slot;
+    got = block.size;
+  } else {
+    if (file->fd < 0) ioErrorReport(IoOperation::Read, file->path, EBADF);
+    ssize_t result;
+    do {
+      result = ::read(file->fd, file->buffer, file->capacity);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) ioErrorReport(IoOperation::Read, file->path, errno);
+    got = static_cast<std::size_t>(result);
+    markLineBreaks(file->buffer, got, file->lineBreaks);
+    if (got > 0 && file->work.prepare != nullptr) {
+      file->work.prepare(file->work.context, 0, std::string_view(file->buffer, got));
+    }
+  }
   file->start = 0;
-  file->end = static_cast<std::size_t>(got);
+  file->end = got;
   if (got == 0) file->sawEndOfFile = true;
   ++file->fills;
-  markLineBreaks(file->buffer, file->end, file->lineBreaks);
   return got > 0;
 }
 
@@ -235,7 +251,10 @@ void text_file_detail::readLineAcrossFills(TextFile* file, std::string_view* lin
 }
 
 
-bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file, int* osError) {
+namespace {
+
+bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool readAhead, TextFile* file,
+              int* osError) {
   if (namesNoHostFile(path)) {
     *osError = ENOENT;
     return false;
@@ -256,12 +275,24 @@ bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file,
     ::close(fd);
     return false;
   }
-  releaseBuffer(file->buffer);
+  if (file->ahead == nullptr) releaseBuffer(file->buffer);
   file->fd = fd;
   file->path = std::string(path);
   file->capacity = bufferSize > 0 ? bufferSize : 1;
-  file->buffer = allocateBuffer(file->capacity);
-  file->lineBreaks = reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
+  file->work = work;
+  file->slot = 0;
+  // Only a regular file is read ahead: a read from a pipe may wait for
+  // ever, and a thread waiting there could not be stopped at the close.
+  file->ahead = readAhead && S_ISREG(status.st_mode)
+                    ? startReadAhead(fd, file->capacity, maskWords(file->capacity), markLineBreaks, work)
+                    : nullptr;
+  if (file->ahead == nullptr) {
+    file->buffer = allocateBuffer(file->capacity);
+    file->lineBreaks = reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
+  } else {
+    file->buffer = nullptr;
+    file->lineBreaks = nullptr;
+  }
   file->start = 0;
   file->end = 0;
   file->sawEndOfFile = false;
@@ -269,6 +300,17 @@ bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file,
   file->lineLength = 0;
   file->fills = 0;
   return true;
+}
+
+}  // namespace
+
+bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file, int* osError) {
+  return openText(path, bufferSize, FillWork{}, false, file, osError);
+}
+
+bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize, FillWork work, TextFile* file,
+                              int* osError) {
+  return openText(path, bufferSize, work, true, file, osError);
 }
 
 bool textFileAtEnd(TextFile* file) {
@@ -302,7 +344,12 @@ void markLineBreaksWith(VectorForm form, const char* bytes, std::size_t size, st
 void closeTextFile(TextFile* file) {
   const int fd = file->fd;
   file->fd = -1;
-  releaseBuffer(file->buffer);
+  if (file->ahead != nullptr) {
+    stopReadAhead(file->ahead);
+    file->ahead = nullptr;
+  } else {
+    releaseBuffer(file->buffer);
+  }
   file->buffer = nullptr;
   file->lineBreaks = nullptr;
   file->capacity = 0;

@@ -1,0 +1,127 @@
+#include "platform/read_ahead.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+struct ReadAhead {
+  struct Buffer {
+    std::uint64_t* words = nullptr;  // the bytes, then the line-end bitmap
+    std::size_t size = 0;
+    int error = 0;
+    bool full = false;  // read and worked on, not yet given back
+  };
+  int fd = -1;
+  std::size_t capacity = 0;
+  LineBreakMarker mark = nullptr;
+  FillWork work;
+  std::array<Buffer, FillSlots> buffers;
+  std::size_t byteWords = 0;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopping = false;
+  std::size_t held = FillSlots;  // the buffer the reader holds; FillSlots: none
+  std::size_t next = 0;          // the buffer the reader takes next
+  std::thread thread;
+};
+
+namespace {
+
+char* bytesOf(const ReadAhead::Buffer& buffer) { return reinterpret_cast<char*>(buffer.words); }
+
+// The thread: fills the buffers in turn, each once the reader has given it
+// back, until the end of the file, a read error or the stop.
+void readAhead(ReadAhead* ahead) {
+  for (std::size_t slot = 0;; slot = (slot + 1) % FillSlots) {
+    ReadAhead::Buffer& buffer = ahead->buffers[slot];
+    {
+      std::unique_lock<std::mutex> lock(ahead->mutex);
+      ahead->changed.wait(lock, [&] { return ahead->stopping || !buffer.full; });
+      if (ahead->stopping) return;
+    }
+    ssize_t got;
+    do {
+      got = ::read(ahead->fd, bytesOf(buffer), ahead->capacity);
+    } while (got < 0 && errno == EINTR);
+    buffer.error = got < 0 ? errno : 0;
+    buffer.size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    ahead->mark(bytesOf(buffer), buffer.size, buffer.words + ahead->byteWords);
+    if (buffer.size > 0 && ahead->work.prepare != nullptr) {
+      ahead->work.prepare(ahead->work.context, slot, std::string_view(bytesOf(buffer), buffer.size));
+    }
+    {
+      const std::lock_guard<std::mutex> lock(ahead->mutex);
+      buffer.full = true;
+    }
+    ahead->changed.notify_all();
+    if (got <= 0) return;
+  }
+}
+
+}  // namespace
+
+ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarker mark,
+                          FillWork work) {
+  auto* ahead = new ReadAhead;
+  ahead->fd = fd;
+  ahead->capacity = capacity;
+  ahead->mark = mark;
+  ahead->work = work;
+  ahead->byteWords = (capacity + 7) / 8;
+  for (ReadAhead::Buffer& buffer : ahead->buffers) buffer.words = new std::uint64_t[ahead->byteWords + maskWords]();
+  // Signals go to the program's own thread, where their handling is set
+  // up: the reading thread is started with all of them held back.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  try {
+    ahead->thread = std::thread(readAhead, ahead);
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): the caller reads for itself.
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!ahead->thread.joinable()) {
+    for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
+    delete ahead;
+    return nullptr;
+  }
+  return ahead;
+}
+
+ReadBlock takeNextBlock(ReadAhead* ahead) {
+  std::unique_lock<std::mutex> lock(ahead->mutex);
+  if (ahead->held != FillSlots) {
+    ahead->buffers[ahead->held].full = false;
+    ahead->changed.notify_all();
+  }
+  const std::size_t slot = ahead->next;
+  ReadAhead::Buffer& buffer = ahead->buffers[slot];
+  ahead->changed.wait(lock, [&] { return buffer.full; });
+  ahead->held = slot;
+  ahead->next = (slot + 1) % FillSlots;
+  return ReadBlock{.bytes = bytesOf(buffer),
+                   .lineBreaks = buffer.words + ahead->byteWords,
+                   .size = buffer.size,
+                   .error = buffer.error,
+                   .slot = slot};
+}
+
+void stopReadAhead(ReadAhead* ahead) {
+  {
+    const std::lock_guard<std::mutex> lock(ahead->mutex);
+    ahead->stopping = true;
+  }
+  ahead->changed.notify_all();
+  ahead->thread.join();
+  for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
+  delete ahead;
+}

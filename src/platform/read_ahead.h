@@ -1,0 +1,34 @@
+// Reading a log ahead of the scanner: a thread of the reader's own reads
+// the next buffer fills into a ring of buffers, marks their line ends and
+// does the caller's work on them, while the scanner takes the lines of the
+// fill before. Not part of the program's interface: text_file.cpp uses it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct ReadAhead;
+
+// How a fill's line ends are marked (text_file.cpp's markLineBreaks).
+using LineBreakMarker = void (*)(const char* bytes, std::size_t size, std::uint64_t* mask);
+
+// One fill as the reader takes it. size 0 with error 0 is the end of the
+// file; error is the errno of a failed read, met where the fill would be.
+struct ReadBlock {
+  char* bytes = nullptr;
+  std::uint64_t* lineBreaks = nullptr;
+  std::size_t size = 0;
+  int error = 0;
+  std::size_t slot = 0;  // which of the FillSlots buffers
+};
+
+// Starts reading fd, capacity bytes at a time. Null when no thread can be
+// started: the caller then reads as it would without.
+ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarker mark,
+                          FillWork work);
+// The next fill, once it is read and its work done; the fill taken before
+// goes back to be read into. Never asked again after an end or an error.
+ReadBlock takeNextBlock(ReadAhead* ahead);
+// Stops the thread, waits for it and frees the buffers.
+void stopReadAhead(ReadAhead* ahead);
