@@ -1,6 +1,7 @@
 #include "analysis/log_scanner.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,10 @@
 #include "console/console.h"
 #include "platform/platform.h"
 #include "text/real_number.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -54,6 +59,9 @@ Pending freshPending(std::uint64_t key) {
 
 struct PendingUpdates {
   static constexpr std::size_t Size = 16;
+  // A byte of each entry's key hash, so that one vector compare finds the
+  // few entries worth comparing in full.
+  alignas(16) std::array<std::uint8_t, Size> tags{};
   std::array<std::uint64_t, Size> keys{};
   std::array<Pending, Size> entries{};
   std::size_t count = 0;
@@ -92,10 +100,27 @@ void writeAllPending(PendingUpdates* pending, LogStatistics* statistics) {
   pending->next = 0;
 }
 
+std::uint8_t tagOf(std::uint64_t key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
+
+// The entries in use whose tag is the one given, a bit each.
+unsigned entriesTagged(const PendingUpdates& pending, std::uint8_t tag) {
+  unsigned hits = 0;
+#if defined(__SSE2__)
+  const __m128i tags = _mm_load_si128(reinterpret_cast<const __m128i*>(pending.tags.data()));
+  hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(tag)))));
+#else
+  for (std::size_t i = 0; i < PendingUpdates::Size; ++i) hits |= (pending.tags[i] == tag ? 1u : 0u) << i;
+#endif
+  return hits & ((1u << pending.count) - 1);
+}
+
 // The entry of the key, taken in when it has none: the oldest taken in
-// gives up its place and is written.
+// gives up its place and is written. The table slots of the entry to give
+// up after that are fetched now, so that they are at hand when it goes.
 Pending* pendingFor(PendingUpdates* pending, std::uint64_t key, LogStatistics* statistics) {
-  for (std::size_t i = 0; i < pending->count; ++i) {
+  const std::uint8_t tag = tagOf(key);
+  for (unsigned hits = entriesTagged(*pending, tag); hits != 0; hits &= hits - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(hits));
     if (pending->keys[i] == key) return &pending->entries[i];
   }
   std::size_t place = pending->count;
@@ -105,9 +130,11 @@ Pending* pendingFor(PendingUpdates* pending, std::uint64_t key, LogStatistics* s
     place = pending->next;
     pending->next = (place + 1) % PendingUpdates::Size;
     writePending(pending->entries[place], statistics);
+    const std::uint64_t following = pending->keys[pending->next];
+    prefetchRecord(statistics->nodes, following);
+    prefetchRecord(statistics->calls, following);
   }
-  prefetchRecord(statistics->nodes, key);
-  prefetchRecord(statistics->calls, key);
+  pending->tags[place] = tag;
   pending->keys[place] = key;
   pending->entries[place] = freshPending(key);
   return &pending->entries[place];
