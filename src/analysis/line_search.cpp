@@ -1,6 +1,7 @@
 #include "analysis/line_search.h"
 
 #include <bit>
+#include <cstring>
 
 #include "text/text.h"
 
@@ -239,9 +240,132 @@ std::size_t afterLastTailDelimiter(std::string_view text, std::size_t end) {
   return end;
 }
 
+// The value of the count (1 to 8) digits that end right before end, the 8
+// bytes before end readable: the digits at once, without a loop whose end
+// the processor would guess wrong for every other number.
+std::uint64_t digitsBefore(const char* end, std::size_t count) {
+  std::uint64_t chunk = 0;
+  std::memcpy(&chunk, end - 8, 8);
+  // The bytes before the digits (the low ones) count as zeros.
+  const std::uint64_t digits = ~std::uint64_t{0} << (8 * (8 - count));
+  chunk = (chunk & digits) - (0x3030303030303030ull & digits);
+  chunk = chunk * 10 + (chunk >> 8);
+  chunk = ((chunk & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+           ((chunk >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+  return chunk;
+}
+
+// The same for 1 to 16 digits, the 16 bytes before end readable.
+std::uint64_t manyDigitsBefore(const char* end, std::size_t count) {
+  if (count <= 8) return digitsBefore(end, count);
+  return digitsBefore(end - 8, count - 8) * 100000000ull + digitsBefore(end, 8);
+}
+
+// A bit per byte of the text's last 64 bytes (bit i: byte size - 64 + i).
+struct TailWindow {
+  const char* bytes = nullptr;
+  std::uint64_t blanks = 0;
+  std::uint64_t digits = 0;
+  std::uint64_t delimiters = 0;  // blanks and parentheses
+};
+
+#if defined(__SSE2__)
+TailWindow tailWindowOf(std::string_view text) {
+  TailWindow window;
+  window.bytes = text.data() + text.size() - 64;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.bytes + 16 * part));
+    const __m128i blanks = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '));
+    const __m128i parens = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')),
+                                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')')));
+    // Signed compares: bytes from 128 up are negative, no digit among them.
+    const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)),
+                                         _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)));
+    const auto shift = 16 * part;
+    window.blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(blanks))} << shift;
+    window.digits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(digits))} << shift;
+    window.delimiters |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(blanks, parens)))}
+                         << shift;
+  }
+  return window;
+}
+
+// The highest set bit of the mask below position before, or -1.
+int lastBelow(std::uint64_t mask, int before) {
+  const std::uint64_t below = before >= 64 ? mask : mask & ((std::uint64_t{1} << before) - 1);
+  return below == 0 ? -1 : 63 - std::countl_zero(below);
+}
+
+bool bitAt(std::uint64_t mask, int at) { return at >= 0 && ((mask >> at) & 1) != 0; }
+
+// findTransferTail for a text of at least 64 bytes whose tail lies in its
+// last 64, read from bit masks: a few steps instead of a loop over every
+// byte of the tail. False when the tail is not read this way (it does not
+// match, or runs out of the window): the byte-wise search then decides.
+bool transferTailInWindow(std::string_view text, TransferTail* tail) {
+  const TailWindow w = tailWindowOf(text);
+  const std::size_t base = text.size() - 64;
+  const char* const b = w.bytes;
+  const int close = lastBelow(~w.blanks, 64);
+  if (close < 0 || b[close] != ')') return false;
+  const int addressStart = lastBelow(w.delimiters, close) + 1;
+  if (addressStart <= 0 || addressStart == close || !bitAt(w.blanks, addressStart - 1)) return false;
+  const int comma = lastBelow(~w.blanks, addressStart);
+  if (comma < 3 || leadingBytes(std::string_view(b + comma - 3, 4), 4) != leadingBytes("CPS,", 4)) return false;
+  if (!bitAt(w.blanks, comma - 4)) return false;
+  const int rateLast = lastBelow(~w.blanks, comma - 3);
+  if (!bitAt(w.digits, rateLast)) return false;
+  int beforeDigits = lastBelow(~w.digits, rateLast);
+  int point = -1;
+  if (beforeDigits >= 0 && b[beforeDigits] == '.') {
+    point = beforeDigits;
+    beforeDigits = lastBelow(~w.digits, point);
+    if (beforeDigits == point - 1) return false;
+  }
+  const int rateStart = beforeDigits + 1;
+  if (!bitAt(w.blanks, beforeDigits)) return false;
+  const int sizeComma = lastBelow(~w.blanks, rateStart);
+  if (sizeComma < 0 || b[sizeComma] != ',') return false;
+  const int open = lastBelow(~w.digits, sizeComma);
+  const int sizeDigits = sizeComma - 1 - open;
+  if (open < 0 || sizeDigits == 0 || sizeDigits > 19 || b[open] != '(') return false;
+
+  const auto at = [&](int i) { return base + static_cast<std::size_t>(i); };
+  tail->open = at(open);
+  tail->size = pieceOf(text, at(open + 1), static_cast<std::size_t>(sizeDigits));
+  tail->rate = pieceOf(text, at(rateStart), static_cast<std::size_t>(rateLast + 1 - rateStart));
+  tail->address = pieceOf(text, at(addressStart), static_cast<std::size_t>(close - addressStart));
+
+  // The numbers, where they are short enough and have 16 bytes before
+  // their ends to read the digits with.
+  const int wholeDigits = (point >= 0 ? point : rateLast + 1) - rateStart;
+  const int fractionDigits = point >= 0 ? rateLast - point : 0;
+  tail->numbersRead = sizeDigits <= 16 && wholeDigits + fractionDigits <= 15 && at(sizeComma) >= 16 &&
+                      at(rateStart + wholeDigits) >= 16 && at(rateLast + 1) >= 16;
+  if (!tail->numbersRead) return true;
+  static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  tail->sizeValue = static_cast<std::int64_t>(manyDigitsBefore(b + sizeComma, static_cast<std::size_t>(sizeDigits)));
+  const std::uint64_t whole = manyDigitsBefore(b + rateStart + wholeDigits, static_cast<std::size_t>(wholeDigits));
+  const std::uint64_t fraction =
+      fractionDigits > 0 ? manyDigitsBefore(b + rateLast + 1, static_cast<std::size_t>(fractionDigits)) : 0;
+  // As textToReal reads it: all the digits as one integer over a power of
+  // ten, or the whole part alone where the fraction is zero ("1346.00").
+  tail->rateValue = fraction == 0 ? static_cast<double>(whole)
+                                  : static_cast<double>(whole * static_cast<std::uint64_t>(PowersOfTen[fractionDigits]) +
+                                                        fraction) /
+                                        PowersOfTen[fractionDigits];
+  return true;
+}
+#endif
+
 }  // namespace
 
 bool findTransferTail(std::string_view text, TransferTail* tail) {
+  *tail = TransferTail{};
+#if defined(__SSE2__)
+  if (text.size() >= 64 && transferTailInWindow(text, tail)) return true;
+#endif
   std::size_t end = text.size();  // everything from end on is matched
   skipBack(text, &end, isBlank);
   if (end == 0 || text[end - 1] != ')') return false;

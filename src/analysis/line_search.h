@@ -53,6 +53,12 @@ struct TransferTail {
   std::string_view size;       // the digits of SIZE
   std::string_view rate;       // RATE
   std::string_view address;    // ADDRESS, domain included
+  // Where the tail was read in one look at its last 64 bytes, SIZE and
+  // RATE are read too: SIZE's value (at most 16 digits), and RATE's as
+  // textToReal reads it (at most 15 digits). False: read them from the text.
+  bool numbersRead = false;
+  std::int64_t sizeValue = 0;
+  double rateValue = 0;
 };
 // True when the text (a line's last 255 bytes, or the whole line) ends
 // with such a tail; *tail then holds views into the text.

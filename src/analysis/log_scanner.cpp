@@ -242,6 +242,9 @@ struct TransferFields {
   std::string_view sizeText;
   std::string_view rate;
   std::string_view address;
+  bool numbersRead = false;  // the two below hold what the texts say
+  std::int64_t size = 0;
+  double rateValue = 0;
 };
 
 // The word that starts first at or behind position from, or empty.
@@ -270,7 +273,10 @@ bool transferFieldsFromTail(const LogLine& line, std::size_t markerEnd, Transfer
   *fields = TransferFields{.name = std::string_view(line.tail.data() + nameInTail, nameEnd - nameInTail),
                            .sizeText = tail.size,
                            .rate = tail.rate,
-                           .address = tail.address};
+                           .address = tail.address,
+                           .numbersRead = tail.numbersRead,
+                           .size = tail.sizeValue,
+                           .rateValue = tail.rateValue};
   return true;
 }
 
@@ -285,7 +291,10 @@ TransferFields transferFields(const LogLine& line, std::size_t markerEnd) {
       .name = words.name,
       .sizeText = sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view(),
       .rate = words.rate,
-      .address = words.address};
+      .address = words.address,
+      .numbersRead = false,
+      .size = 0,
+      .rateValue = 0};
 }
 
 // Up to 18 plain digits, what binkd writes for a size: they never
@@ -344,8 +353,8 @@ bool readPlainRate(std::string_view text, double* value) {
 void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction direction,
                          PendingUpdates* queue, LogStatistics* statistics) {
   const TransferFields fields = transferFields(line, markerEnd);
-  const std::int64_t size = transferSizeOf(fields.sizeText);
-  const double rate = transferRateOf(fields.rate);
+  const std::int64_t size = fields.numbersRead ? fields.size : transferSizeOf(fields.sizeText);
+  const double rate = fields.numbersRead ? fields.rateValue : transferRateOf(fields.rate);
 
   NodeStats stats;
   if (direction == Direction::Received) {
@@ -435,15 +444,32 @@ struct StampKeeper {
 };
 
 void analyseLine(const LogLine& line, PendingUpdates* queue, LogStatistics* statistics);
+void analyseLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd, PendingUpdates* queue,
+                       LogStatistics* statistics);
+
+// A line of a fill that counts somewhere (its kind is not Other): where it
+// starts and where it stops (its first CR or LF), and where its marker ends.
+struct CountedLine {
+  std::uint32_t start = 0;
+  std::uint32_t stop = 0;
+  LineKind kind = LineKind::Other;
+  std::uint8_t markerEnd = 0;
+};
 
 // One buffer fill as the scanner sees it: where the candidates are, where
 // each line's end starts (CR or LF) and where each ends (an LF, or a CR
-// that no LF follows), and the first Ctrl-Z, behind which nothing counts.
+// that no LF follows), the first Ctrl-Z, behind which nothing counts, and
+// of the lines that lie whole in the fill before it, those that count.
 struct Fill {
   std::string_view bytes;
   FillMarks marks;
   std::size_t limit = 0;  // the first Ctrl-Z, or the end
+  std::size_t end = 0;    // behind the last line end before limit; 0: none
+  std::vector<CountedLine> lines;
 };
+
+// Fills of at most this size: a line's place fits in 32 bits.
+constexpr std::size_t LargestFill = std::size_t{1} << 30;
 
 // The fills the reader may hold at once, each marked as soon as it is read
 // (on the reader's thread where it reads ahead). The marks are made as
@@ -456,10 +482,37 @@ struct Fills {
 void reserveMarks(std::size_t readSize, Fills* fills) {
   const std::size_t words = readSize / 64 + 2;
   for (Fill& fill : fills->slots) {
+    // A line that counts has six words and a line end: 12 bytes at least.
+    fill.lines.reserve(readSize / 12 + 1);
     for (std::vector<std::uint64_t>* mask :
          {&fill.marks.candidates, &fill.marks.breaks, &fill.marks.terminated, &fill.marks.fileEnds}) {
       mask->reserve(words);
     }
+  }
+}
+
+void findCountedLines(Fill* fill) {
+  const FillMarks& marks = fill->marks;
+  fill->lines.clear();
+  std::size_t lastEnd = 0;
+  fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
+  const std::size_t end = fill->end;
+  for (std::size_t candidate = nextMark(marks.candidates, 0, end); candidate < end;) {
+    // Only the first line's start can lie before the fill: it is not whole
+    // there, and the scanner leaves it to the reader.
+    const std::size_t start = lineStartOf(marks.terminated, 0, candidate);
+    const std::size_t stop = lineStopOf(marks.breaks, candidate, end);
+    std::size_t markerEnd = 0;
+    if (candidate - start < MaxTextLength) {
+      const LineKind kind = lineKindOf(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
+      if (kind != LineKind::Other) {
+        fill->lines.push_back(CountedLine{.start = static_cast<std::uint32_t>(start),
+                                          .stop = static_cast<std::uint32_t>(stop),
+                                          .kind = kind,
+                                          .markerEnd = static_cast<std::uint8_t>(markerEnd)});
+      }
+    }
+    candidate = nextMark(marks.candidates, stop + 1, end);
   }
 }
 
@@ -474,6 +527,7 @@ void markLines(void* context, std::size_t slot, std::string_view bytes) {
     fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
   }
   fill->limit = nextMark(fill->marks.fileEnds, 0, size);
+  findCountedLines(fill);
 }
 
 // The lines one scan has seen: their count, shown every ProgressStep lines
@@ -505,25 +559,22 @@ struct LineCounter {
 void scanWholeLines(TextFile* file, const Fill& fill, PendingUpdates* queue, LogStatistics* statistics,
                     StampKeeper* stamps, LineCounter* counter) {
   const std::size_t from = textFilePosition(file);
-  std::size_t lastEnd = 0;
-  if (!previousMark(fill.marks.terminated, from, fill.limit, &lastEnd)) return;
-  const std::size_t end = lastEnd + 1;
+  if (fill.end <= from) return;
+  const std::size_t end = fill.end;
+  const std::size_t lastEnd = end - 1;
   // The line that starts at start.
   const auto lineFrom = [&](std::size_t start) {
     return pieceOf(fill.bytes, start, lineStopOf(fill.marks.breaks, start, end) - start);
   };
 
-  for (std::size_t candidate = nextMark(fill.marks.candidates, from, end); candidate < end;) {
-    const std::size_t start = lineStartOf(fill.marks.terminated, from, candidate);
-    const std::string_view line = pieceOf(fill.bytes, start, lineStopOf(fill.marks.breaks, candidate, end) - start);
-    if (candidate - start < MaxTextLength) {
-      const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
-      analyseLine(LogLine{.head = firstTextBytes(line),
-                          .tail = pieceOf(line, line.size() - tailLength, tailLength),
-                          .tailOffset = line.size() - tailLength},
-                  queue, statistics);
-    }
-    candidate = nextMark(fill.marks.candidates, start + line.size() + 1, end);
+  for (const CountedLine& counted : fill.lines) {
+    if (counted.start < from) continue;
+    const std::string_view line = pieceOf(fill.bytes, counted.start, counted.stop - counted.start);
+    const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
+    analyseLineOfKind(LogLine{.head = firstTextBytes(line),
+                              .tail = pieceOf(line, line.size() - tailLength, tailLength),
+                              .tailOffset = line.size() - tailLength},
+                      counted.kind, counted.markerEnd, queue, statistics);
   }
 
   // The first stamp, until there is one; the last, from the last line back.
@@ -570,10 +621,44 @@ std::int64_t transferSecondsOf(std::int64_t size, double rate) {
   return static_cast<std::int64_t>(seconds);
 }
 
+namespace {
+
+// The class of a three-letter extension without blanks, as one number of
+// its upper-case bytes: such an extension is in a list exactly when it is
+// one of the list's names, so each is told by one comparison.
+TrafficClass classOfExtensionKey(std::uint64_t key) {
+  for (const std::string_view mail : {"PKT", "OUT", "DUT", "HUT", "CUT"}) {
+    if (key == leadingBytes(mail, 3)) return TrafficClass::Mail;
+  }
+  const std::uint64_t day = key & 0xFFFF;
+  for (const std::string_view arcmail : {"MO", "TU", "WE", "TH", "FR", "SA", "SU"}) {
+    if (day == leadingBytes(arcmail, 2)) return TrafficClass::Arcmail;
+  }
+  return TrafficClass::Files;
+}
+
+std::uint64_t upperCaseByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'a' && byte <= 'z' ? byte - 32u : byte;
+}
+
+bool plainExtensionByte(char c) { return c != '.' && c != ' ' && c != '\\' && c != '/'; }
+
+}  // namespace
+
 TrafficClass classifyTraffic(std::string_view name) {
   // upperCase(fileExtension(name)), built in place: this runs for every
   // transfer line.
   name = firstTextBytes(name);
+  // The usual name: a dot and three plain characters at its end. The key
+  // is built in a register: bytes stored one by one and read back as one
+  // number would wait for the stores.
+  const std::size_t size = name.size();
+  if (size >= 4 && name[size - 4] == '.' && plainExtensionByte(name[size - 3]) &&
+      plainExtensionByte(name[size - 2]) && plainExtensionByte(name[size - 1])) {
+    return classOfExtensionKey(upperCaseByte(name[size - 3]) | upperCaseByte(name[size - 2]) << 8 |
+                               upperCaseByte(name[size - 1]) << 16);
+  }
   std::uint16_t dotPos = 0;
   char upper[3];
   std::size_t length = 0;
@@ -584,18 +669,8 @@ TrafficClass classifyTraffic(std::string_view name) {
     }
   }
   const std::string_view extension(upper, length);
-  // Three characters without a blank are in the list exactly when they are
-  // one of its names: the usual extension is told by one comparison each.
   if (length == 3 && upper[0] != ' ' && upper[1] != ' ' && upper[2] != ' ') {
-    const std::uint64_t key = leadingBytes(extension, 3);
-    for (const std::string_view mail : {"PKT", "OUT", "DUT", "HUT", "CUT"}) {
-      if (key == leadingBytes(mail, 3)) return TrafficClass::Mail;
-    }
-    const std::uint64_t day = leadingBytes(extension, 2);
-    for (const std::string_view arcmail : {"MO", "TU", "WE", "TH", "FR", "SA", "SU"}) {
-      if (day == leadingBytes(arcmail, 2)) return TrafficClass::Arcmail;
-    }
-    return TrafficClass::Files;
+    return classOfExtensionKey(leadingBytes(extension, 3));
   }
   if (occursIn(extension, MailExtensions)) return TrafficClass::Mail;
   if (occursIn(extension.substr(0, 2), ArcmailDays)) return TrafficClass::Arcmail;
@@ -606,7 +681,13 @@ namespace {
 
 void analyseLine(const LogLine& line, PendingUpdates* queue, LogStatistics* statistics) {
   std::size_t markerEnd = 0;
-  switch (lineKindOf(line.head, &markerEnd)) {
+  const LineKind kind = lineKindOf(line.head, &markerEnd);
+  analyseLineOfKind(line, kind, markerEnd, queue, statistics);
+}
+
+void analyseLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd, PendingUpdates* queue,
+                       LogStatistics* statistics) {
+  switch (kind) {
     case LineKind::Other:
       return;
     case LineKind::Address:
@@ -653,6 +734,7 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   consoleWrite(logFile);
   consoleEndLine();
 
+  if (readSize > LargestFill) readSize = LargestFill;
   Fills fills;
   reserveMarks(readSize, &fills);
   TextFile file;

@@ -92,7 +92,7 @@ bool regexTail(const std::string& text, TransferTail* tail) {
   return true;
 }
 
-void expectSameTailAsTheRegex(const std::string& text) {
+void expectSameTailAsTheRegexIn(const std::string& text) {
   TransferTail fast;
   TransferTail plain;
   const bool found = findTransferTail(text, &fast);
@@ -102,6 +102,20 @@ void expectSameTailAsTheRegex(const std::string& text) {
   EXPECT_EQ(plain.size, fast.size);
   EXPECT_EQ(plain.rate, fast.rate);
   EXPECT_EQ(plain.address, fast.address);
+  // Numbers read along with the tail are what the text says.
+  if (fast.numbersRead) {
+    EXPECT_EQ(transferSizeOf(fast.size), fast.sizeValue);
+    EXPECT_EQ(transferRateOf(fast.rate), fast.rateValue);
+  }
+}
+
+// The text as it is, and behind enough bytes that its tail lies in the
+// last 64 of a longer text (where it is read from bit masks) or runs out
+// of them.
+void expectSameTailAsTheRegex(const std::string& text) {
+  expectSameTailAsTheRegexIn(text);
+  expectSameTailAsTheRegexIn(std::string(70, 'x') + " " + text);
+  expectSameTailAsTheRegexIn(std::string(48, ' ') + text);
 }
 
 TEST(TransferTail, AgreesWithTheRegularExpressionOnChosenTexts) {
@@ -146,6 +160,32 @@ TEST(TransferTail, AgreesWithTheRegularExpressionOnLongAddresses) {
       expectSameTailAsTheRegex(text);
       expectSameTailAsTheRegex("rcvd: " + std::string(length, 'n') + " (12, 3.5 CPS, " + std::string(length, '9') + ")");
       if (HasFailure()) return;
+    }
+  }
+}
+
+// Sizes and rates of every length up to beyond the 16 digits read at once,
+// with and without a fraction, at every place in the last 64 bytes.
+TEST(TransferTail, ReadsTheNumbersAsTheTextSays) {
+  std::mt19937 random(7);
+  for (std::size_t sizeDigits = 1; sizeDigits <= 20; ++sizeDigits) {
+    for (std::size_t wholeDigits = 1; wholeDigits <= 17; ++wholeDigits) {
+      for (std::size_t fractionDigits = 0; fractionDigits <= 3; ++fractionDigits) {
+        const auto digits = [&](std::size_t n) {
+          std::string text;
+          for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('0' + random() % 10);
+          return text;
+        };
+        std::string rate = digits(wholeDigits);
+        if (fractionDigits > 0) rate += "." + (random() % 2 == 0 ? std::string(fractionDigits, '0') : digits(fractionDigits));
+        const std::string tail = "(" + digits(sizeDigits) + ", " + rate + " CPS, 2:5020/1@fidonet)";
+        for (std::size_t padding = 0; padding < 70; padding += 7) {
+          const std::string text = std::string(padding, 'n') + " " + tail;
+          SCOPED_TRACE(text);
+          expectSameTailAsTheRegexIn(text);
+          if (HasFailure()) return;
+        }
+      }
     }
   }
 }
