@@ -91,18 +91,23 @@ void grow(AddressTable<Record>* table) {
 
 }  // namespace address_table_detail
 
-// Asks the processor to fetch the byte a search for the key looks at
-// first, for an addressRecord some steps later: a hint, with no other
-// effect. On x86-64 the instruction is written out: GCC 12 drops a
-// __builtin_prefetch in most of the forms this function could take.
+// Asks the processor to fetch the cache line of the byte, for a use some
+// steps later: a hint, with no other effect. On x86-64 the instruction is
+// written out: GCC 12 drops a __builtin_prefetch in most of the forms the
+// callers take (templates, lambdas).
+inline void fetchAhead(const void* byte) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(byte)));
+#else
+  __builtin_prefetch(byte);
+#endif
+}
+
+// Fetches the byte a search for the key looks at first, for an
+// addressRecord some steps later.
 template <typename Record>
 void prefetchRecord(const AddressTable<Record>& table, std::uint64_t key) {
-  const auto* const slot = table.slots.data() + (addressHash(key, table.hashSeed) & (table.slots.size() - 1));
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  asm volatile("prefetcht0 %0" : : "m"(slot->used));
-#else
-  __builtin_prefetch(&slot->used);
-#endif
+  fetchAhead(&table.slots[addressHash(key, table.hashSeed) & (table.slots.size() - 1)].used);
 }
 
 // The record of the key, or nullptr. Valid until the next addressRecord.

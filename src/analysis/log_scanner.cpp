@@ -466,6 +466,7 @@ struct Fill {
   std::size_t limit = 0;  // the first Ctrl-Z, or the end
   std::size_t end = 0;    // behind the last line end before limit; 0: none
   std::vector<CountedLine> lines;
+  bool linesFound = false;  // lines is made: by the reader when it had time
 };
 
 // Fills of at most this size: a line's place fits in 32 bits.
@@ -493,6 +494,7 @@ void reserveMarks(std::size_t readSize, Fills* fills) {
 
 void findCountedLines(Fill* fill) {
   const FillMarks& marks = fill->marks;
+  fill->linesFound = true;
   fill->lines.clear();
   std::size_t lastEnd = 0;
   fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
@@ -527,8 +529,10 @@ void markLines(void* context, std::size_t slot, std::string_view bytes) {
     fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
   }
   fill->limit = nextMark(fill->marks.fileEnds, 0, size);
-  findCountedLines(fill);
+  fill->linesFound = false;
 }
+
+void findLines(void* context, std::size_t slot) { findCountedLines(&static_cast<Fills*>(context)->slots[slot]); }
 
 // The lines one scan has seen: their count, shown every ProgressStep lines
 // on a terminal (and where the flavour pauses, paused for).
@@ -567,7 +571,21 @@ void scanWholeLines(TextFile* file, const Fill& fill, PendingUpdates* queue, Log
     return pieceOf(fill.bytes, start, lineStopOf(fill.marks.breaks, start, end) - start);
   };
 
-  for (const CountedLine& counted : fill.lines) {
+  // The reading thread read and marked the fill on its processor: the
+  // lines come from that one's cache, so the next few are fetched ahead,
+  // their beginnings (the marker, the name) and their tails (the figures).
+  constexpr std::size_t FetchAhead = 4;
+  const std::size_t count = fill.lines.size();
+  const auto fetch = [&](std::size_t i) {
+    if (i >= count) return;
+    const CountedLine& ahead = fill.lines[i];
+    fetchAhead(fill.bytes.data() + ahead.start);
+    fetchAhead(fill.bytes.data() + ahead.stop - 1);
+  };
+  for (std::size_t i = 0; i < FetchAhead; ++i) fetch(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    fetch(i + FetchAhead);
+    const CountedLine& counted = fill.lines[i];
     if (counted.start < from) continue;
     const std::string_view line = pieceOf(fill.bytes, counted.start, counted.stop - counted.start);
     const std::size_t tailLength = line.size() < MaxTextLength ? line.size() : MaxTextLength;
@@ -739,7 +757,7 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   reserveMarks(readSize, &fills);
   TextFile file;
   int osError = 0;
-  if (!openTextFileReadingAhead(logFile, readSize, FillWork{.prepare = markLines, .context = &fills}, &file,
+  if (!openTextFileReadingAhead(logFile, readSize, FillWork{.prepare = markLines, .prepareMore = findLines, .context = &fills}, &file,
                                 &osError)) {
     fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }
@@ -765,7 +783,9 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
                 &queue, &statistics);
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
-    scanWholeLines(&file, fills.slots[textFileSlot(&file)], &queue, &statistics, &stamps, &counter);
+    Fill& fill = fills.slots[textFileSlot(&file)];
+    if (!fill.linesFound) findCountedLines(&fill);
+    scanWholeLines(&file, fill, &queue, &statistics, &stamps, &counter);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
   }

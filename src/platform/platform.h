@@ -135,9 +135,14 @@ std::string hostPath(std::string_view path);
 // (the log scanner marks where its lines and markers are). slot tells
 // which of FillSlots places the work is kept in: a fill's slot is its own
 // from the call until the reader moves past the fill (textFileSlot).
+// prepareMore, when given, is work the reading thread does after prepare
+// only while the caller is busy with earlier fills: a caller that waits for
+// the fill gets it without, and does that work itself (the caller keeps
+// track of which fills had it).
 inline constexpr std::size_t FillSlots = 4;
 struct FillWork {
   void (*prepare)(void* context, std::size_t slot, std::string_view bytes) = nullptr;
+  void (*prepareMore)(void* context, std::size_t slot) = nullptr;
   void* context = nullptr;
 };
 struct ReadAhead;

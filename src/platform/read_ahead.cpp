@@ -28,6 +28,7 @@ struct ReadAhead {
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
+  bool takerWaits = false;       // the reader waits for buffer next
   std::size_t held = FillSlots;  // the buffer the reader holds; FillSlots: none
   std::size_t next = 0;          // the buffer the reader takes next
   std::thread thread;
@@ -56,6 +57,14 @@ void readAhead(ReadAhead* ahead) {
     ahead->mark(bytesOf(buffer), buffer.size, buffer.words + ahead->byteWords);
     if (buffer.size > 0 && ahead->work.prepare != nullptr) {
       ahead->work.prepare(ahead->work.context, slot, std::string_view(bytesOf(buffer), buffer.size));
+    }
+    if (buffer.size > 0 && ahead->work.prepareMore != nullptr) {
+      bool wanted = false;
+      {
+        const std::lock_guard<std::mutex> lock(ahead->mutex);
+        wanted = ahead->takerWaits && ahead->next == slot;
+      }
+      if (!wanted) ahead->work.prepareMore(ahead->work.context, slot);
     }
     {
       const std::lock_guard<std::mutex> lock(ahead->mutex);
@@ -105,7 +114,9 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
   }
   const std::size_t slot = ahead->next;
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
+  ahead->takerWaits = true;
   ahead->changed.wait(lock, [&] { return buffer.full; });
+  ahead->takerWaits = false;
   ahead->held = slot;
   ahead->next = (slot + 1) % FillSlots;
   return ReadBlock{.bytes = bytesOf(buffer),
