@@ -103,11 +103,14 @@ inline void fetchAhead(const void* byte) {
 #endif
 }
 
-// Fetches the byte a search for the key looks at first, for an
-// addressRecord some steps later.
+// Fetches the slot a search for the key looks at first, for an
+// addressRecord some steps later: both its ends, since a slot may span two
+// cache lines.
 template <typename Record>
 void prefetchRecord(const AddressTable<Record>& table, std::uint64_t key) {
-  fetchAhead(&table.slots[addressHash(key, table.hashSeed) & (table.slots.size() - 1)].used);
+  const auto& slot = table.slots[addressHash(key, table.hashSeed) & (table.slots.size() - 1)];
+  fetchAhead(&slot);
+  fetchAhead(reinterpret_cast<const char*>(&slot) + sizeof slot - 1);
 }
 
 // The record of the key, or nullptr. Valid until the next addressRecord.
