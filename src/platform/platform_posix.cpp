@@ -179,19 +179,22 @@ void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
 
 bool processorHas(ProcessorFeature feature) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  static const bool avx2 = [] {
+  // Asked once, in one initialisation: the log's reading thread and the
+  // scanner may ask at the same moment, and the processor model is filled
+  // in by __builtin_cpu_init.
+  struct Features {
+    bool avx2;
+    bool popcnt;
+  };
+  static const Features features = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  static const bool popcnt = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") != 0;
+    return Features{.avx2 = __builtin_cpu_supports("avx2") != 0, .popcnt = __builtin_cpu_supports("popcnt") != 0};
   }();
   switch (feature) {
     case ProcessorFeature::Avx2:
-      return avx2;
+      return features.avx2;
     case ProcessorFeature::Popcnt:
-      return popcnt;
+      return features.popcnt;
   }
 #else
   (void)feature;

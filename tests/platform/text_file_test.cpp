@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -29,16 +31,51 @@ class TextFileTest : public testing::Test {
   TempDir dir{"voql-textfile"};
 };
 
+// How a file is read: as the configuration is, or ahead by a thread of
+// the reader's own, as the log is.
+enum class Reading { Plain, Ahead };
+
+// What the work on each fill was given, per slot: a copy of the bytes, and
+// how often the thread had time for more.
+struct FillRecorder {
+  std::array<std::string, FillSlots> bytes;
+  int more = 0;
+};
+
+void recordFill(void* context, std::size_t slot, std::string_view bytes) {
+  static_cast<FillRecorder*>(context)->bytes[slot] = std::string(bytes);
+}
+void recordMore(void* context, std::size_t) { ++static_cast<FillRecorder*>(context)->more; }
+
+bool openReading(Reading reading, const std::string& path, std::size_t bufferSize, FillRecorder* recorder,
+                 TextFile* file, int* osError) {
+  if (reading == Reading::Plain) return openTextFile(path, bufferSize, file, osError);
+  return openTextFileReadingAhead(
+      path, bufferSize, FillWork{.prepare = recordFill, .prepareMore = recordMore, .context = recorder}, file,
+      osError);
+}
+
+// Reading ahead: the work on the fill the reader is in was done on exactly
+// its bytes, in the slot the reader names.
+void expectWorkOnThisFill(Reading reading, const TextFile& file, const FillRecorder& recorder) {
+  if (reading == Reading::Ahead && !textFileBytes(&file).empty()) {
+    EXPECT_EQ(recorder.bytes[textFileSlot(&file)], textFileBytes(&file));
+  }
+}
+
 // Every line of the file the way the configuration reader takes them:
 // nothing at all for a file that is at its end from the start.
-std::vector<std::string> readAllLines(const std::string& path, std::size_t bufferSize) {
+std::vector<std::string> readAllLines(const std::string& path, std::size_t bufferSize,
+                                      Reading reading = Reading::Plain) {
+  FillRecorder recorder;
   TextFile file;
   int osError = 0;
-  EXPECT_TRUE(openTextFile(path, bufferSize, &file, &osError)) << osError;
+  EXPECT_TRUE(openReading(reading, path, bufferSize, &recorder, &file, &osError)) << osError;
   std::vector<std::string> lines;
   while (!textFileAtEnd(&file)) {
     std::string_view line;
     readTextLine(&file, &line);
+    expectWorkOnThisFill(reading, file, recorder);
     lines.emplace_back(line);
   }
   closeTextFile(&file);
@@ -104,6 +141,7 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       if (bufferSize < 256 && c.bytes.size() > 65536) continue;
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
+      EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
     }
   }
 }
@@ -273,18 +311,53 @@ TEST_F(TextFileTest, BackslashesAreDirectorySeparators) {
 
 TEST_F(TextFileTest, ReadFailureEndsTheRunThroughTheReport) {
   // Reading /proc/self/mem at offset 0 fails with EIO: a real read error.
+  // It is a regular file, so reading ahead meets it on the thread, and the
+  // reader reports it where the failed fill would be.
   const int expectedCode = std::string(PlatformLabel) == "DOS" ? 100 : 74;
-  EXPECT_EXIT(
-      {
-        ::dup2(2, 1);
-        TextFile file;
-        int osError = 0;
-        if (!openTextFile("/proc/self/mem", 4097, &file, &osError)) std::_Exit(9);
-        std::string_view line;
-        readTextLine(&file, &line);
-        std::_Exit(0);
-      },
-      testing::ExitedWithCode(expectedCode), "/proc/self/mem\": Input/output error");
+  for (const Reading reading : {Reading::Plain, Reading::Ahead}) {
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          FillRecorder recorder;
+          TextFile file;
+          int osError = 0;
+          if (!openReading(reading, "/proc/self/mem", 4097, &recorder, &file, &osError)) std::_Exit(9);
+          std::string_view line;
+          readTextLine(&file, &line);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(expectedCode), "/proc/self/mem\": Input/output error");
+  }
+}
+
+// A pipe is read without the thread (a read there may wait for ever), the
+// work done at each fill all the same.
+TEST_F(TextFileTest, PipeIsReadAheadOfNothingButGetsItsWork) {
+  const std::string path = (dir / "binkd.fifo").string();
+  ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) {
+    lines.push_back("+ 01 Dec 00:00:00 [1001] line " + std::to_string(i));
+    bytes += lines.back() + "\n";
+  }
+  std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
+  EXPECT_EQ(lines, readAllLines(path, 4097, Reading::Ahead));
+  writer.join();
+}
+
+// Closing while the thread is ahead (a Ctrl-Z ended the text early, or the
+// caller stopped) stops the thread and ends the reading cleanly.
+TEST_F(TextFileTest, ClosingEarlyStopsTheReadingThread) {
+  std::string bytes = "first\n\x1Asecond\n";
+  bytes += std::string(1 << 20, 'x');
+  const std::string path = writeFile("early.log", bytes);
+  EXPECT_EQ(std::vector<std::string>{"first"}, readAllLines(path, 4096, Reading::Ahead));
+  FillRecorder recorder;
+  TextFile file;
+  int osError = 0;
+  ASSERT_TRUE(openReading(Reading::Ahead, path, 4096, &recorder, &file, &osError));
+  closeTextFile(&file);
 }
 
 }  // namespace
