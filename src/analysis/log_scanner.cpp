@@ -460,7 +460,11 @@ struct CountedLine {
 // each line's end starts (CR or LF) and where each ends (an LF, or a CR
 // that no LF follows), the first Ctrl-Z, behind which nothing counts, and
 // of the lines that lie whole in the fill before it, those that count.
-struct Fill {
+// On cache lines of its own: the reading thread writes one fill's record
+// while the scanner reads another's and its statistics, and sharing a
+// line made each wait for the other (a quarter of the run at 50,000
+// addresses).
+struct alignas(64) Fill {
   std::string_view bytes;
   FillMarks marks;
   std::size_t limit = 0;  // the first Ctrl-Z, or the end
