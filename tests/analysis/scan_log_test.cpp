@@ -231,18 +231,19 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
   }
 }
 
-// Thousands of addresses: the tables outgrow the processor's caches, so
-// merges and call counts wait in the scanner's queue while their slots are
-// fetched; made in their lines' order and all made by the end, they give
-// what analysing each line at once gives, sizes near the counters' limit
-// included (saturation depends on the order).
+// Thousands of addresses: the scanner gathers each address's counts for a
+// while and merges them in one go, while the tables outgrow the
+// processor's caches. That gives what analysing each line at once gives:
+// sizes near the counters' limit (whose sums would overflow) and negative
+// sizes (from a damaged line, read by its words) included, where the
+// grouping would change what saturation gives.
 TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
   std::mt19937 random(41);
   std::string bytes;
   for (int i = 0; i < 60000; ++i) {
     const std::string address = "2:" + std::to_string(random() % 9000) + "/" + std::to_string(random() % 3);
     const std::string stamp = "+ 01 Dec 00:00:00 [1] ";
-    switch (random() % 4) {
+    switch (random() % 5) {
       case 0:
         bytes += stamp + "addr: " + address + "@fidonet\n";
         break;
@@ -252,6 +253,10 @@ TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
         break;
       case 2:
         bytes += stamp + "done (from " + address + "@fidonet, OK, S/R: 1/1 (5/5 bytes))\n";
+        break;
+      case 3:
+        bytes += stamp + "sent: b.pkt (-" + (random() % 2 == 0 ? "9223372036854775000" : std::to_string(random() % 9000)) +
+                 ", 100.00 CPS, " + address + "@fidonet)\n";
         break;
       default:
         bytes += stamp + "connection to " + address + "@fidonet failed: refused\n";
@@ -265,6 +270,40 @@ TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
   EXPECT_EQ(nodeListRows(expected.nodes), listRows());
   EXPECT_EQ(expected.totals, statistics.totals);
   EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
+}
+
+// The lines of one session name one address one after the other, so the
+// scanner sums them before it merges: runs of sizes whose order matters
+// where a counter saturates, each checked against analysing every line at
+// once. A negative size comes from a damaged line, read by its words.
+TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
+  const std::string Huge = "9223372036854775000";
+  const std::vector<std::vector<std::string>> runs = {
+      {Huge, "1000", "-5000", "3000"},
+      {"-5000", Huge, "1000", "1000"},
+      {Huge, Huge, "-" + Huge, "7"},
+      {"5", "-" + Huge, "-" + Huge, "9"},
+      {"0", "0", Huge, "808"},
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    std::string bytes;
+    const std::string stamp = "+ 01 Dec 00:00:00 [1] ";
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      bytes += stamp + "addr: 2:5020/" + std::to_string(r) + "@fidonet\n";
+      for (const std::string& size : runs[r]) {
+        bytes += stamp + "rcvd: a.pkt (" + size + ", 100.00 CPS, 2:5020/" + std::to_string(r) + "@fidonet)\n";
+        bytes += stamp + "sent: a.pkt (" + size + ", 100.00 CPS, 2:5020/" + std::to_string(r) + "@fidonet)\n";
+      }
+      bytes += stamp + "done (from 2:5020/" + std::to_string(r) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))\n";
+    }
+    SCOPED_TRACE(bytes);
+    LogStatistics expected;
+    for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
+    scan(writeLog(bytes));
+    EXPECT_EQ(nodeListRows(expected.nodes), listRows());
+    EXPECT_EQ(expected.totals, statistics.totals);
+    EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
+  }
 }
 
 // The console decides once per process whether it is a terminal, so each
