@@ -504,8 +504,9 @@ void findCountedLines(Fill* fill) {
   fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
   const std::size_t end = fill->end;
   for (std::size_t candidate = nextMark(marks.candidates, 0, end); candidate < end;) {
-    // Only the first line's start can lie before the fill: it is not whole
-    // there, and the scanner leaves it to the reader.
+    // The first line counts from the fill's start here: it may have begun
+    // in the fill before. The reader takes it, and the scanner skips what
+    // starts before its position.
     const std::size_t start = lineStartOf(marks.terminated, 0, candidate);
     const std::size_t stop = lineStopOf(marks.breaks, candidate, end);
     std::size_t markerEnd = 0;

@@ -9,8 +9,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 struct ReadAhead {
   struct Buffer {
@@ -31,7 +29,7 @@ struct ReadAhead {
   bool takerWaits = false;       // the reader waits for buffer next
   std::size_t held = FillSlots;  // the buffer the reader holds; FillSlots: none
   std::size_t next = 0;          // the buffer the reader takes next
-  std::thread thread;
+  pthread_t thread{};
 };
 
 namespace {
@@ -75,6 +73,13 @@ void readAhead(ReadAhead* ahead) {
   }
 }
 
+// A plain POSIX thread: nothing of the thread's own (no exceptions, no
+// virtual calls) stands between it and readAhead.
+void* runReadAhead(void* ahead) {
+  readAhead(static_cast<ReadAhead*>(ahead));
+  return nullptr;
+}
+
 }  // namespace
 
 ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarker mark,
@@ -92,13 +97,10 @@ ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, L
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  try {
-    ahead->thread = std::thread(readAhead, ahead);
-  } catch (const std::system_error&) {
-    // No thread to be had (a process limit): the caller reads for itself.
-  }
+  const int started = pthread_create(&ahead->thread, nullptr, runReadAhead, ahead);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (!ahead->thread.joinable()) {
+  if (started != 0) {
+    // No thread to be had (a process limit): the caller reads for itself.
     for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
     delete ahead;
     return nullptr;
@@ -132,7 +134,7 @@ void stopReadAhead(ReadAhead* ahead) {
     ahead->stopping = true;
   }
   ahead->changed.notify_all();
-  ahead->thread.join();
+  pthread_join(ahead->thread, nullptr);
   for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
   delete ahead;
 }
