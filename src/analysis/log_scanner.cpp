@@ -130,9 +130,10 @@ Pending* pendingFor(PendingUpdates* pending, std::uint64_t key, LogStatistics* s
     place = pending->next;
     pending->next = (place + 1) % PendingUpdates::Size;
     writePending(pending->entries[place], statistics);
-    const std::uint64_t following = pending->keys[pending->next];
-    prefetchRecord(statistics->nodes, following);
-    prefetchRecord(statistics->calls, following);
+    // Only the tables it has counts for: most addresses make no calls.
+    const Pending& following = pending->entries[pending->next];
+    if (following.hasNode) prefetchRecord(statistics->nodes, following.key);
+    if (following.hasCalls) prefetchRecord(statistics->calls, following.key);
   }
   pending->tags[place] = tag;
   pending->keys[place] = key;
