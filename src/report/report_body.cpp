@@ -188,6 +188,13 @@ void writeReportTables(ReportText* text, std::string_view options, const LogStat
 
 std::string reportBody(const ReportSettings& settings, const LogStatistics& statistics) {
   ReportText text = reportTextFor(settings);
+  // Room for every row at once: tens of thousands of rows would otherwise
+  // copy the text over and over as it grows. A table row is 75 bytes and
+  // its line end; the heading, the mail table and the boxes fit in the
+  // rest.
+  constexpr std::size_t RowRoom = 80;
+  constexpr std::size_t OtherRoom = 8192;
+  text.bytes.reserve(OtherRoom + RowRoom * (nodeCount(statistics.nodes) + callCount(statistics.calls)));
   writeReportHeading(&text, statistics.periodStart, statistics.periodEnd);
   writeReportTables(&text, settings.options, statistics);
   return std::move(text.bytes);
