@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -15,7 +16,9 @@ struct ReadAhead {
     std::uint64_t* words = nullptr;  // the bytes, then the line-end bitmap
     std::size_t size = 0;
     int error = 0;
-    bool full = false;  // read and worked on, not yet given back
+    // Read and worked on, not yet given back. Changed under the mutex;
+    // read without it while a thread spins on it.
+    std::atomic<bool> full{false};
   };
   int fd = -1;
   std::size_t capacity = 0;
@@ -36,11 +39,26 @@ namespace {
 
 char* bytesOf(const ReadAhead::Buffer& buffer) { return reinterpret_cast<char*>(buffer.words); }
 
+// Before a thread goes to sleep waiting for the other, it looks again for a
+// few tens of microseconds: a fill is read, or given back, in about a
+// hundred, and being put to sleep and woken costs both threads more than
+// the wait.
+template <typename Ready>
+void spinBriefly(Ready ready) {
+  constexpr int Looks = 2000;
+  for (int look = 0; look < Looks && !ready(); ++look) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 // The thread: fills the buffers in turn, each once the reader has given it
 // back, until the end of the file, a read error or the stop.
 void readAhead(ReadAhead* ahead) {
   for (std::size_t slot = 0;; slot = (slot + 1) % FillSlots) {
     ReadAhead::Buffer& buffer = ahead->buffers[slot];
+    spinBriefly([&] { return !buffer.full.load(std::memory_order_acquire); });
     {
       std::unique_lock<std::mutex> lock(ahead->mutex);
       ahead->changed.wait(lock, [&] { return ahead->stopping || !buffer.full; });
@@ -109,15 +127,19 @@ ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, L
 }
 
 ReadBlock takeNextBlock(ReadAhead* ahead) {
-  std::unique_lock<std::mutex> lock(ahead->mutex);
   if (ahead->held != FillSlots) {
-    ahead->buffers[ahead->held].full = false;
+    {
+      const std::lock_guard<std::mutex> lock(ahead->mutex);
+      ahead->buffers[ahead->held].full = false;
+    }
     ahead->changed.notify_all();
   }
   const std::size_t slot = ahead->next;
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
+  spinBriefly([&] { return buffer.full.load(std::memory_order_acquire); });
+  std::unique_lock<std::mutex> lock(ahead->mutex);
   ahead->takerWaits = true;
-  ahead->changed.wait(lock, [&] { return buffer.full; });
+  ahead->changed.wait(lock, [&] { return buffer.full.load(); });
   ahead->takerWaits = false;
   ahead->held = slot;
   ahead->next = (slot + 1) % FillSlots;
