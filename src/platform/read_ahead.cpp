@@ -29,7 +29,9 @@ struct ReadAhead {
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
-  bool takerWaits = false;       // the reader waits for buffer next
+  // The reader waits (spinning or asleep) for buffer next. Set and cleared
+  // by the reader alone, looked at by the thread.
+  std::atomic<bool> takerWaits{false};
   std::size_t held = FillSlots;  // the buffer the reader holds; FillSlots: none
   std::size_t next = 0;          // the buffer the reader takes next
   pthread_t thread{};
@@ -136,9 +138,9 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
   }
   const std::size_t slot = ahead->next;
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
+  ahead->takerWaits = true;
   spinBriefly([&] { return buffer.full.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(ahead->mutex);
-  ahead->takerWaits = true;
   ahead->changed.wait(lock, [&] { return buffer.full.load(); });
   ahead->takerWaits = false;
   ahead->held = slot;
