@@ -579,14 +579,18 @@ void scanWholeLines(TextFile* file, const Fill& fill, PendingUpdates* queue, Log
 
   // The reading thread read and marked the fill on its processor: the
   // lines come from that one's cache, so the next few are fetched ahead,
-  // their beginnings (the marker, the name) and their tails (the figures).
+  // where they are read: behind the marker (the name, the address) and
+  // the last 64 bytes (a transfer's figures).
   constexpr std::size_t FetchAhead = 4;
   const std::size_t count = fill.lines.size();
   const auto fetch = [&](std::size_t i) {
     if (i >= count) return;
     const CountedLine& ahead = fill.lines[i];
-    fetchAhead(fill.bytes.data() + ahead.start);
-    fetchAhead(fill.bytes.data() + ahead.stop - 1);
+    const char* const line = fill.bytes.data() + ahead.start;
+    const std::size_t length = ahead.stop - ahead.start;
+    fetchAhead(line + ahead.markerEnd);
+    fetchAhead(line + length - 1);
+    if (length > 64) fetchAhead(line + length - 64);
   };
   for (std::size_t i = 0; i < FetchAhead; ++i) fetch(i);
   for (std::size_t i = 0; i < count; ++i) {
