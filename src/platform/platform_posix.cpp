@@ -220,10 +220,13 @@ bool vectorFormAvailable(VectorForm form) {
 
 namespace {
 constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
+// From this size on a table takes whole huge pages: one page fault instead
+// of hundreds (dear on a virtual machine), for at most 2 MB unused.
+constexpr std::size_t HugeTableSize = HugePageSize / 8;
 }
 
 void* allocateTableMemory(std::size_t bytes) {
-  if (bytes < HugePageSize) return ::operator new(bytes);
+  if (bytes < HugeTableSize) return ::operator new(bytes);
   const std::size_t rounded = (bytes + HugePageSize - 1) / HugePageSize * HugePageSize;
   void* const memory = ::operator new(rounded, std::align_val_t{HugePageSize});
   // A hint: where the host refuses it, the table lies in small pages.
@@ -232,7 +235,7 @@ void* allocateTableMemory(std::size_t bytes) {
 }
 
 void releaseTableMemory(void* memory, std::size_t bytes) {
-  if (bytes < HugePageSize) {
+  if (bytes < HugeTableSize) {
     ::operator delete(memory);
   } else {
     ::operator delete(memory, std::align_val_t{HugePageSize});
