@@ -113,6 +113,10 @@ bool vectorFormAvailable(VectorForm form);
 // allocation does. Release with the size it was asked for with.
 void* allocateTableMemory(std::size_t bytes);
 void releaseTableMemory(void* memory, std::size_t bytes);
+// A hint for a buffer of megabytes about to be written through (the
+// report's text): the whole huge pages inside it are asked for as such.
+// No other effect.
+void adviseHugePages(void* memory, std::size_t bytes);
 
 // Sets how the run meets signals; called once by the driver at start.
 // SIGPIPE and SIGXFSZ are ignored: console output nobody reads is dropped

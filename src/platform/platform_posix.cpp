@@ -234,6 +234,13 @@ void* allocateTableMemory(std::size_t bytes) {
   return memory;
 }
 
+void adviseHugePages(void* memory, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t first = (start + HugePageSize - 1) / HugePageSize * HugePageSize;
+  const std::uintptr_t end = (start + bytes) / HugePageSize * HugePageSize;
+  if (first < end) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
 void releaseTableMemory(void* memory, std::size_t bytes) {
   if (bytes < HugeTableSize) {
     ::operator delete(memory);

@@ -195,6 +195,7 @@ std::string reportBody(const ReportSettings& settings, const LogStatistics& stat
   constexpr std::size_t RowRoom = 80;
   constexpr std::size_t OtherRoom = 8192;
   text.bytes.reserve(OtherRoom + RowRoom * (nodeCount(statistics.nodes) + callCount(statistics.calls)));
+  adviseHugePages(text.bytes.data(), text.bytes.capacity());
   writeReportHeading(&text, statistics.periodStart, statistics.periodEnd);
   writeReportTables(&text, settings.options, statistics);
   return std::move(text.bytes);
