@@ -243,20 +243,23 @@ TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
   for (int i = 0; i < 60000; ++i) {
     const std::string address = "2:" + std::to_string(random() % 9000) + "/" + std::to_string(random() % 3);
     const std::string stamp = "+ 01 Dec 00:00:00 [1] ";
+    // A transfer of a size near the limit one time in hugeOneIn.
+    const auto transfer = [&](const std::string& marker, const std::string& sign, unsigned hugeOneIn) {
+      const std::string size = random() % hugeOneIn == 0 ? "9223372036854775000" : std::to_string(random() % 9000);
+      return stamp + marker + " a.pkt (" + sign + size + ", 100.00 CPS, " + address + "@fidonet)\n";
+    };
     switch (random() % 5) {
       case 0:
         bytes += stamp + "addr: " + address + "@fidonet\n";
         break;
       case 1:
-        bytes += stamp + "rcvd: a.pkt (" + (random() % 50 == 0 ? "9223372036854775000" : std::to_string(random() % 9000)) +
-                 ", 100.00 CPS, " + address + "@fidonet)\n";
+        bytes += transfer("rcvd:", "", 50);
         break;
       case 2:
         bytes += stamp + "done (from " + address + "@fidonet, OK, S/R: 1/1 (5/5 bytes))\n";
         break;
       case 3:
-        bytes += stamp + "sent: b.pkt (-" + (random() % 2 == 0 ? "9223372036854775000" : std::to_string(random() % 9000)) +
-                 ", 100.00 CPS, " + address + "@fidonet)\n";
+        bytes += transfer("sent:", "-", 2);
         break;
       default:
         bytes += stamp + "connection to " + address + "@fidonet failed: refused\n";
