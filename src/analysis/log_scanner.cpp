@@ -33,8 +33,8 @@ bool occursIn(std::string_view piece, std::string_view names) {
 // transfers, its end) name the same address, a handful of sessions run at a
 // time, and with tens of thousands of addresses every look into a table is
 // a cache miss. An address's counts are summed here and written in one
-// merge when a newer address needs the place; its table slots are fetched
-// ahead when it comes in, so they are at hand by then.
+// merge when a newer address needs the place; the table slots of the one
+// to go next are fetched ahead, so they are at hand by then.
 //
 // Summing first gives what merging line by line gives: counts that are
 // never negative, added with saturatingAdd, end the same whichever way they
@@ -146,7 +146,7 @@ bool sumsExactly(std::int64_t a, std::int64_t b, std::int64_t* sum) {
   return a >= 0 && b >= 0 && !__builtin_add_overflow(a, b, sum);
 }
 
-void queueMerge(PendingUpdates* pending, LogStatistics* statistics, const NodeStats& stats) {
+void gatherNode(PendingUpdates* pending, LogStatistics* statistics, const NodeStats& stats) {
   const std::uint64_t key = packedAddress(stats);
   Pending* const entry = pendingFor(pending, key, statistics);
   if (!entry->hasNode) {
@@ -172,7 +172,7 @@ void queueMerge(PendingUpdates* pending, LogStatistics* statistics, const NodeSt
   mergeNode(&statistics->nodes, stats);
 }
 
-void queueCall(PendingUpdates* pending, LogStatistics* statistics, const FidoAddress& address,
+void gatherCall(PendingUpdates* pending, LogStatistics* statistics, const FidoAddress& address,
                CallOutcome outcome) {
   const std::uint64_t key = packedAddress(address.zone, address.net, address.node, address.point);
   Pending* const entry = pendingFor(pending, key, statistics);
@@ -187,7 +187,7 @@ void queueCall(PendingUpdates* pending, LogStatistics* statistics, const FidoAdd
 }
 
 // word: word 7 of an "addr:" line.
-void analyseAddressLine(std::string_view addressWord, PendingUpdates* queue, LogStatistics* statistics) {
+void analyseAddressLine(std::string_view addressWord, PendingUpdates* pending, LogStatistics* statistics) {
   FidoAddress address;
   if (!parseAddressBeforeDomain(addressWord, &address)) return;
   NodeStats stats;
@@ -196,7 +196,7 @@ void analyseAddressLine(std::string_view addressWord, PendingUpdates* queue, Log
   stats.node = address.node;
   stats.point = address.point;
   stats.sessions = 1;
-  queueMerge(queue, statistics, stats);
+  gatherNode(pending, statistics, stats);
 }
 
 void countTransfer(TrafficClass trafficClass, Direction direction, std::int64_t size,
@@ -352,7 +352,7 @@ bool readPlainRate(std::string_view text, double* value) {
 }
 
 void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction direction,
-                         PendingUpdates* queue, LogStatistics* statistics) {
+                         PendingUpdates* pending, LogStatistics* statistics) {
   const TransferFields fields = transferFields(line, markerEnd);
   const std::int64_t size = fields.numbersRead ? fields.size : transferSizeOf(fields.sizeText);
   const double rate = fields.numbersRead ? fields.rateValue : transferRateOf(fields.rate);
@@ -370,7 +370,7 @@ void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction d
     stats.net = address.net;
     stats.node = address.node;
     stats.point = address.point;
-    queueMerge(queue, statistics, stats);
+    gatherNode(pending, statistics, stats);
   }
   // The totals count the file even when its address does not parse.
   countTransfer(classifyTraffic(fields.name), direction, size, &statistics->totals);
@@ -379,7 +379,7 @@ void analyseTransferLine(const LogLine& line, std::size_t markerEnd, Direction d
 // binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to ...",
 // and "connection to 2:5020/100@fidonet failed: ...". Any other wording
 // counts nowhere.
-void analyseCallLine(std::string_view line, LineKind kind, PendingUpdates* queue, LogStatistics* statistics) {
+void analyseCallLine(std::string_view line, LineKind kind, PendingUpdates* pending, LogStatistics* statistics) {
   const CallWords words = findCallWords(line);
   const std::string_view word7 = words.direction;
   std::string_view word8 = words.address;
@@ -401,7 +401,7 @@ void analyseCallLine(std::string_view line, LineKind kind, PendingUpdates* queue
     outcome = CallOutcome::OutgoingFailed;
   }
   FidoAddress address;
-  if (parseAddressBeforeDomain(word8, &address)) queueCall(queue, statistics, address, outcome);
+  if (parseAddressBeforeDomain(word8, &address)) gatherCall(pending, statistics, address, outcome);
 }
 
 // The stamp (characters 3 to 17) of the first and of the latest line whose
@@ -444,8 +444,8 @@ struct StampKeeper {
   }
 };
 
-void analyseLine(const LogLine& line, PendingUpdates* queue, LogStatistics* statistics);
-void analyseLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd, PendingUpdates* queue,
+void analyseLine(const LogLine& line, PendingUpdates* pending, LogStatistics* statistics);
+void analyseLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd, PendingUpdates* pending,
                        LogStatistics* statistics);
 
 // A line of a fill that counts somewhere (its kind is not Other): where it
@@ -566,7 +566,7 @@ struct LineCounter {
 // line ends, the lines with a candidate in their first 255 bytes analysed
 // (as readTextLine would have given them), the stamps noted of the first
 // and the last that have one; then the reader is moved behind them.
-void scanWholeLines(TextFile* file, const Fill& fill, PendingUpdates* queue, LogStatistics* statistics,
+void scanWholeLines(TextFile* file, const Fill& fill, PendingUpdates* pending, LogStatistics* statistics,
                     StampKeeper* stamps, LineCounter* counter) {
   const std::size_t from = textFilePosition(file);
   if (fill.end <= from) return;
@@ -602,7 +602,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, PendingUpdates* queue, Log
     analyseLineOfKind(LogLine{.head = firstTextBytes(line),
                               .tail = pieceOf(line, line.size() - tailLength, tailLength),
                               .tailOffset = line.size() - tailLength},
-                      counted.kind, counted.markerEnd, queue, statistics);
+                      counted.kind, counted.markerEnd, pending, statistics);
   }
 
   // The first stamp, until there is one; the last, from the last line back.
@@ -707,31 +707,31 @@ TrafficClass classifyTraffic(std::string_view name) {
 
 namespace {
 
-void analyseLine(const LogLine& line, PendingUpdates* queue, LogStatistics* statistics) {
+void analyseLine(const LogLine& line, PendingUpdates* pending, LogStatistics* statistics) {
   std::size_t markerEnd = 0;
   const LineKind kind = lineKindOf(line.head, &markerEnd);
-  analyseLineOfKind(line, kind, markerEnd, queue, statistics);
+  analyseLineOfKind(line, kind, markerEnd, pending, statistics);
 }
 
-void analyseLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd, PendingUpdates* queue,
+void analyseLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd, PendingUpdates* pending,
                        LogStatistics* statistics) {
   switch (kind) {
     case LineKind::Other:
       return;
     case LineKind::Address:
-      analyseAddressLine(wordFrom(line.head, markerEnd), queue, statistics);
+      analyseAddressLine(wordFrom(line.head, markerEnd), pending, statistics);
       return;
     case LineKind::Received:
-      analyseTransferLine(line, markerEnd, Direction::Received, queue, statistics);
+      analyseTransferLine(line, markerEnd, Direction::Received, pending, statistics);
       return;
     case LineKind::Sent:
-      analyseTransferLine(line, markerEnd, Direction::Sent, queue, statistics);
+      analyseTransferLine(line, markerEnd, Direction::Sent, pending, statistics);
       return;
     case LineKind::SessionDone:
-      analyseCallLine(line.head, LineKind::SessionDone, queue, statistics);
+      analyseCallLine(line.head, LineKind::SessionDone, pending, statistics);
       return;
     case LineKind::Connection:
-      analyseCallLine(line.head, LineKind::Connection, queue, statistics);
+      analyseCallLine(line.head, LineKind::Connection, pending, statistics);
       return;
   }
 }
@@ -739,9 +739,9 @@ void analyseLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd
 }  // namespace
 
 void analyseLogLine(const LogLine& line, LogStatistics* statistics) {
-  PendingUpdates queue;
-  analyseLine(line, &queue, statistics);
-  writeAllPending(&queue, statistics);
+  PendingUpdates pending;
+  analyseLine(line, &pending, statistics);
+  writeAllPending(&pending, statistics);
 }
 
 void analyseLogLine(std::string_view line, LogStatistics* statistics) {
@@ -779,7 +779,7 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   // final count is shown.
   LineCounter counter{.lines = 0, .showProgress = consoleIsTerminal()};
   StampKeeper stamps;
-  PendingUpdates queue;
+  PendingUpdates pending;
   // The reader takes one line where the buffer's whole lines end (a line
   // across two fills, a CR at the end of a fill, the end of the file), the
   // scanner all the lines before it.
@@ -790,17 +790,17 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
     analyseLine(LogLine{.head = line,
                         .tail = tail,
                         .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())},
-                &queue, &statistics);
+                &pending, &statistics);
     stamps.note(line);
     if (textFileAtEnd(&file)) break;
     Fill& fill = fills.slots[textFileSlot(&file)];
     if (!fill.linesFound) findCountedLines(&fill);
-    scanWholeLines(&file, fill, &queue, &statistics, &stamps, &counter);
+    scanWholeLines(&file, fill, &pending, &statistics, &stamps, &counter);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
   }
   closeTextFile(&file);
-  writeAllPending(&queue, &statistics);
+  writeAllPending(&pending, &statistics);
 
   statistics.periodStart.assign(stamps.first, stamps.firstLength);
   statistics.periodEnd.assign(stamps.last, stamps.lastLength);
