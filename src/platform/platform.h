@@ -190,7 +190,8 @@ inline constexpr std::size_t LogReadSize = 256 * 1024;
 // thread of the reader reads the next few, marks their line ends and does
 // the work on them, so the copying from the system and the marking cost
 // the caller no time. A file that is not a regular file (a pipe, a
-// device) is read as openTextFile reads it, the work done at each fill.
+// device) is read as openTextFile reads it, prepare done at each fill and
+// prepareMore left to the caller.
 // Lines, errors and their order are those of openTextFile: a read error
 // is reported when the caller reaches the fill it failed.
 [[nodiscard]] bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize,
