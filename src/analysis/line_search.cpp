@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "text/real_number.h"
 #include "text/text.h"
 
 #if defined(__SSE2__)
@@ -255,6 +256,13 @@ std::uint64_t digitsBefore(const char* end, std::size_t count) {
   return chunk;
 }
 
+// 10^n for n from 0 to 15, as an integer.
+std::uint64_t tenToThe(int n) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < n; ++i) power *= 10;
+  return power;
+}
+
 // The same for 1 to 16 digits, the 16 bytes before end readable.
 std::uint64_t manyDigitsBefore(const char* end, std::size_t count) {
   if (count <= 8) return digitsBefore(end, count);
@@ -343,8 +351,6 @@ bool transferTailInWindow(std::string_view text, TransferTail* tail) {
   tail->numbersRead = sizeDigits <= 16 && wholeDigits + fractionDigits <= 15 && at(sizeComma) >= 16 &&
                       at(rateStart + wholeDigits) >= 16 && at(rateLast + 1) >= 16;
   if (!tail->numbersRead) return true;
-  static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   tail->sizeValue = static_cast<std::int64_t>(manyDigitsBefore(b + sizeComma, static_cast<std::size_t>(sizeDigits)));
   const std::uint64_t whole = manyDigitsBefore(b + rateStart + wholeDigits, static_cast<std::size_t>(wholeDigits));
   const std::uint64_t fraction =
@@ -352,9 +358,8 @@ bool transferTailInWindow(std::string_view text, TransferTail* tail) {
   // As textToReal reads it: all the digits as one integer over a power of
   // ten, or the whole part alone where the fraction is zero ("1346.00").
   tail->rateValue = fraction == 0 ? static_cast<double>(whole)
-                                  : static_cast<double>(whole * static_cast<std::uint64_t>(PowersOfTen[fractionDigits]) +
-                                                        fraction) /
-                                        PowersOfTen[fractionDigits];
+                                  : shortDecimalValue(static_cast<std::int64_t>(whole * tenToThe(fractionDigits) + fraction),
+                                                      fractionDigits);
   return true;
 }
 #endif

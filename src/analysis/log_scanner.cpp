@@ -315,8 +315,6 @@ bool readPlainSize(std::string_view text, std::int64_t* value) {
 // writes for a rate, read as textToReal reads them: one exact integer
 // divided by an exact power of ten. False for any other text.
 bool readPlainRate(std::string_view text, double* value) {
-  static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (text.empty() || text.size() > 16 || text.front() == '.' || text.back() == '.') return false;
   std::int64_t whole = 0;
   std::int64_t integerPart = 0;
@@ -346,7 +344,7 @@ bool readPlainRate(std::string_view text, double* value) {
     // division to wait for.
     *value = static_cast<double>(integerPart);
   } else {
-    *value = static_cast<double>(whole) / PowersOfTen[fractionDigits];
+    *value = shortDecimalValue(whole, fractionDigits);
   }
   return true;
 }

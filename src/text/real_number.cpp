@@ -86,12 +86,8 @@ bool textToReal(std::string_view text, double* value) {
 
   double magnitude = 0;
   if (mantissaEnd == size && digits <= 15) {
-    // The usual rate, such as 1346.00: at most 15 digits make an integer
-    // below 2^53 and at most 15 fraction digits a power of ten that a double
-    // holds exactly, so one division gives the correctly rounded value.
-    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    magnitude = static_cast<double>(whole) / PowersOfTen[fractionDigits];
+    // The usual rate, such as 1346.00.
+    magnitude = shortDecimalValue(whole, fractionDigits);
     *value = negative ? -magnitude : magnitude;
     return true;
   }
