@@ -253,6 +253,18 @@ void text_file_detail::readLineAcrossFills(TextFile* file, std::string_view* lin
 
 namespace {
 
+// Gives up the buffer, or stops the reading thread with its buffers.
+void releaseReading(TextFile* file) {
+  if (file->ahead != nullptr) {
+    stopReadAhead(file->ahead);
+    file->ahead = nullptr;
+  } else {
+    releaseBuffer(file->buffer);
+  }
+  file->buffer = nullptr;
+  file->lineBreaks = nullptr;
+}
+
 bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool readAhead, TextFile* file,
               int* osError) {
   if (namesNoHostFile(path)) {
@@ -275,7 +287,7 @@ bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool
     ::close(fd);
     return false;
   }
-  if (file->ahead == nullptr) releaseBuffer(file->buffer);
+  releaseReading(file);
   file->fd = fd;
   file->path = std::string(path);
   file->capacity = bufferSize > 0 ? bufferSize : 1;
@@ -286,12 +298,10 @@ bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool
   file->ahead = readAhead && S_ISREG(status.st_mode)
                     ? startReadAhead(fd, file->capacity, maskWords(file->capacity), markLineBreaks, work)
                     : nullptr;
+  // Reading ahead, the buffers are the thread's: each fill brings its own.
   if (file->ahead == nullptr) {
     file->buffer = allocateBuffer(file->capacity);
     file->lineBreaks = reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
-  } else {
-    file->buffer = nullptr;
-    file->lineBreaks = nullptr;
   }
   file->start = 0;
   file->end = 0;
@@ -344,14 +354,7 @@ void markLineBreaksWith(VectorForm form, const char* bytes, std::size_t size, st
 void closeTextFile(TextFile* file) {
   const int fd = file->fd;
   file->fd = -1;
-  if (file->ahead != nullptr) {
-    stopReadAhead(file->ahead);
-    file->ahead = nullptr;
-  } else {
-    releaseBuffer(file->buffer);
-  }
-  file->buffer = nullptr;
-  file->lineBreaks = nullptr;
+  releaseReading(file);
   file->capacity = 0;
   file->start = 0;
   file->end = 0;
