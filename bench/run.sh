@@ -10,6 +10,11 @@
 #   flood       160,000 addresses whose keys are built to collide (every
 #               address a point numbered as its node, nets multiples of 16),
 #               timed against an ordinary log of 160,000 addresses
+#   gzip        the 10-address log compressed with `gzip -1` (made once,
+#               beside the log; kept with KEEP=1 like the logs), timed
+#               against the same log plain: the cost per compressed GB.
+#               Not among the defaults: it needs a program that reads gzip
+#               logs. GZIP_ONLY=1 makes the compressed log and stops.
 #
 # Runs are paired: wc -l and the program take turns on one file, and the
 # figure is the median of the per-pair ratios, so a burst of load from
@@ -75,6 +80,19 @@ makeLog() {
   fi
   made+=("$log")
   cat "$log" > /dev/null
+}
+
+# Sets gzipped to the log compressed with gzip -1, made once and read into
+# the page cache.
+makeGzipLog() {
+  gzipped="$1.gz"
+  if [ ! -s "$gzipped" ]; then
+    echo "compressing $1 (gzip -1)" >&2
+    gzip -1 -c "$1" > "$gzipped.part"
+    mv "$gzipped.part" "$gzipped"
+  fi
+  made+=("$gzipped")
+  cat "$gzipped" > /dev/null
 }
 
 # The configuration for a log: ASCII report, both tables.
@@ -147,6 +165,25 @@ for c in $cases; do
       row "$floodAddresses ordinary" "$flavour" "$to" "" "" "$(megabytes "$peakO")"
       row "$floodAddresses adversarial" "$flavour" "$ta" "" "" "$(megabytes "$peakA")"
       echo "  adversarial / ordinary, median of $pairs pairs: $ratio elapsed, $cpuRatio CPU"
+    done
+    continue
+  fi
+  if [ "$c" = gzip ]; then
+    makeLog 10 ordinary
+    plain=$log
+    makeGzipLog "$plain"
+    echo "gzip: $(stat -c %s "$gzipped") bytes compressed, $(stat -c %s "$plain") plain"
+    if [ "${GZIP_ONLY:-0}" = 1 ]; then
+      KEEP=1
+      continue
+    fi
+    for flavour in $flavours; do
+      read -r tp tg ratio peakP peakG cpuRatio < <(paired "$pairs" -- "$build/bin/voql-$flavour" "$(configFor "$plain")" \
+        -- "$build/bin/voql-$flavour" "$(configFor "$gzipped")")
+      row "10 plain" "$flavour" "$tp" "" "" "$(megabytes "$peakP")"
+      row "10 gzip -1" "$flavour" "$tg" "$ratio" "$cpuRatio" "$(megabytes "$peakG")"
+      awk -v p="$tp" -v g="$tg" -v b="$(stat -c %s "$gzipped")" \
+        'BEGIN { printf "  gzip costs %.2f s more per compressed GB (x plain: median of the pairs)\n", (g - p) / (b / 1e9) }'
     done
     continue
   fi
