@@ -1,10 +1,12 @@
 // The README's tosser example, run as it is written: its set-up commands,
-// its configuration files and its crontab's commands are read out of
-// README.md, between "<!-- readme-test: ... -->" and "<!-- /readme-test -->".
-// Only the paths are moved into a temporary directory, and the owner ftn:ftn
-// becomes the user the crontab's commands run as. Each flavour's netmail and
-// echomail report must then reach CrashMail's areas, so the example cannot
-// go stale.
+// its configuration files, the log rotation that runs the reports and its
+// crontab's commands are read out of README.md, between
+// "<!-- readme-test: ... -->" and "<!-- /readme-test -->". Only the paths
+// are moved into a temporary directory, and the owner ftn becomes the user
+// the reports and the crontab's commands run as. The real logrotate rotates
+// a week's log twice; after each rotation each flavour's netmail and
+// echomail report of exactly that week must reach CrashMail's areas, and a
+// repeat of them must not, so the example cannot go stale.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -29,9 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Everything of the example's below these moves into the test's directory.
-constexpr std::string_view MovedRoots[] = {"/etc/fido", "/var/spool/ftn", "/var/log/binkd",
-                                           "/var/log/fido", "/usr/local/bin"};
+constexpr std::string_view MovedRoots[] = {"/etc/fido",     "/etc/logrotate.d", "/var/spool/ftn",
+                                           "/var/log/binkd", "/var/log/fido",    "/usr/local/bin"};
 constexpr std::string_view ExampleOwner = "ftn:ftn";
+// How the rotation's script runs a report as the owner.
+constexpr std::string_view ExampleRunAsOwner = "runuser -u ftn -- ";
+// Where the example's rotation stanza lives.
+constexpr std::string_view RotationDir = "/etc/logrotate.d";
 
 // A marked block of the README, without its fence lines.
 struct ExampleBlock {
@@ -194,17 +200,20 @@ struct Example {
   std::string commands;
   std::string crontab;
   std::map<std::string, std::string> files;  // moved path: text
+  std::string rotation;                      // the logrotate stanza, moved
   std::string problem;                       // a block of no known kind
 };
 
 Example movedExample(const std::vector<ExampleBlock>& blocks, const fs::path& root,
-                     const std::string& owner) {
+                     const std::string& owner, const std::string& runAsOwner) {
   Example example;
   for (const ExampleBlock& block : blocks) {
     if (block.kind == "commands") {
       example.commands += replaceAll(movePaths(block.text, root), ExampleOwner, owner);
     } else if (block.kind == "crontab") {
       example.crontab += movePaths(block.text, root);
+    } else if (block.kind.rfind(std::string("file ") + std::string(RotationDir) + "/", 0) == 0) {
+      example.rotation = replaceAll(movePaths(block.text, root), ExampleRunAsOwner, runAsOwner);
     } else if (block.kind.rfind("file ", 0) == 0) {
       example.files[movePaths(block.kind.substr(5), root)] = movePaths(block.text, root);
     } else {
@@ -212,6 +221,32 @@ Example movedExample(const std::vector<ExampleBlock>& blocks, const fs::path& ro
     }
   }
   return example;
+}
+
+// The stanza's log (its first word) and its postrotate script.
+struct Rotation {
+  std::string log;
+  std::string script;
+};
+
+Rotation rotationOf(const std::string& stanza) {
+  Rotation rotation;
+  std::istringstream in(stanza);
+  bool inScript = false;
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> words = quotedWords(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    if (rotation.log.empty()) {
+      rotation.log = words[0];
+    } else if (words[0] == "postrotate") {
+      inScript = true;
+    } else if (words[0] == "endscript") {
+      inScript = false;
+    } else if (inScript) {
+      rotation.script += line + "\n";
+    }
+  }
+  return rotation;
 }
 
 bool endsWith(std::string_view text, std::string_view end) {
@@ -259,20 +294,27 @@ Tosser tosserOf(const std::string& prefs) {
   return tosser;
 }
 
-// Who the crontab's commands run as: the test's own user, or nobody when
-// the test runs as root, who would pass over every file permission the
-// example must get right (CrashMail, for one, locks its configuration with
-// a file beside it).
+// Who the reports and the crontab's commands run as: the test's own user,
+// or nobody when the test runs as root, who would pass over every file
+// permission the example must get right (CrashMail, for one, locks its
+// configuration with a file beside it).
 struct CronUser {
   uid_t uid = 0;
   gid_t gid = 0;
   bool switched = false;  // the commands run through setpriv as uid and gid
+  std::string name;       // for runuser, when switched
 };
 
 CronUser cronUser() {
-  if (::getuid() != 0) return {.uid = ::getuid(), .gid = ::getgid(), .switched = false};
+  if (::getuid() != 0) return {.uid = ::getuid(), .gid = ::getgid(), .switched = false, .name = ""};
   constexpr uid_t Nobody = 65534;
-  return {.uid = Nobody, .gid = Nobody, .switched = true};
+  return {.uid = Nobody, .gid = Nobody, .switched = true, .name = "nobody"};
+}
+
+// What the rotation's script runs a report through: runuser as root; as
+// anyone else logrotate and its script already run as the test's user.
+std::string runAsText(const CronUser& user) {
+  return user.switched ? "runuser -u " + user.name + " -- " : "";
 }
 
 std::string ownerText(const CronUser& user) {
@@ -312,9 +354,48 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
+// A week of binkd's log: its first session on the week's first day, its
+// last on the seventh; week 0 starts on 7 December.
+std::string weekLog(int week) {
+  const auto day = [&](int offset) {
+    const int d = 7 + 7 * week + offset;
+    return std::string(d < 10 ? "0" : "") + std::to_string(d);
+  };
+  return "\n"
+         "+ " + day(0) + " Dec 00:10:00 [100] addr: 2:5020/200@fidonet\n"
+         "+ " + day(0) + " Dec 00:10:02 [100] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
+         "+ " + day(0) + " Dec 00:10:03 [100] done (to 2:5020/200@fidonet, OK, S/R: 0/1 (0/1346 bytes))\n"
+         "+ " + day(6) + " Dec 23:50:00 [200] addr: 2:5020/300@fidonet\n"
+         "+ " + day(6) + " Dec 23:50:05 [200] sent: /var/spool/ftn/outb/139c012c.out (870, 870.00 CPS, "
+         "2:5020/300@fidonet)\n";
+}
+
+// The period line of the report of weekLog(week).
+std::string weekPeriod(int week) {
+  const int first = 7 + 7 * week;
+  return "Analyzed period: from " + std::string(first < 10 ? "0" : "") + std::to_string(first) +
+         " Dec 00:10:00 to " + std::to_string(first + 6) + " Dec 23:50:05";
+}
+
+// The periods of our messages in each area (NETMAIL too), with their
+// recipients: "recipient: period".
+std::map<std::string, std::vector<std::string>> arrivedReports(const Tosser& tosser) {
+  std::map<std::string, std::vector<std::string>> arrived;
+  for (const auto& [area, areaDir] : tosser.areaDirs) {
+    for (const std::string& message : messagesOfOurs(areaDir)) {
+      const std::size_t at = message.find("Analyzed period: ");
+      const std::string period =
+          at == std::string::npos ? "(no period)" : message.substr(at, message.find('\r', at) - at);
+      arrived[area].push_back(messageRecipient(message) + ": " + period);
+    }
+  }
+  for (auto& [area, reports] : arrived) std::sort(reports.begin(), reports.end());
+  return arrived;
+}
+
 class ReadmeTosserExample : public testing::TestWithParam<Flavour> {};
 
-TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
+TEST_P(ReadmeTosserExample, EachRotatedWeekReachesItsAreasOnce) {
   const Flavour flavour = GetParam();
   std::string problem;
   const std::vector<ExampleBlock> blocks =
@@ -322,10 +403,17 @@ TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
   ASSERT_EQ("", problem);
   TempDir dir;
   const CronUser user = cronUser();
-  const Example example = movedExample(blocks, dir.path(), ownerText(user));
+  const Example example = movedExample(blocks, dir.path(), ownerText(user), runAsText(user));
   ASSERT_EQ("", example.problem);
   ASSERT_NE("", example.commands) << "no <!-- readme-test: commands --> block";
   ASSERT_NE("", example.crontab) << "no <!-- readme-test: crontab --> block";
+  ASSERT_NE("", example.rotation) << "no <!-- readme-test: file " << RotationDir << "/... --> block";
+  const auto otherFlavour = [&](const std::string& text) {
+    return flavour == Flavour::Dos ? text : replaceAll(text, "voql-dos", "voql-os2");
+  };
+  const std::string stanza = otherFlavour(example.rotation);
+  const Rotation rotation = rotationOf(stanza);
+  ASSERT_NE("", rotation.script) << "no postrotate script in the rotation:\n" << stanza;
 
   std::vector<Report> reports;
   std::string prefs;
@@ -344,18 +432,19 @@ TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
   ASSERT_TRUE(std::any_of(reports.begin(), reports.end(), isNetmail)) << "no netmail report";
   ASSERT_TRUE(std::any_of(reports.begin(), reports.end(), std::not_fn(isNetmail)))
       << "no echomail report";
+  // Each report reads the week the rotation just moved aside.
+  for (const Report& report : reports) EXPECT_EQ(rotation.log + ".1", report.logFile);
 
-  // What the example finds on the system: binkd's log, and the programs
-  // installed under /usr/local/bin. The directories on the way are open to
-  // all, as the system's are.
+  // What the example finds on the system: binkd's log directory, logrotate's
+  // directory, and the programs installed under /usr/local/bin. The
+  // directories on the way are open to all, as the system's are.
   fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::add);
-  for (const Report& report : reports) {
-    writeFile(report.logFile, BinkdLog);
-    giveTo(user, fs::path(report.logFile).parent_path());
-    giveTo(user, report.logFile);
-  }
+  fs::create_directories(fs::path(rotation.log).parent_path());
+  giveTo(user, fs::path(rotation.log).parent_path());
+  const fs::path rotationFile = movePaths(std::string(RotationDir) + "/binkd", dir.path());
+  fs::create_directories(rotationFile.parent_path());
   const fs::path programs = movePaths("/usr/local/bin", dir.path());
   fs::create_directories(programs);
   fs::copy_file(VOQL_DOS_BIN, programs / "voql-dos");
@@ -371,47 +460,128 @@ TEST_P(ReadmeTosserExample, BothReportsReachTheirAreas) {
         << "the set-up commands make no directory for " << path;
     writeFile(path, text);
   }
+  writeFile(rotationFile, stanza);
 
   // The home holds no crashmail.prefs: the commands must name the file.
   const fs::path home = dir / "home";
   fs::create_directories(home);
   giveTo(user, home);
   std::vector<std::string> settings;
+  std::vector<std::string> commands;
   for (const CrontabLine& line : crontabLines(example.crontab)) {
     if (!line.setting.empty()) {
       settings.push_back(line.setting);
-      continue;
-    }
-    const std::string command = flavour == Flavour::Dos
-                                    ? line.command
-                                    : replaceAll(line.command, "voql-dos", "voql-os2");
-    SCOPED_TRACE(command);
-    const RunResult ran = runAsCron(user, command, settings, home);
-    EXPECT_EQ(0, ran.exitCode) << ran << "\ncrashmail log:\n" << fileOrNote(tosser.logFile);
-    // crashmail ends with 0 even when it could not do its work.
-    for (const char* complaint : {"Failed to", "Unable to", "Error:"}) {
-      EXPECT_EQ(std::string::npos, ran.output.find(complaint)) << ran;
+    } else {
+      commands.push_back(otherFlavour(line.command));
     }
   }
+  ASSERT_FALSE(commands.empty()) << "no command in the crontab";
+  const auto runCrontab = [&] {
+    for (const std::string& command : commands) {
+      SCOPED_TRACE(command);
+      const RunResult ran = runAsCron(user, command, settings, home);
+      EXPECT_EQ(0, ran.exitCode) << ran << "\ncrashmail log:\n" << fileOrNote(tosser.logFile);
+      // Quiet when all went well, so that cron mails nothing.
+      EXPECT_EQ("", ran.output) << ran;
+    }
+  };
 
-  // Each report is in its area, nothing in BAD, nothing left in the inbound
-  // (a rejected packet would stay there as .bad).
-  SCOPED_TRACE("crashmail log:\n" + fileOrNote(tosser.logFile));
-  EXPECT_TRUE(listDirectory(tosser.inbound).empty()) << joined(listDirectory(tosser.inbound));
-  EXPECT_TRUE(messagesOfOurs(tosser.areaDirs.at("BAD")).empty());
-  std::map<std::string, std::vector<std::string>> arrived;  // area: recipients
+  // logrotate and its script as the system runs them: as root (or the
+  // owner of the log), with the system's path and the programs under
+  // /usr/local/bin.
+  RunOptions system;
+  system.environment = {{"PATH", programs.string() + ":/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin"}};
+  RunOptions rotate = system;
+  rotate.args = {"--verbose", "--state", (dir / "logrotate.state").string(), "--force",
+                 rotationFile.string()};
+
+  std::map<std::string, std::vector<std::string>> expected;  // area: "recipient: period"
+  for (int week = 0; week < 2; ++week) {
+    SCOPED_TRACE("week " + std::to_string(week));
+    writeFile(rotation.log, weekLog(week));
+    giveTo(user, rotation.log);
+    const RunResult rotated = runExecutable("logrotate", rotate);
+    ASSERT_EQ(0, rotated.exitCode) << stanza << rotated;
+    // The reports keep quiet in the rotation's script, as in cron.
+    EXPECT_EQ(std::string::npos, rotated.output.find("Vorquel")) << rotated;
+    EXPECT_EQ(weekLog(week), readFileBytes(rotation.log + ".1"));
+    EXPECT_FALSE(fs::exists(rotation.log)) << "nocreate: binkd makes its log anew";
+    if (week > 0) {
+      EXPECT_TRUE(fs::exists(rotation.log + ".2.gz"));
+    }
+    runCrontab();
+
+    SCOPED_TRACE("crashmail log:\n" + fileOrNote(tosser.logFile));
+    EXPECT_TRUE(listDirectory(tosser.inbound).empty()) << joined(listDirectory(tosser.inbound));
+    EXPECT_TRUE(messagesOfOurs(tosser.areaDirs.at("BAD")).empty());
+    for (const Report& report : reports) {
+      expected[report.area].push_back(report.recipient + ": " + weekPeriod(week));
+      std::sort(expected[report.area].begin(), expected[report.area].end());
+    }
+    EXPECT_EQ(expected, arrivedReports(tosser));
+  }
   for (const auto& [area, areaDir] : tosser.areaDirs) {
     for (const std::string& message : messagesOfOurs(areaDir)) {
-      arrived[area].push_back(messageRecipient(message));
       EXPECT_NE(std::string::npos, message.find(std::string(" (") + flavourLabel(flavour) + ")\r"))
           << "the report of the other flavour in " << area;
     }
   }
-  std::map<std::string, std::vector<std::string>> expected;
-  for (const Report& report : reports) expected[report.area].push_back(report.recipient);
-  for (auto& [area, recipients] : expected) std::sort(recipients.begin(), recipients.end());
-  for (auto& [area, recipients] : arrived) std::sort(recipients.begin(), recipients.end());
-  EXPECT_EQ(expected, arrived);
+
+  // The script run again twice in one second, on the same week: the same
+  // reports with the same MSGIDs. The tosser's duplicate check drops the
+  // echomail repeats; netmail is not checked for duplicates (the sysop
+  // sees each repeat in the netmail area).
+  RunOptions repeat = system;
+  repeat.fakeTime = FixedClock;
+  repeat.environment.emplace_back("ASAN_OPTIONS", asanOptionsUnderFaketime());
+  repeat.args = {"-e", "-c", rotation.script};
+  for (int run = 0; run < 2; ++run) {
+    const RunResult repeated = runExecutable("sh", repeat);
+    ASSERT_EQ(0, repeated.exitCode) << rotation.script << repeated;
+  }
+  runCrontab();
+  SCOPED_TRACE("crashmail log:\n" + fileOrNote(tosser.logFile));
+  EXPECT_TRUE(listDirectory(tosser.inbound).empty()) << joined(listDirectory(tosser.inbound));
+  for (const Report& report : reports) {
+    const int copies = report.area == "NETMAIL" ? 2 : 1;
+    for (int i = 0; i < copies; ++i) expected[report.area].push_back(report.recipient + ": " + weekPeriod(1));
+    std::sort(expected[report.area].begin(), expected[report.area].end());
+  }
+  EXPECT_EQ(expected, arrivedReports(tosser));
+}
+
+// The lines of a text that are neither blank nor a comment (starting with
+// ";" or "#"), kept as they are.
+std::string settingLines(const std::string& text) {
+  std::string kept;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == ';' || line[first] == '#') continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
+// The installed examples are the README's echomail report and rotation,
+// with comments: what the sysop copies from either works the same.
+TEST(InstalledExamples, AreTheReadmesBlocks) {
+  std::string problem;
+  const std::vector<ExampleBlock> blocks =
+      exampleBlocks(readFileBytes(fs::path(VOQL_SOURCE_DIR) / "README.md"), &problem);
+  ASSERT_EQ("", problem);
+  std::map<std::string, std::string> readme;  // block kind: text
+  for (const ExampleBlock& block : blocks) readme[block.kind] = block.text;
+  const fs::path examples = fs::path(VOQL_SOURCE_DIR) / "doc" / "examples";
+  const std::pair<const char*, const char*> pairs[] = {
+      {"voql.cfg", "file /etc/fido/report-echo.cfg"},
+      {"logrotate.binkd", "file /etc/logrotate.d/binkd"},
+  };
+  for (const auto& [installed, kind] : pairs) {
+    SCOPED_TRACE(installed);
+    ASSERT_EQ(1u, readme.count(kind)) << "no README block " << kind;
+    EXPECT_EQ(settingLines(readme[kind]), settingLines(readFileBytes(examples / installed)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, ReadmeTosserExample,
