@@ -1,7 +1,7 @@
 # `cpack -G DEB` in a build: a Debian package of what Install.cmake installs,
 # for `apt install ./vorquel_<version>_<arch>.deb`, which also pulls in the
 # libraries it needs.
-set(VOQL_PACKAGE_MAINTAINER "Vorquel maintainers <vorquel@localhost>"
+set(VOQL_PACKAGE_MAINTAINER "Vorquel developers <vorquel@example.org>"
     CACHE STRING "Maintainer field of the Debian package: name <e-mail>")
 
 set(CPACK_PACKAGE_NAME vorquel)
