@@ -25,14 +25,14 @@ constexpr int GzipWindowBits = 15 + 16;
 struct GzipSource {
   int fd = -1;
   z_stream stream{};
-  bool streamReady = false;           // inflateInit2 succeeded
+  bool streamReady = false;                // inflateInit2 succeeded
   std::unique_ptr<unsigned char[]> input;  // compressed bytes, stream.next_in into them
   std::size_t inputCapacity = 0;
-  bool inputEnded = false;            // read(2) gave 0
-  bool betweenMembers = true;         // before the first member or after one's end
+  bool inputEnded = false;                 // read(2) gave 0
+  bool betweenMembers = true;              // before the first member or after one's end
   bool anyMember = false;
-  bool finished = false;              // the last member ended, nothing behind it
-  GzipRead failure;                   // the first problem, given again on every read
+  bool finished = false;                   // the last member ended, nothing behind it
+  GzipRead failure;                        // the first problem, given again on every read
 };
 
 void GzipSourceDeleter::operator()(GzipSource* source) const {
@@ -51,7 +51,7 @@ GzipSourcePointer openGzipSource(int fd, std::string_view alreadyRead) {
   assert(alreadyRead.size() <= UINT_MAX);
   source->inputCapacity = std::max(InputSize, alreadyRead.size());
   source->input.reset(new unsigned char[source->inputCapacity]);
-  std::memcpy(source->input.get(), alreadyRead.data(), alreadyRead.size());
+  if (!alreadyRead.empty()) std::memcpy(source->input.get(), alreadyRead.data(), alreadyRead.size());
   source->stream.next_in = source->input.get();
   source->stream.avail_in = static_cast<uInt>(alreadyRead.size());
   const int status = inflateInit2(&source->stream, GzipWindowBits);

@@ -46,8 +46,9 @@ using GzipSourcePointer = std::unique_ptr<GzipSource, GzipSourceDeleter>;
 // read from fd so far (the bytes it told the file by, say; on a pipe they
 // cannot be read again); the data is alreadyRead followed by what fd
 // reads from its current position. The descriptor stays the caller's: it
-// is read, never closed or moved otherwise. Needs no memory beyond its
-// own; zlib's failure to get memory shows at the first read.
+// is read, never closed or moved otherwise. Holds a 256 KiB buffer of
+// compressed bytes (more when alreadyRead is longer) and zlib's state of
+// about 44 KiB; zlib's failure to get its memory shows at the first read.
 GzipSourcePointer openGzipSource(int fd, std::string_view alreadyRead);
 
 // Puts the next decompressed bytes, at most capacity (> 0), into buffer;
