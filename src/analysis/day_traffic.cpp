@@ -1,0 +1,32 @@
+#include "analysis/day_traffic.h"
+
+#include "analysis/node_list.h"
+
+bool dayOfLine(std::string_view line, std::string_view* day) {
+  if (line.size() < DayStart + DayLength) return false;
+  const std::string_view piece = pieceOf(line, DayStart, DayLength);
+  for (const char c : piece) {
+    if (static_cast<unsigned char>(c) > ' ') {
+      *day = piece;
+      return true;
+    }
+  }
+  return false;
+}
+
+void countDayLine(DayTable* days, const DayLine& line) {
+  if (!line.registersDay) return;
+  std::string_view day;
+  if (!dayOfLine(line.head, &day)) return;
+  const std::uint64_t key = leadingBytes(day, DayLength);
+  if (key != days->lastDay) {
+    const auto [place, added] = days->rowOfDay.try_emplace(key, days->rows.size());
+    if (added) days->rows.push_back(DayTraffic{.day = Text(day), .sessions = 0, .bytesReceived = 0, .bytesSent = 0});
+    days->lastDay = key;
+    days->lastRow = place->second;
+  }
+  DayTraffic& row = days->rows[days->lastRow];
+  row.sessions = saturatingAdd(row.sessions, line.sessions);
+  row.bytesReceived = saturatingAdd(row.bytesReceived, line.bytesReceived);
+  row.bytesSent = saturatingAdd(row.bytesSent, line.bytesSent);
+}
