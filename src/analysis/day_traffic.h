@@ -24,17 +24,20 @@ struct DayTraffic {
   bool operator==(const DayTraffic&) const = default;
 };
 
+// Not the number of any day: six bytes in eight leave two of them zero.
+inline constexpr std::uint64_t NoDay = ~std::uint64_t{0};
+
 // The days of one log. Change it only through countDayLine.
 struct DayTable {
   std::vector<DayTraffic> rows;  // in the order the days first appear
-  // The row of each day, by its six bytes as one number (leadingBytes): a
-  // log whose every line names another "day" still costs a logarithm per
-  // line, not a search of all rows.
+  // The row of each day, by its six bytes as one number (dayKey): a log
+  // whose every line names another "day" still costs a logarithm per line,
+  // not a search of all rows.
   std::map<std::uint64_t, std::size_t> rowOfDay;
   // The day of the latest counted line and its row: a log's lines come day
-  // after day, so nearly every line adds to the row before. Key 0 (six NUL
-  // bytes) is no day, so 0 means none yet.
-  std::uint64_t lastDay = 0;
+  // after day, so nearly every line adds to the row before without another
+  // look at its bytes. NoDay until a line has counted.
+  std::uint64_t lastDay = NoDay;
   std::size_t lastRow = 0;
 };
 
