@@ -30,9 +30,9 @@ inline constexpr std::uint64_t NoDay = ~std::uint64_t{0};
 // The days of one log. Change it only through countDayLine.
 struct DayTable {
   std::vector<DayTraffic> rows;  // in the order the days first appear
-  // The row of each day, by its six bytes as one number (dayKey): a log
-  // whose every line names another "day" still costs a logarithm per line,
-  // not a search of all rows.
+  // The row of each day, by its six bytes as one number: a log whose every
+  // line names another "day" still costs a logarithm per line, not a
+  // search of all rows.
   std::map<std::uint64_t, std::size_t> rowOfDay;
   // The day of the latest counted line and its row: a log's lines come day
   // after day, so nearly every line adds to the row before without another

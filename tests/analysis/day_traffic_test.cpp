@@ -124,6 +124,11 @@ TEST(CountDayLine, RowsInFirstAppearanceOrder) {
                  dayLine("+ 05 Jan a", true, 0, 0, 3), dayLine("+ 06 Jan a", true, 4),
                  dayLine("+ 07 Jan a", true, 0, 5), dayLine("+ 05 Jan a", true, 6)},
        .rows = {day("05 Jan", 7, 0, 3), day("06 Jan", 4, 2, 0), day("07 Jan", 0, 5, 0)}},
+      {.name = "lines without a day before and between lines of one day",
+       .lines = {dayLine(std::string_view("+ \0\0\0\0\0\0 a", 11), true, 1), dayLine("+ 08 Jan a", true, 1),
+                 dayLine("+       a", true, 1), dayLine("+ 08 J", true, 1),
+                 dayLine(std::string_view("+ \0\0\0\0\0\0 a", 11), true, 1), dayLine("+ 08 Jan a", true, 1)},
+       .rows = {day("08 Jan", 2, 0, 0)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
