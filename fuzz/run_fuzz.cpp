@@ -5,8 +5,8 @@
 //   record per address, and the period comes from the first and last
 //   stamped lines;
 // - every session-table line is 74 characters plus the line end, every
-//   mail-table line 76 and every call-table line 69 (titles aside), and the
-//   tables appear in the order the options give;
+//   mail-table and daily-table line 76 and every call-table line 69 (titles
+//   aside), and the tables appear in the order the options give;
 // - a packet starts with its 58-byte header, holds one packed message whose
 //   four header fields and text end where their zero bytes say, and ends
 //   with three 0x00 bytes: the message's end and the packet terminator.
@@ -51,6 +51,8 @@ constexpr std::size_t MailLineLength = 76;
 constexpr std::string_view MailTitle = "*Mail* transfer";
 constexpr std::size_t CallLineLength = 69;
 constexpr std::string_view CallTitle = "*Call* outcomes";
+constexpr std::size_t DailyLineLength = 76;
+constexpr std::string_view DailyTitle = "*Daily* traffic";
 // 9 March 1999 18:59:59.
 constexpr LocalDate FixedDate{.year = 1999, .month = 3, .day = 9};
 constexpr LocalTime FixedTime{.hour = 18, .minute = 59, .second = 59};
@@ -143,6 +145,18 @@ void checkCallTable(std::string_view table, std::string_view endOfLine, std::siz
   check(lines.back().empty(), "call table does not end with an empty line");
 }
 
+void checkDailyTable(std::string_view table, std::string_view endOfLine, std::size_t rows) {
+  const std::vector<std::string_view> lines = splitLines(table, endOfLine);
+  // Title, three header lines, a row per day, separator, totals, foot,
+  // empty line.
+  check(lines.size() == 1 + 3 + rows + 3 + 1, "daily table line count");
+  check(lines.front() == DailyTitle, "daily table title");
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    check(lines[i].size() == DailyLineLength, "daily table line not 76 characters");
+  }
+  check(lines.back().empty(), "daily table does not end with an empty line");
+}
+
 // The body, piece by piece and whole; returns heading and tables.
 std::string checkBody(const ReportSettings& settings, const LogStatistics& statistics) {
   const std::string heading = written(settings, [&](ReportText* text) {
@@ -167,12 +181,16 @@ std::string checkBody(const ReportSettings& settings, const LogStatistics& stati
   const std::string callTable = written(
       settings, [&](ReportText* text) { writeCallTable(text, callsInOrder(statistics.calls)); });
   checkCallTable(callTable, settings.endOfLine, callCount(statistics.calls));
+  const std::string dailyTable =
+      written(settings, [&](ReportText* text) { writeDailyTable(text, statistics.days.rows); });
+  checkDailyTable(dailyTable, settings.endOfLine, statistics.days.rows.size());
 
   std::string expectedTables;
   for (const char letter : settings.options) {
     if (letter == 'S') expectedTables += sessionTable;
     if (letter == 'M') expectedTables += mailTable;
     if (letter == 'C') expectedTables += callTable;
+    if (letter == 'D') expectedTables += dailyTable;
   }
   check(written(settings, [&](ReportText* text) {
           writeReportTables(text, settings.options, statistics);

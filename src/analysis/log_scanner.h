@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "analysis/call_table.h"
+#include "analysis/day_traffic.h"
 #include "analysis/node_list.h"
 #include "text/text.h"
 
@@ -33,6 +34,8 @@ struct LogStatistics {
   NodeList nodes;
   TrafficTotals totals;
   CallTable calls;
+  // Sessions and bytes per day of the log, in the order the days appear.
+  DayTable days;
   // Stamps (characters 3 to 17) of the first and last log lines whose stamp
   // is not blank (has a character above code 32): a binkd log starts with
   // an empty line. Both stay empty when no line has such a stamp.

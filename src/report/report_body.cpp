@@ -1,5 +1,6 @@
 #include "report/report_body.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "analysis/address.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "report/traffic_bar.h"
 #include "text/picture.h"
 #include "text/text.h"
 
@@ -183,6 +185,7 @@ void writeReportTables(ReportText* text, std::string_view options, const LogStat
     if (letter == 'S') writeSessionTable(text, nodesInOrder(statistics.nodes));
     if (letter == 'M') writeMailTable(text, statistics.totals);
     if (letter == 'C') writeCallTable(text, callsInOrder(statistics.calls));
+    if (letter == 'D') writeDailyTable(text, statistics.days.rows);
   }
 }
 
@@ -194,7 +197,8 @@ std::string reportBody(const ReportSettings& settings, const LogStatistics& stat
   // rest.
   constexpr std::size_t RowRoom = 80;
   constexpr std::size_t OtherRoom = 8192;
-  text.bytes.reserve(OtherRoom + RowRoom * (nodeCount(statistics.nodes) + callCount(statistics.calls)));
+  text.bytes.reserve(OtherRoom + RowRoom * (nodeCount(statistics.nodes) + callCount(statistics.calls) +
+                                            statistics.days.rows.size()));
   adviseHugePages(text.bytes.data(), text.bytes.capacity());
   writeReportHeading(&text, statistics.periodStart, statistics.periodEnd);
   writeReportTables(&text, settings.options, statistics);
@@ -283,5 +287,56 @@ void writeCallTable(ReportText* text, std::span<const CallRow> rows) {
   writeBoxLine(text, "├───────────────────────┼──────────┼──────────┼──────────┼──────────┤");
   appendReportLine(text, boxText("│>               Totals:│") + callCells(sums));
   writeBoxLine(text, "└───────────────────────┴──────────┴──────────┴──────────┴──────────┘");
+  appendReportLine(text, "");
+}
+
+void writeDailyTable(ReportText* text, std::span<const DayTraffic> days) {
+  appendReportLine(text, "*Daily* traffic");
+  writeBoxLine(text, "┌────────┬────────┬───────────────┬───────────────┬────────────────────────┐");
+  writeBoxLine(text, "│  Day   │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │");
+  writeBoxLine(text, "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤");
+  // A negative count is a damaged log line's doing: the day shows it as
+  // nothing, in its cells, its bar and the totals alike.
+  const auto shown = [](std::int64_t bytes) { return bytes > 0 ? bytes : std::int64_t{0}; };
+  // Both directions of a day in full: two int64 maxima still fit.
+  const auto carried = [&shown](const DayTraffic& day) {
+    return static_cast<std::uint64_t>(shown(day.bytesReceived)) + static_cast<std::uint64_t>(shown(day.bytesSent));
+  };
+  std::uint64_t busiest = 0;
+  for (const DayTraffic& day : days) busiest = std::max(busiest, carried(day));
+  std::int64_t sessions = 0;
+  std::int64_t received = 0;
+  std::int64_t sent = 0;
+  for (const DayTraffic& day : days) {
+    Text line = boxText("│ ");
+    line += day.day;
+    line += boxText(" │");
+    line += formatPicture(SessionCountPicture, static_cast<double>(day.sessions));
+    line += "  ";
+    line += Vertical;
+    line += rowByteCell(shown(day.bytesReceived));
+    line += Vertical;
+    line += rowByteCell(shown(day.bytesSent));
+    line += Vertical;
+    line += trafficBar(trafficBarHalfCells(carried(day), busiest));
+    line += Vertical;
+    appendReportLine(text, line);
+    sessions = saturatingAdd(sessions, day.sessions);
+    received = saturatingAdd(received, shown(day.bytesReceived));
+    sent = saturatingAdd(sent, shown(day.bytesSent));
+  }
+  writeBoxLine(text, "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤");
+  Text totals = boxText("│ Totals:│");
+  totals += formatPicture(SessionCountPicture, static_cast<double>(sessions));
+  totals += "  ";
+  totals += Vertical;
+  totals += totalsByteCell(received);
+  totals += Vertical;
+  totals += totalsByteCell(sent);
+  totals += Vertical;
+  totals += repeatChar(' ', TrafficBarCells);
+  totals += Vertical;
+  appendReportLine(text, totals);
+  writeBoxLine(text, "└────────┴────────┴───────────────┴───────────────┴────────────────────────┘");
   appendReportLine(text, "");
 }

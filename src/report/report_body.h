@@ -1,4 +1,4 @@
-// The report body: heading, session, mail-transfer and call tables, in CP437
+// The report body: heading, session, mail-transfer, call and daily tables, in CP437
 // with box-drawing characters; the whole ASCII report, or the message text
 // of the packet. Every line ends with the text's line end.
 #pragma once
@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/day_traffic.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "config/config.h"
@@ -17,7 +18,7 @@ std::string reportBody(const ReportSettings& settings, const LogStatistics& stat
 
 // Product line and period line.
 void writeReportHeading(ReportText* text, const Text& periodStart, const Text& periodEnd);
-// The tables the options name, in their order (S, M, C; other letters
+// The tables the options name, in their order (S, M, C, D; other letters
 // write nothing).
 void writeReportTables(ReportText* text, std::string_view options, const LogStatistics& statistics);
 // Header, one row per record with traffic (records in report order),
@@ -30,3 +31,6 @@ void writeMailTable(ReportText* text, const TrafficTotals& totals);
 // Title, header, one row per address with a call (rows in report order),
 // totals row, foot, empty line.
 void writeCallTable(ReportText* text, std::span<const CallRow> rows);
+// Title, header, one row per day (days in the order given), totals row,
+// foot, empty line.
+void writeDailyTable(ReportText* text, std::span<const DayTraffic> days);

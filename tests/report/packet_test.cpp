@@ -16,6 +16,8 @@
 #include "platform/platform.h"
 #include "report/packet_format.h"
 #include "report/report_body.h"
+#include "support/golden_report.h"
+#include "text/crc32.h"
 
 namespace {
 
@@ -282,6 +284,29 @@ TEST_F(PacketTest, SerialFollowsTheBody) {
   EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
   settings.options = "S";
   EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+}
+
+// The daily table travels in the message text like the other tables: CR
+// line ends, between the kludges and the tear line, and inside the CRC-32
+// that the MSGID serial is made of.
+TEST_F(PacketTest, DailyTableIsPartOfTheMessageAndItsSerial) {
+  settings.address = settings.packetFrom = "2:5020/100";
+  settings.options = "D";
+  statistics.periodStart = "30 Nov 23:58:00";
+  statistics.periodEnd = "04 Dec 09:00:01";
+  statistics.days.rows = {
+      DayTraffic{.day = "30 Nov", .sessions = 3, .bytesReceived = 2400, .bytesSent = 600},
+      DayTraffic{.day = "01 Dec", .sessions = 0, .bytesReceived = 0, .bytesSent = 1200000},
+      DayTraffic{.day = "02 Dec", .sessions = 1, .bytesReceived = 333333, .bytesSent = 0},
+      DayTraffic{.day = "04 Dec", .sessions = 0, .bytesReceived = 0, .bytesSent = 0}};
+  const std::string golden = readGoldenReport("report_daily_month_end.vql.txt", "\r", PlatformLabel);
+  const std::uint32_t seconds = 921092399;
+  const std::string body = reportBody(settings, statistics);
+  const std::string packet = packetBytes(
+      settings, buildHeaders(settings, {1999, 3, 9}, {18, 59, 59}, messageSerial(seconds, body)), body);
+  EXPECT_NE(std::string::npos, packet.find("\x01" "CHRS: CP437 2\r" + golden + "---\r"))
+      << showReportBytes(packet.substr(PacketHeaderSize));
+  EXPECT_NE(std::string::npos, packet.find("\x01" "MSGID: 2:5020/100.0 " + hexLong(seconds ^ crc32(golden)) + "\r"));
 }
 
 // What the configuration accepts as an address (usableAddress) the packet

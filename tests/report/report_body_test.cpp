@@ -1,6 +1,7 @@
 // The report body against hand-derived golden reports: heading, session
-// table, mail-transfer table, the order OPTIONS gives, and the cells at
-// their edges (plain and picture byte cells, negatives, overflow, 64 bits).
+// table, mail-transfer table, daily table, the order OPTIONS gives, and the
+// cells at their edges (plain and picture byte cells, negatives, overflow,
+// 64 bits).
 #include "report/report_body.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/call_table.h"
+#include "analysis/day_traffic.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "config/config.h"
@@ -29,11 +32,12 @@ NodeStats record(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std:
   return nodeStats(zone, net, node, point, sessions, bytesSent, bytesReceived, transferSeconds);
 }
 
-// What a report is made of: the records in list order, the traffic totals
-// and the period.
+// What a report is made of: the records in list order, the traffic totals,
+// the days and the period.
 struct ReportData {
   std::vector<NodeStats> records;
   TrafficTotals totals;
+  std::vector<DayTraffic> days;
   const char* periodStart = "";
   const char* periodEnd = "";
 };
@@ -103,6 +107,48 @@ ReportData extremesData() {
   return data;
 }
 
+DayTraffic day(const char* text, std::int64_t sessions, std::int64_t bytesReceived, std::int64_t bytesSent) {
+  return DayTraffic{.day = text, .sessions = sessions, .bytesReceived = bytesReceived, .bytesSent = bytesSent};
+}
+
+// The worked example of the daily table (derivation in its golden file).
+ReportData dailyData() {
+  ReportData data;
+  data.days = {day("07 Dec", 2, 5000, 0), day("08 Dec", 0, 0, 0), day("09 Dec", 1, 0, 15000),
+               day("10 Dec", 0, -300, 0), day("11 Dec", 0, 0, 500)};
+  data.periodStart = "07 Dec 02:14:33";
+  data.periodEnd = "      x a b c d";
+  return data;
+}
+
+// A week across a month's end; 30 Nov comes back after 02 Dec and adds to
+// its first row.
+ReportData monthEndData() {
+  ReportData data;
+  data.days = {day("30 Nov", 3, 2400, 600), day("01 Dec", 0, 0, 1200000), day("02 Dec", 1, 333333, 0),
+               day("04 Dec", 0, 0, 0)};
+  data.periodStart = "30 Nov 23:58:00";
+  data.periodEnd = "04 Dec 09:00:01";
+  return data;
+}
+
+ReportData dailyEdgesData() {
+  ReportData data;
+  data.days = {day("01 Jan", 999999, 999, 0), day("02 Jan", 1, -5, 1000), day("03 Jan", 0, 0, 21),
+               day("04 Jan", 2, 0, 500)};
+  data.periodStart = "01 Jan 00:00:01";
+  data.periodEnd = "04 Jan 23:59:59";
+  return data;
+}
+
+ReportData dailyExtremesData() {
+  ReportData data;
+  data.days = {day("31 Dec", Max, Max, Max), day("01 Jan", 0, Min, 1), day("02 Jan", 0, 0, Min)};
+  data.periodStart = "31 Dec 00:00:00";
+  data.periodEnd = "02 Jan 23:59:59";
+  return data;
+}
+
 // The body of an ASCII report over the given data, made into memory.
 class ReportBodyTest : public testing::Test {
  protected:
@@ -111,6 +157,7 @@ class ReportBodyTest : public testing::Test {
     LogStatistics statistics;
     statistics.nodes = nodeListOf(data.records);
     statistics.totals = data.totals;
+    statistics.days.rows = data.days;
     statistics.periodStart = data.periodStart;
     statistics.periodEnd = data.periodEnd;
     settings.options = options;
@@ -139,6 +186,11 @@ TEST_F(ReportBodyTest, WholeReportsMatchTheirGoldens) {
       {.golden = "report_small_cells.vql.txt", .data = smallCellsData, .options = "S"},
       {.golden = "report_edges.vql.txt", .data = edgesData, .options = "S"},
       {.golden = "report_extremes.vql.txt", .data = extremesData, .options = "SM"},
+      {.golden = "report_daily.vql.txt", .data = dailyData, .options = "D"},
+      {.golden = "report_daily_month_end.vql.txt", .data = monthEndData, .options = "D"},
+      {.golden = "report_daily_empty.vql.txt", .data = emptyData, .options = "D"},
+      {.golden = "report_daily_edges.vql.txt", .data = dailyEdgesData, .options = "D"},
+      {.golden = "report_daily_extremes.vql.txt", .data = dailyExtremesData, .options = "D"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -175,6 +227,43 @@ TEST_F(ReportBodyTest, EveryLineEndsWithEndOfLine) {
   settings.endOfLine = "\r";
   EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r", PlatformLabel),
                               wholeReport(workedData(), "SM")));
+  EXPECT_TRUE(sameReportBytes(readGoldenReport("report_daily_month_end.vql.txt", "\r", PlatformLabel),
+                              wholeReport(monthEndData(), "D")));
+}
+
+// Each table is the same bytes whichever others stand beside it and in
+// whatever order: the session, mail and call tables with and without D,
+// and D with and without them.
+TEST_F(ReportBodyTest, DailyTableLeavesTheOtherTablesAlone) {
+  ReportData data = workedData();
+  data.days = dailyData().days;
+  const auto report = [&](const char* options) {
+    LogStatistics statistics;
+    statistics.nodes = nodeListOf(data.records);
+    statistics.totals = data.totals;
+    statistics.days.rows = data.days;
+    countCall(&statistics.calls, FidoAddress{.zone = 2, .net = 123, .node = 456, .point = 0},
+              CallOutcome::IncomingOk);
+    countCall(&statistics.calls, FidoAddress{.zone = 1, .net = 2, .node = 3, .point = 0},
+              CallOutcome::OutgoingFailed);
+    statistics.periodStart = data.periodStart;
+    statistics.periodEnd = data.periodEnd;
+    settings.options = options;
+    return reportBody(settings, statistics);
+  };
+  const std::string heading = report("");
+  const auto tableAlone = [&](char letter) { return report(std::string(1, letter).c_str()).substr(heading.size()); };
+  // The daily table as its golden has it, behind the golden's heading.
+  const std::string golden = readGoldenReport("report_daily.vql.txt", "\r\n", PlatformLabel);
+  const std::size_t goldenHeading = golden.find("\r\n", golden.find("\r\n") + 2) + 2;
+  EXPECT_TRUE(sameReportBytes(golden.substr(goldenHeading), tableAlone('D')));
+  EXPECT_TRUE(sameReportBytes(report("SMC") + tableAlone('D'), report("SMCD")));
+  for (const char* options : {"SMCD", "DSMC", "SDMC", "MDCS", "CD", "DC"}) {
+    SCOPED_TRACE(options);
+    std::string expected = heading;
+    for (const char* letter = options; *letter != '\0'; ++letter) expected += tableAlone(*letter);
+    EXPECT_TRUE(sameReportBytes(expected, report(options)));
+  }
 }
 
 TEST_F(ReportBodyTest, RowOnlyForPositiveByteSum) {

@@ -4,8 +4,9 @@
 //
 // A golden file holds notes on how its numbers were derived, then the
 // report's lines between "=== report ===" and "=== end ===", written as they
-// look: each box-drawing character stands for its CP437 byte, {PLATFORM}
-// for the flavour's label, and each line gets the line end given here.
+// look: each box-drawing or block character stands for its CP437 byte,
+// {PLATFORM} for the flavour's label, and each line gets the line end given
+// here.
 #pragma once
 #include <algorithm>
 #include <fstream>
@@ -21,10 +22,12 @@ struct BoxCharacter {
   std::string_view utf8;
   char cp437;
 };
-// Code page 437's box-drawing characters, as the report's format lists them.
+// Code page 437's box-drawing characters, as the report's format lists them,
+// and the full and left half blocks of the daily table's bars.
 inline constexpr BoxCharacter BoxCharacters[] = {
     {"─", '\xC4'}, {"│", '\xB3'}, {"┌", '\xDA'}, {"┐", '\xBF'}, {"└", '\xC0'}, {"┘", '\xD9'},
     {"├", '\xC3'}, {"┤", '\xB4'}, {"┬", '\xC2'}, {"┴", '\xC1'}, {"┼", '\xC5'},
+    {"█", '\xDB'}, {"▌", '\xDD'},
 };
 
 // One golden line as CP437 bytes; throws on a character outside ASCII and

@@ -1,0 +1,66 @@
+// Traffic per day: the sessions and the bytes received and sent on each day
+// the log names, kept in the order the days first appear, for the daily
+// table. A day is the stamp's date as binkd writes it ("07 Dec"); the log
+// has no year, so the same text later in the log is the same day.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "text/text.h"
+
+// A day is characters 3 to 8 of a line: the stamp's "07 Dec".
+inline constexpr std::size_t DayStart = 2;
+inline constexpr std::size_t DayLength = 6;
+
+struct DayTraffic {
+  Text day;                        // the six bytes as they stand in the log
+  std::int64_t sessions = 0;
+  std::int64_t bytesReceived = 0;  // as read: a damaged line may make it negative
+  std::int64_t bytesSent = 0;
+
+  bool operator==(const DayTraffic&) const = default;
+};
+
+// Not the number of any day: six bytes in eight leave two of them zero.
+inline constexpr std::uint64_t NoDay = ~std::uint64_t{0};
+
+// The days of one log. Change it only through countDayLine.
+struct DayTable {
+  std::vector<DayTraffic> rows;  // in the order the days first appear
+  // The row of each day, by its six bytes as one number: a log whose every
+  // line names another "day" still costs a logarithm per line, not a
+  // search of all rows.
+  std::map<std::uint64_t, std::size_t> rowOfDay;
+  // The day of the latest counted line and its row: a log's lines come day
+  // after day, so nearly every line adds to the row before without another
+  // look at its bytes. NoDay until a line has counted.
+  std::uint64_t lastDay = NoDay;
+  std::size_t lastRow = 0;
+};
+
+// What one log line adds to its day, as the scan reads the line.
+struct DayLine {
+  std::string_view head;  // the line's first 255 bytes; the day is read from them
+  // Word 6 (blank-delimited, case as written) is exactly "addr:", "rcvd:",
+  // "sent:", "done" or "connection", whatever the rest of the line says.
+  bool registersDay = false;
+  std::int64_t sessions = 0;       // 1 for an "addr:" line whose address parses
+  std::int64_t bytesReceived = 0;  // a "rcvd:" line's size as read (0 where it does not read)
+  std::int64_t bytesSent = 0;      // a "sent:" line's size as read
+};
+
+// The line's day: its characters 3 to 8 as a view into it. False when the
+// line is shorter than 8 characters (no line whose word 6 is a marker is)
+// or all six are of code 0 to 32: a line with no stamp names no day.
+// *day is left as it was then.
+[[nodiscard]] bool dayOfLine(std::string_view line, std::string_view* day);
+
+// When the line registers its day and has one (dayOfLine), adds its
+// sessions and sizes to that day's row, making the row behind the others
+// when the day is new. Lines must come in log order: each addition
+// saturates at the int64 limits (saturatingAdd), so the order of negative
+// and positive sizes near a limit matters. Anything else changes nothing.
+void countDayLine(DayTable* days, const DayLine& line);
