@@ -25,7 +25,7 @@ struct CallRow {
   bool operator==(const CallRow&) const = default;
 };
 
-enum class CallOutcome { IncomingOk, IncomingFailed, OutgoingOk, OutgoingFailed };
+enum class CallOutcome : std::uint8_t { IncomingOk, IncomingFailed, OutgoingOk, OutgoingFailed };
 
 std::uint64_t packedAddress(const CallRow& row);
 

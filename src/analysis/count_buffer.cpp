@@ -3,6 +3,10 @@
 #include <bit>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Entry = CountBuffer::Entry;
@@ -20,13 +24,16 @@ void write(const Entry& entry, LogStatistics* statistics) {
 
 std::uint8_t tagOf(std::uint64_t key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
 
-// The entries in use whose tag is the one given, a bit each. A loop the
-// compiler turns into one vector compare: a search entry by entry took a
-// branch the processor could not foresee for every line (bench/run.sh,
-// the case of 10 addresses).
+// The entries in use whose tag is the one given, a bit each, in one
+// compare of all (SSE2 is in every x86-64 processor).
 unsigned entriesTagged(const CountBuffer& buffer, std::uint8_t tag) {
   unsigned hits = 0;
+#if defined(__SSE2__)
+  const __m128i tags = _mm_load_si128(reinterpret_cast<const __m128i*>(buffer.tags.data()));
+  hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(tag)))));
+#else
   for (std::size_t i = 0; i < CountBuffer::Size; ++i) hits |= (buffer.tags[i] == tag ? 1u : 0u) << i;
+#endif
   return hits & ((1u << buffer.count) - 1);
 }
 
@@ -71,6 +78,8 @@ bool addsExactly(const NodeStats& rest, const NodeStats& stats, NodeStats* sum) 
          sumsExactly(rest.transferSeconds, stats.transferSeconds, &sum->transferSeconds);
 }
 
+}  // namespace
+
 void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* statistics) {
   Entry* const entry = entryFor(buffer, packedAddress(stats), statistics);
   if (!entry->hasFirst) {
@@ -110,27 +119,6 @@ void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* bu
   entry->hasCalls = true;
   entry->caller = address;
   ++entry->calls[static_cast<std::size_t>(outcome)];
-}
-
-}  // namespace
-
-void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogStatistics* statistics) {
-  switch (facts.kind) {
-    case LineKind::Other:
-      return;
-    case LineKind::Address:
-      if (facts.addressParsed) gatherNode(nodeStatsOf(facts), buffer, statistics);
-      return;
-    case LineKind::Received:
-    case LineKind::Sent:
-      if (facts.addressParsed) gatherNode(nodeStatsOf(facts), buffer, statistics);
-      countTransfer(facts, &statistics->totals);
-      return;
-    case LineKind::SessionDone:
-    case LineKind::Connection:
-      if (facts.isCall && facts.addressParsed) gatherCall(facts.address, facts.outcome, buffer, statistics);
-      return;
-  }
 }
 
 void flushCounts(CountBuffer* buffer, LogStatistics* statistics) {

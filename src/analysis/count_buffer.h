@@ -41,8 +41,29 @@ struct CountBuffer {
   std::size_t next = 0;  // the entry to give up next, once all are in use
 };
 
+// A node template, or a call, gathered for its address.
+void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* statistics);
+void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* buffer, LogStatistics* statistics);
 // countLine, with the node list's and the call table's share gathered in
-// the buffer (the totals are counted at once).
-void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogStatistics* statistics);
+// the buffer (the totals are counted at once). Inline: see
+// readLogLineOfKind.
+inline void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogStatistics* statistics) {
+  switch (facts.kind) {
+    case LineKind::Other:
+      return;
+    case LineKind::Address:
+      if (facts.addressParsed) gatherNode(nodeStatsOf(facts), buffer, statistics);
+      return;
+    case LineKind::Received:
+    case LineKind::Sent:
+      if (facts.addressParsed) gatherNode(nodeStatsOf(facts), buffer, statistics);
+      countTransfer(facts, &statistics->totals);
+      return;
+    case LineKind::SessionDone:
+    case LineKind::Connection:
+      if (facts.isCall && facts.addressParsed) gatherCall(facts.address, facts.outcome, buffer, statistics);
+      return;
+  }
+}
 // Hands everything gathered to the tables and empties the buffer.
 void flushCounts(CountBuffer* buffer, LogStatistics* statistics);

@@ -228,33 +228,45 @@ LogLine logLineOf(std::string_view line) {
                  .tailOffset = line.size() - tailLength};
 }
 
-namespace {
-
 // "addr:" and its word 7, the address.
-LineFacts addressLineFacts(std::string_view head, std::size_t markerEnd) {
-  LineFacts facts;
-  facts.kind = LineKind::Address;
-  facts.addressParsed = parseAddressBeforeDomain(wordFrom(head, markerEnd), &facts.address);
-  return facts;
+// The facts are built whole, every field given: built empty and then
+// filled in, they were cleared by a string store for every line
+// (bench/run.sh, the case of 10 addresses).
+LineFacts readAddressLine(std::string_view head, std::size_t markerEnd) {
+  FidoAddress address;
+  const bool parsed = parseAddressBeforeDomain(wordFrom(head, markerEnd), &address);
+  return LineFacts{.kind = LineKind::Address,
+                   .addressParsed = parsed,
+                   .direction = Direction::Received,
+                   .trafficClass = TrafficClass::Files,
+                   .isCall = false,
+                   .outcome = CallOutcome::IncomingOk,
+                   .address = address,
+                   .size = 0,
+                   .seconds = 0};
 }
 
-LineFacts transferLineFacts(const LogLine& line, LineKind kind, std::size_t markerEnd) {
+LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t markerEnd) {
   const TransferFields fields = transferFields(line, markerEnd);
-  LineFacts facts;
-  facts.kind = kind;
-  facts.direction = kind == LineKind::Sent ? Direction::Sent : Direction::Received;
-  facts.size = fields.numbersRead ? fields.size : transferSizeOf(fields.sizeText);
+  const std::int64_t size = fields.numbersRead ? fields.size : transferSizeOf(fields.sizeText);
   const double rate = fields.numbersRead ? fields.rateValue : transferRateOf(fields.rate);
-  facts.seconds = transferSecondsOf(facts.size, rate);
-  facts.trafficClass = classifyTraffic(fields.name);
-  facts.addressParsed = parseAddressBeforeDomain(fields.address, &facts.address);
-  return facts;
+  FidoAddress address;
+  const bool parsed = parseAddressBeforeDomain(fields.address, &address);
+  return LineFacts{.kind = kind,
+                   .addressParsed = parsed,
+                   .direction = kind == LineKind::Sent ? Direction::Sent : Direction::Received,
+                   .trafficClass = classifyTraffic(fields.name),
+                   .isCall = false,
+                   .outcome = CallOutcome::IncomingOk,
+                   .address = address,
+                   .size = size,
+                   .seconds = transferSecondsOf(size, rate)};
 }
 
 // binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to ...",
 // and "connection to 2:5020/100@fidonet failed: ...". Any other wording
 // is no call.
-LineFacts callLineFacts(std::string_view head, LineKind kind) {
+LineFacts readCallLine(std::string_view head, LineKind kind) {
   const CallWords words = findCallWords(head);
   std::string_view address = words.address;
   LineFacts facts;
@@ -279,26 +291,9 @@ LineFacts callLineFacts(std::string_view head, LineKind kind) {
   return facts;
 }
 
-}  // namespace
-
 LineFacts readLogLine(const LogLine& line) {
   std::size_t markerEnd = 0;
   const LineKind kind = lineKindOf(line.head, &markerEnd);
   return readLogLineOfKind(line, kind, markerEnd);
 }
 
-LineFacts readLogLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd) {
-  switch (kind) {
-    case LineKind::Other:
-      break;
-    case LineKind::Address:
-      return addressLineFacts(line.head, markerEnd);
-    case LineKind::Received:
-    case LineKind::Sent:
-      return transferLineFacts(line, kind, markerEnd);
-    case LineKind::SessionDone:
-    case LineKind::Connection:
-      return callLineFacts(line.head, kind);
-  }
-  return LineFacts{};
-}

@@ -13,8 +13,8 @@
 #include "analysis/line_search.h"
 #include "text/text.h"
 
-enum class TrafficClass { Mail, Arcmail, Files };
-enum class Direction { Received, Sent };
+enum class TrafficClass : std::uint8_t { Mail, Arcmail, Files };
+enum class Direction : std::uint8_t { Received, Sent };
 
 inline constexpr CharSet LogWordDelimiters = makeCharSet(" ");
 inline constexpr CharSet TransferDelimiters = makeCharSet(" ()");
@@ -33,31 +33,55 @@ struct LogLine {
 LogLine logLineOf(std::string_view line);
 
 // What a line says. Every field but kind means something only for the
-// kinds its comment names; a line of kind Other says nothing.
+// kinds its comment names; a line of kind Other says nothing. The small
+// fields first: 32 bytes, made and copied for every line that counts.
 struct LineFacts {
   LineKind kind = LineKind::Other;
   // Address, Received, Sent: the address parsed. SessionDone, Connection:
   // the line is a call (isCall) and its address parsed.
   bool addressParsed = false;
-  FidoAddress address;
   // Received, Sent: counted in the totals even when the address fails.
   Direction direction = Direction::Received;
   TrafficClass trafficClass = TrafficClass::Files;
-  std::int64_t size = 0;
-  std::int64_t seconds = 0;  // transferSecondsOf(size, rate)
   // SessionDone, Connection: the wording is binkd's for a call's end
   // ("done (from 2:5020/100@fidonet, OK, ..." or "connection to ... failed:").
   bool isCall = false;
   CallOutcome outcome = CallOutcome::IncomingOk;
+  FidoAddress address;
+  std::int64_t size = 0;     // Received, Sent
+  std::int64_t seconds = 0;  // transferSecondsOf(size, rate)
 
   bool operator==(const LineFacts&) const = default;
 };
 
 // What the line says; its kind by lineKindOf.
 LineFacts readLogLine(const LogLine& line);
-// The same for a line whose kind (and, for a kind but Other, the end of
-// word 6 in line.head) is known already.
-LineFacts readLogLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd);
+// What a line of a kind says, markerEnd the end of word 6 in its head:
+// "addr:" and its address (word 7); a transfer's name, size, rate and
+// address, from the tail binkd writes (findTransferTail) or else by word
+// positions (findTransferWords); a session end's or a connection's words
+// 7 to 9 (findCallWords).
+LineFacts readAddressLine(std::string_view head, std::size_t markerEnd);
+LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t markerEnd);
+LineFacts readCallLine(std::string_view head, LineKind kind);
+// readLogLine for a line whose kind (and, for a kind but Other, the end of
+// word 6 in line.head) is known already. Inline, as countLineBuffered: a
+// caller that does both then tells the kind apart once.
+inline LineFacts readLogLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd) {
+  switch (kind) {
+    case LineKind::Other:
+      break;
+    case LineKind::Address:
+      return readAddressLine(line.head, markerEnd);
+    case LineKind::Received:
+    case LineKind::Sent:
+      return readTransferLine(line, kind, markerEnd);
+    case LineKind::SessionDone:
+    case LineKind::Connection:
+      return readCallLine(line.head, kind);
+  }
+  return LineFacts{};
+}
 
 // Estimated seconds of a transfer: size / rate rounded to the nearest
 // whole number, halves away from zero; 0 when rate is not greater than 0.

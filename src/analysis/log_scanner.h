@@ -4,10 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "analysis/line_counter.h"
 #include "analysis/log_statistics.h"
-
-inline constexpr int ProgressStep = 100;
-inline constexpr int ProgressColumn = 16;
 
 // Reads the log once, showing "Analysing log: " and the path as stored,
 // " Process line: " and the count every ProgressStep lines (on a terminal;

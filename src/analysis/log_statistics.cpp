@@ -1,22 +1,19 @@
 #include "analysis/log_statistics.h"
 
 NodeStats nodeStatsOf(const LineFacts& facts) {
-  NodeStats stats;
-  stats.zone = facts.address.zone;
-  stats.net = facts.address.net;
-  stats.node = facts.address.node;
-  stats.point = facts.address.point;
-  if (facts.kind == LineKind::Address) {
-    stats.sessions = 1;
-    return stats;
-  }
-  if (facts.direction == Direction::Received) {
-    stats.bytesReceived = facts.size;
-  } else {
-    stats.bytesSent = facts.size;
-  }
-  stats.transferSeconds = facts.seconds;
-  return stats;
+  // Every field given: a record zeroed first and then filled in cost a
+  // string store for every line (bench/run.sh, the case of 10 addresses).
+  const bool session = facts.kind == LineKind::Address;
+  const bool sent = !session && facts.direction == Direction::Sent;
+  const bool received = !session && facts.direction == Direction::Received;
+  return NodeStats{.zone = facts.address.zone,
+                   .net = facts.address.net,
+                   .node = facts.address.node,
+                   .point = facts.address.point,
+                   .sessions = session ? 1 : 0,
+                   .bytesSent = sent ? facts.size : 0,
+                   .bytesReceived = received ? facts.size : 0,
+                   .transferSeconds = session ? 0 : facts.seconds};
 }
 
 void countTransfer(const LineFacts& facts, TrafficTotals* totals) {
