@@ -171,6 +171,11 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
 TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
   std::mt19937 random(23);
   const auto number = [&random](unsigned below) { return std::to_string(random() % below); };
+  const auto digits = [&random](unsigned count) {
+    std::string text;
+    for (unsigned i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
   const std::string stamp = " 01 Dec 00:00:00 [1002] ";
   const std::vector<std::function<std::string()>> lineMakers = {
       [&] { return "+" + stamp + "addr: 2:" + number(4) + "/" + number(3) + "@fidonet"; },
@@ -190,6 +195,12 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
       [&] { return std::string(random() % 600, random() % 2 == 0 ? ' ' : 'x') + " addr: 2:7/7"; },
       [&] { return std::string(); },
       [&] { return "+" + std::string(random() % 40, ' ') + "rcvd: x (1, 1 CPS, 2:8/8)"; },
+      // Sizes and rates of every length the quick digit reading takes, and
+      // beyond.
+      [&] {
+        return "+" + stamp + "sent: long.tic (" + digits(1 + random() % 19) + ", " + digits(1 + random() % 9) + "." +
+               digits(random() % 8) + " CPS, 2:" + number(4) + "/4@fidonet)";
+      },
   };
   const char* const lineEnds[] = {"\n", "\r\n", "\r"};
   std::string bytes;
@@ -292,6 +303,7 @@ TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
       {Huge, Huge, "-" + Huge, "7"},
       {"5", "-" + Huge, "-" + Huge, "9"},
       {"0", "0", Huge, "808"},
+      {Huge, Huge, "10", "-5"},
   };
   for (std::size_t r = 0; r < runs.size(); ++r) {
     std::string bytes;
