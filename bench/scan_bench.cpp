@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     readTextLine(&file, &line);
     lines = 1;
     for (;;) {
-      if (analyse) analyseLogLine(line, &statistics);
+      if (analyse) countLine(readLogLine(logLineOf(line)), &statistics);
       if (marks) found += static_cast<unsigned>(lineKindOf(line));
       if (textFileAtEnd(&file)) break;
       readTextLine(&file, &line);

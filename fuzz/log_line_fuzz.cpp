@@ -1,8 +1,8 @@
 // The log analysis on any bytes, two ways: the input as one line (the fast
 // searches must agree with the plain ones), and the input as a whole log
-// read by scanLog, which must give exactly what analysing each line of a
-// plain split gives (CR, LF, CR LF end a line, Ctrl-Z ends the file, 255
-// bytes of a line count). Never a fault, counts never negative.
+// read by scanLog, which must give exactly what the plain scan gives (CR,
+// LF, CR LF end a line, Ctrl-Z ends the file, 255 bytes of a line count).
+// Never a fault, counts never negative.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,10 +15,12 @@
 
 #include "analysis/call_table.h"
 #include "analysis/line_search.h"
+#include "analysis/log_line.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
 #include "support/model_lines.h"
 #include "support/plain_line_kind.h"
+#include "support/plain_scan.h"
 #include "text/real_number.h"
 #include "text/text.h"
 
@@ -27,14 +29,6 @@
 const char* const FuzzTargetName = "log_line_fuzz";
 
 namespace {
-
-TrafficClass plainClass(std::string_view name) {
-  const Text extension = upperCase(fileExtension(name));
-  if (!extension.empty() && MailExtensions.find(extension) != std::string_view::npos) return TrafficClass::Mail;
-  const Text day = extension.substr(0, 2);
-  if (!day.empty() && ArcmailDays.find(day) != std::string_view::npos) return TrafficClass::Arcmail;
-  return TrafficClass::Files;
-}
 
 // The statistics in report order, checked for that order.
 std::vector<NodeStats> recordsInOrder(const LogStatistics& statistics) {
@@ -88,10 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double quickRate = transferRateOf(numberText);
   check(quickRate == rate64 || (quickRate != quickRate && rate64 != rate64), "transferRateOf differs from textToReal");
 
-  // The whole log, line by line from a plain split...
-  LogStatistics expected;
+  // The whole log, read the plain way...
+  const LogStatistics expected = plainScan(bytes);
   const std::vector<std::string> lines = modelWholeLines(bytes);
-  for (const std::string& line : lines) analyseLogLine(line, &expected);
   const auto lineCount = static_cast<std::int64_t>(lines.empty() ? 1 : lines.size());
 
   // ...and through the reader and scanLog, reading the log in the usual

@@ -37,6 +37,7 @@
 #include "report/report_body.h"
 #include "report/report_text.h"
 #include "support/model_lines.h"
+#include "support/plain_scan.h"
 #include "text/text.h"
 
 #include "fuzz_support.h"
@@ -287,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string firstStamp;
   std::string lastStamp;
   for (const std::string& line : modelWholeLines(logBytes)) {
-    analyseLogLine(line, &lineByLine);
+    plainCountLine(line, &lineByLine);
     std::string stamp;
     if (stampOf(line, &stamp)) {
       if (firstStamp.empty()) firstStamp = stamp;

@@ -6,7 +6,7 @@ std::uint64_t packedAddress(const CallRow& row) {
   return packedAddress(row.address.zone, row.address.net, row.address.node, row.address.point);
 }
 
-void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome) {
+void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome, std::int64_t calls) {
   bool added = false;
   CallRow& row = *addressRecord(table, packedAddress(address.zone, address.net, address.node, address.point),
                                 [&address] { return CallRow{.address = address, .counts = {}}; }, &added);
@@ -25,7 +25,7 @@ void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome
       counter = &row.counts.outgoingFailed;
       break;
   }
-  *counter = saturatingAdd(*counter, 1);
+  *counter = saturatingAdd(*counter, calls);
 }
 
 std::vector<CallRow> callsInOrder(const CallTable& table) { return recordsInReportOrder(table); }

@@ -25,7 +25,7 @@ struct CallRow {
   bool operator==(const CallRow&) const = default;
 };
 
-enum class CallOutcome { IncomingOk, IncomingFailed, OutgoingOk, OutgoingFailed };
+enum class CallOutcome : std::uint8_t { IncomingOk, IncomingFailed, OutgoingOk, OutgoingFailed };
 
 std::uint64_t packedAddress(const CallRow& row);
 
@@ -34,8 +34,9 @@ std::uint64_t packedAddress(const CallRow& row);
 // linear.
 using CallTable = AddressTable<CallRow>;
 
-// Adds one call of the outcome to the address's row (64-bit, saturating).
-void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome);
+// Adds calls (one unless given) of the outcome to the address's row
+// (64-bit, saturating). Change the table only through countCall.
+void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome, std::int64_t calls = 1);
 // How many addresses the table holds.
 inline std::size_t callCount(const CallTable& table) { return table.used; }
 // The rows in report order (zone, net as text, node, point), sorted once.

@@ -12,7 +12,7 @@
 // text anywhere else may be a remote's own words (its system name or
 // location is logged verbatim), and counting it would let a remote forge
 // the figures.
-enum class LineKind {
+enum class LineKind : std::uint8_t {
   Other,
   Address,      // "addr:"
   Received,     // "rcvd:"

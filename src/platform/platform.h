@@ -17,7 +17,7 @@
 extern const char* const PlatformLabel;
 // Whether textToLong/textToWord accept a leading plus sign (DOS yes, OS/2 no).
 extern const bool PlatformAcceptsPlusSign;
-// Whether the scanner pauses 1 ms at each progress step (OS/2 only).
+// Whether a long run pauses 1 ms at each progress step (OS/2 only).
 extern const bool PlatformPausesOnProgress;
 
 // ---------------------------------------------------------------------------
@@ -99,7 +99,7 @@ void installMemoryHandler();
 enum class ProcessorFeature { Avx2, Popcnt };
 bool processorHas(ProcessorFeature feature);
 
-// The ways a byte-marking pass (the reader's line ends, the scanner's fill
+// The ways a byte-marking pass (the reader's line ends, a caller's own
 // marks) can run: a plain loop, SSE2 vectors, AVX2 vectors. Each pass
 // takes the fastest available one; the tests hold each to the plain loop.
 enum class VectorForm { Plain, Sse2, Avx2 };
@@ -136,7 +136,7 @@ void installSignalHandlers();
 std::string hostPath(std::string_view path);
 
 // Work on each buffer fill of a file, done as soon as the fill is read
-// (the log scanner marks where its lines and markers are). slot tells
+// (for instance, marking what the caller looks for in it). slot tells
 // which of FillSlots places the work is kept in: a fill's slot is its own
 // from the call until the reader moves past the fill (textFileSlot).
 // prepareMore, when given, is work the reading thread does after prepare
@@ -201,7 +201,7 @@ inline constexpr std::size_t LogReadSize = 256 * 1024;
 bool textFileAtEnd(TextFile* file);
 // Reads the next line into *line, which stays valid until the next call.
 // At the end of the file delivers an empty line. A read failure ends the
-// run through the I/O error report. Inline: the scanner calls it for every
+// run through the I/O error report. Inline: a caller may call it for every
 // line of logs that run to gigabytes.
 inline void readTextLine(TextFile* file, std::string_view* line);
 // The last up to 255 characters of the line readTextLine delivered last,
@@ -213,7 +213,7 @@ inline std::string_view lastLineTail(const TextFile* file) { return file->tail; 
 inline std::uint64_t lastLineLength(const TextFile* file) { return file->lineLength; }
 // The bytes of the latest buffer fill, and how many fills there were so
 // far: a line handed out in place lies in these bytes, and a reader that
-// looks at whole fills (as the log scanner does) knows from the count when
+// looks at whole fills knows from the count when
 // to look again. Valid until the next read.
 inline std::string_view textFileBytes(const TextFile* file) { return {file->buffer, file->end}; }
 inline std::uint64_t textFileFills(const TextFile* file) { return file->fills; }

@@ -179,8 +179,8 @@ void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
 
 bool processorHas(ProcessorFeature feature) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  // Asked once, in one initialisation: the log's reading thread and the
-  // scanner may ask at the same moment, and the processor model is filled
+  // Asked once, in one initialisation: a file's reading thread and the
+  // thread that opened it may ask at the same moment, and the processor model is filled
   // in by __builtin_cpu_init.
   struct Features {
     bool avx2;

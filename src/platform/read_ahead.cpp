@@ -22,7 +22,7 @@ struct ReadAhead {
   };
   int fd = -1;
   std::size_t capacity = 0;
-  LineBreakMarker mark = nullptr;
+  LineBreakMarking mark = nullptr;
   FillWork work;
   std::array<Buffer, FillSlots> buffers;
   std::size_t byteWords = 0;
@@ -102,7 +102,7 @@ void* runReadAhead(void* ahead) {
 
 }  // namespace
 
-ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarker mark,
+ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarking mark,
                           FillWork work) {
   auto* ahead = new ReadAhead;
   ahead->fd = fd;

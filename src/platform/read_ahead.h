@@ -1,6 +1,6 @@
-// Reading a log ahead of the scanner: a thread of the reader's own reads
+// Reading a file ahead of its caller: a thread of the reader's own reads
 // the next buffer fills into a ring of buffers, marks their line ends and
-// does the caller's work on them, while the scanner takes the lines of the
+// does the caller's work on them, while the caller takes the lines of the
 // fill before. Not part of the program's interface: text_file.cpp uses it.
 #pragma once
 #include <cstddef>
@@ -11,7 +11,7 @@
 struct ReadAhead;
 
 // How a fill's line ends are marked (text_file.cpp's markLineBreaks).
-using LineBreakMarker = void (*)(const char* bytes, std::size_t size, std::uint64_t* mask);
+using LineBreakMarking = void (*)(const char* bytes, std::size_t size, std::uint64_t* mask);
 
 // One fill as the reader takes it. size 0 with error 0 is the end of the
 // file; error is the errno of a failed read, met where the fill would be.
@@ -25,7 +25,7 @@ struct ReadBlock {
 
 // Starts reading fd, capacity bytes at a time. Null when no thread can be
 // started: the caller then reads as it would without.
-ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarker mark,
+ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarking mark,
                           FillWork work);
 // The next fill, once it is read and its work done; the fill taken before
 // goes back to be read into. Never asked again after an end or an error.

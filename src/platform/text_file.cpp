@@ -1,5 +1,5 @@
-// The text file reader the configuration and the log are read with. The
-// scanner calls it for every line of logs that run to gigabytes, so a line
+// The text file reader the configuration and the log are read with. It is
+// called for every line of logs that run to gigabytes, so a line
 // that lies whole in the buffer is handed out in place, without a copy.
 #include <fcntl.h>
 #include <sys/stat.h>

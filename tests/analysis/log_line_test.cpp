@@ -31,8 +31,8 @@ struct LineCase {
 // Each test analyses lines into statistics of its own.
 class LogLineTest : public ::testing::Test {
  protected:
-  void analyse(std::string_view line) { analyseLogLine(line, &statistics); }
-  void analyse(const LogLine& line) { analyseLogLine(line, &statistics); }
+  void analyse(std::string_view line) { countLine(readLogLine(logLineOf(line)), &statistics); }
+  void analyse(const LogLine& line) { countLine(readLogLine(line), &statistics); }
   std::vector<std::string> rows() const { return nodeListRows(statistics.nodes); }
   std::vector<std::int64_t> totals() const { return trafficTotalsInOrder(statistics.totals); }
 

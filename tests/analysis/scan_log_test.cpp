@@ -20,6 +20,7 @@
 #include "analysis/node_list.h"
 #include "platform/platform.h"
 #include "support/model_lines.h"
+#include "support/plain_scan.h"
 #include "support/statistics.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
@@ -118,7 +119,8 @@ TEST_F(ScanLogTest, LastLineWithoutLineEndIsCounted) {
   EXPECT_EQ(1, statistics.totals.filesSentCount);
 }
 
-// Bytes no log should hold: nothing crashes, and what can be counted is.
+// Bytes no log should hold: nothing crashes, what can be counted is, and
+// the scan gives what the plain one does.
 TEST_F(ScanLogTest, GarbageNeverCrashes) {
   std::mt19937 random(5);
   std::string binary(300000, '\0');
@@ -154,16 +156,26 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
     if (c.mailReceived >= 0) {
       EXPECT_EQ(c.mailReceived, statistics.totals.mailReceivedCount);
     }
+    const LogStatistics expected = plainScan(c.bytes);
+    EXPECT_EQ(nodeListRows(expected.nodes), listRows());
+    EXPECT_EQ(expected.totals, statistics.totals);
+    EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
+    EXPECT_EQ(expected.lines, statistics.lines);
   }
 }
 
 // A log of the lines that count and of those that must not, at random, with
 // every kind of line end: read at sizes that put the buffer's edge inside
-// every part of a line, the statistics are what analysing each line of a
-// plain split gives, and the period is the same at every size.
+// every part of a line, the statistics and the period are the plain
+// scan's at every size.
 TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
   std::mt19937 random(23);
   const auto number = [&random](unsigned below) { return std::to_string(random() % below); };
+  const auto digits = [&random](unsigned count) {
+    std::string text;
+    for (unsigned i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
   const std::string stamp = " 01 Dec 00:00:00 [1002] ";
   const std::vector<std::function<std::string()>> lineMakers = {
       [&] { return "+" + stamp + "addr: 2:" + number(4) + "/" + number(3) + "@fidonet"; },
@@ -183,6 +195,12 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
       [&] { return std::string(random() % 600, random() % 2 == 0 ? ' ' : 'x') + " addr: 2:7/7"; },
       [&] { return std::string(); },
       [&] { return "+" + std::string(random() % 40, ' ') + "rcvd: x (1, 1 CPS, 2:8/8)"; },
+      // Sizes and rates of every length the quick digit reading takes, and
+      // beyond.
+      [&] {
+        return "+" + stamp + "sent: long.tic (" + digits(1 + random() % 19) + ", " + digits(1 + random() % 9) + "." +
+               digits(random() % 8) + " CPS, 2:" + number(4) + "/4@fidonet)";
+      },
   };
   const char* const lineEnds[] = {"\n", "\r\n", "\r"};
   std::string bytes;
@@ -204,9 +222,8 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
   for (const Log& log : logs) {
     SCOPED_TRACE(log.name);
     const std::string path = writeLog(log.bytes);
-    LogStatistics expected;
+    const LogStatistics expected = plainScan(log.bytes);
     const std::vector<std::string> lines = modelWholeLines(log.bytes);
-    for (const std::string& line : lines) analyseLogLine(line, &expected);
     const std::string expectedCount = std::to_string(lines.empty() ? 1 : lines.size()) + " total lines";
     const ModelPeriod period = modelPeriod(lines);
     if (log.bytes.size() > 10000) {
@@ -266,8 +283,7 @@ TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
         break;
     }
   }
-  LogStatistics expected;
-  for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
+  const LogStatistics expected = plainScan(bytes);
   ASSERT_GT(nodeCount(expected.nodes), 6000u);
   scan(writeLog(bytes));
   EXPECT_EQ(nodeListRows(expected.nodes), listRows());
@@ -287,6 +303,7 @@ TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
       {Huge, Huge, "-" + Huge, "7"},
       {"5", "-" + Huge, "-" + Huge, "9"},
       {"0", "0", Huge, "808"},
+      {Huge, Huge, "10", "-5"},
   };
   for (std::size_t r = 0; r < runs.size(); ++r) {
     std::string bytes;
@@ -300,8 +317,7 @@ TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
       bytes += stamp + "done (from 2:5020/" + std::to_string(r) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))\n";
     }
     SCOPED_TRACE(bytes);
-    LogStatistics expected;
-    for (const std::string& line : modelWholeLines(bytes)) analyseLogLine(line, &expected);
+    const LogStatistics expected = plainScan(bytes);
     scan(writeLog(bytes));
     EXPECT_EQ(nodeListRows(expected.nodes), listRows());
     EXPECT_EQ(expected.totals, statistics.totals);

@@ -1,0 +1,128 @@
+#include "analysis/count_buffer.h"
+
+#include <bit>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+using Entry = CountBuffer::Entry;
+
+void write(const Entry& entry, LogStatistics* statistics) {
+  if (entry.hasFirst) mergeNode(&statistics->nodes, entry.first);
+  if (entry.hasRest) mergeNode(&statistics->nodes, entry.rest);
+  if (entry.hasCalls) {
+    for (std::size_t outcome = 0; outcome < entry.calls.size(); ++outcome) {
+      const std::int64_t calls = entry.calls[outcome];
+      if (calls != 0) countCall(&statistics->calls, entry.caller, static_cast<CallOutcome>(outcome), calls);
+    }
+  }
+}
+
+std::uint8_t tagOf(std::uint64_t key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
+
+// The entries in use whose tag is the one given, a bit each, in one
+// compare of all (SSE2 is in every x86-64 processor).
+unsigned entriesTagged(const CountBuffer& buffer, std::uint8_t tag) {
+  unsigned hits = 0;
+#if defined(__SSE2__)
+  const __m128i tags = _mm_load_si128(reinterpret_cast<const __m128i*>(buffer.tags.data()));
+  hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(tag)))));
+#else
+  for (std::size_t i = 0; i < CountBuffer::Size; ++i) hits |= (buffer.tags[i] == tag ? 1u : 0u) << i;
+#endif
+  return hits & ((1u << buffer.count) - 1);
+}
+
+// The entry of the key, taken in when it has none: the oldest taken in
+// gives up its place and is written. The table slots of the entry to give
+// up after that are fetched now, so that they are at hand when it goes.
+Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistics) {
+  const std::uint8_t tag = tagOf(key);
+  for (unsigned hits = entriesTagged(*buffer, tag); hits != 0; hits &= hits - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(hits));
+    if (buffer->keys[i] == key) return &buffer->entries[i];
+  }
+  std::size_t place = buffer->count;
+  if (place < CountBuffer::Size) {
+    ++buffer->count;
+  } else {
+    place = buffer->next;
+    buffer->next = (place + 1) % CountBuffer::Size;
+    write(buffer->entries[place], statistics);
+    // Only the tables it has counts for: most addresses make no calls.
+    const Entry& following = buffer->entries[buffer->next];
+    if (following.hasFirst) prefetchRecord(statistics->nodes, buffer->keys[buffer->next]);
+    if (following.hasCalls) prefetchRecord(statistics->calls, buffer->keys[buffer->next]);
+  }
+  buffer->tags[place] = tag;
+  buffer->keys[place] = key;
+  buffer->entries[place] = Entry{};
+  return &buffer->entries[place];
+}
+
+// a + b when both are not negative and the sum does not overflow.
+bool sumsExactly(std::int64_t a, std::int64_t b, std::int64_t* sum) {
+  return a >= 0 && b >= 0 && !__builtin_add_overflow(a, b, sum);
+}
+
+// rest + stats into *sum, when every counter sums exactly.
+bool addsExactly(const NodeStats& rest, const NodeStats& stats, NodeStats* sum) {
+  *sum = rest;
+  return sumsExactly(rest.sessions, stats.sessions, &sum->sessions) &&
+         sumsExactly(rest.bytesSent, stats.bytesSent, &sum->bytesSent) &&
+         sumsExactly(rest.bytesReceived, stats.bytesReceived, &sum->bytesReceived) &&
+         sumsExactly(rest.transferSeconds, stats.transferSeconds, &sum->transferSeconds);
+}
+
+}  // namespace
+
+void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* statistics) {
+  Entry* const entry = entryFor(buffer, packedAddress(stats), statistics);
+  if (!entry->hasFirst) {
+    entry->hasFirst = true;
+    entry->first = stats;
+    return;
+  }
+  NodeStats sum;
+  if (!entry->hasRest) {
+    NodeStats zero = stats;
+    zero.sessions = zero.bytesSent = zero.bytesReceived = zero.transferSeconds = 0;
+    if (addsExactly(zero, stats, &sum)) {
+      entry->hasRest = true;
+      entry->rest = sum;
+      return;
+    }
+  } else if (addsExactly(entry->rest, stats, &sum)) {
+    entry->rest = sum;
+    return;
+  }
+  // Merged behind what was gathered: the record exists by then, so the
+  // template merges alone as the first one does.
+  write(*entry, statistics);
+  *entry = Entry{};
+  entry->hasFirst = true;
+  entry->first = stats;
+}
+
+void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* buffer, LogStatistics* statistics) {
+  const std::uint64_t key = packedAddress(address.zone, address.net, address.node, address.point);
+  Entry* const entry = entryFor(buffer, key, statistics);
+  std::int64_t& calls = entry->calls[static_cast<std::size_t>(outcome)];
+  if (calls == std::numeric_limits<std::int64_t>::max()) {
+    write(*entry, statistics);
+    *entry = Entry{};
+  }
+  entry->hasCalls = true;
+  entry->caller = address;
+  ++entry->calls[static_cast<std::size_t>(outcome)];
+}
+
+void flushCounts(CountBuffer* buffer, LogStatistics* statistics) {
+  for (std::size_t i = 0; i < buffer->count; ++i) write(buffer->entries[i], statistics);
+  buffer->count = 0;
+  buffer->next = 0;
+}

@@ -1,0 +1,112 @@
+#include "analysis/fill_scan.h"
+
+#include "text/text.h"
+
+void reserveMarks(std::size_t readSize, Fills* fills) {
+  const std::size_t words = readSize / 64 + 2;
+  for (Fill& fill : fills->slots) {
+    // A line that counts has six words and a line end: 12 bytes at least.
+    fill.lines.reserve(readSize / 12 + 1);
+    for (std::vector<std::uint64_t>* mask :
+         {&fill.marks.candidates, &fill.marks.breaks, &fill.marks.terminated, &fill.marks.fileEnds}) {
+      mask->reserve(words);
+    }
+  }
+}
+
+void findCountedLines(Fill* fill) {
+  const FillMarks& marks = fill->marks;
+  fill->linesFound = true;
+  fill->lines.clear();
+  std::size_t lastEnd = 0;
+  fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
+  const std::size_t end = fill->end;
+  for (std::size_t candidate = nextMark(marks.candidates, 0, end); candidate < end;) {
+    // The first line counts from the fill's start here: it may have begun
+    // in the fill before. The reader takes it, and the scanner skips what
+    // starts before its position.
+    const std::size_t start = lineStartOf(marks.terminated, 0, candidate);
+    const std::size_t stop = lineStopOf(marks.breaks, candidate, end);
+    std::size_t markerEnd = 0;
+    if (candidate - start < MaxTextLength) {
+      const LineKind kind = lineKindOf(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
+      if (kind != LineKind::Other) {
+        fill->lines.push_back(CountedLine{.start = static_cast<std::uint32_t>(start),
+                                          .stop = static_cast<std::uint32_t>(stop),
+                                          .kind = kind,
+                                          .markerEnd = static_cast<std::uint8_t>(markerEnd)});
+      }
+    }
+    candidate = nextMark(marks.candidates, stop + 1, end);
+  }
+}
+
+void markLines(void* context, std::size_t slot, std::string_view bytes) {
+  Fill* const fill = &static_cast<Fills*>(context)->slots[slot];
+  fill->bytes = bytes;
+  markFill(bytes, &fill->marks);
+  const std::size_t size = bytes.size();
+  // A CR that is the fill's last byte may have its LF in the next fill: the
+  // reader takes that line.
+  if (size > 0 && bytes[size - 1] == '\r') {
+    fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
+  }
+  fill->limit = nextMark(fill->marks.fileEnds, 0, size);
+  fill->linesFound = false;
+}
+
+void findLines(void* context, std::size_t slot) { findCountedLines(&static_cast<Fills*>(context)->slots[slot]); }
+
+
+void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
+                    StampKeeper* stamps, LineCounter* counter) {
+  const std::size_t from = textFilePosition(file);
+  if (fill.end <= from) return;
+  const std::size_t end = fill.end;
+  const std::size_t lastEnd = end - 1;
+  // The line that starts at start.
+  const auto lineFrom = [&](std::size_t start) {
+    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.breaks, start, end) - start);
+  };
+
+  // The reading thread read and marked the fill on its processor: the
+  // lines come from that one's cache, so the next few are fetched ahead,
+  // where they are read: behind the marker (the name, the address) and
+  // the last 64 bytes (a transfer's figures).
+  constexpr std::size_t FetchAhead = 4;
+  const std::size_t count = fill.lines.size();
+  const auto fetch = [&](std::size_t i) {
+    if (i >= count) return;
+    const CountedLine& ahead = fill.lines[i];
+    const char* const line = fill.bytes.data() + ahead.start;
+    const std::size_t length = ahead.stop - ahead.start;
+    fetchAhead(line + ahead.markerEnd);
+    fetchAhead(line + length - 1);
+    if (length > 64) fetchAhead(line + length - 64);
+  };
+  for (std::size_t i = 0; i < FetchAhead; ++i) fetch(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    fetch(i + FetchAhead);
+    const CountedLine& counted = fill.lines[i];
+    if (counted.start < from) continue;
+    const std::string_view line = pieceOf(fill.bytes, counted.start, counted.stop - counted.start);
+    countLineBuffered(readLogLineOfKind(logLineOf(line), counted.kind, counted.markerEnd), counts, statistics);
+  }
+
+  // The first stamp, until there is one; the last, from the last line back.
+  for (std::size_t start = from; !stamps->seen && start < end;) {
+    const std::string_view line = lineFrom(start);
+    stamps->note(firstTextBytes(line));
+    start = nextMark(fill.marks.terminated, start + line.size(), end) + 1;
+  }
+  for (std::size_t lineEnd = lastEnd;;) {
+    const std::size_t start = lineStartOf(fill.marks.terminated, from, lineEnd);
+    if (stamps->noteLast(lineFrom(start)) || start == from) break;
+    lineEnd = start - 1;
+  }
+
+  const std::int64_t lines = countMarks(fill.marks.terminated, from, end);
+  counter->add(lines);
+  skipTextBytes(file, end - from);
+}
+

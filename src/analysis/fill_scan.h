@@ -1,0 +1,73 @@
+// Whole fills of the log at a time: each fill the reader reads is marked
+// (line ends, Ctrl-Z, the places a line's kind may be told) as soon as it
+// is read, the lines that count are listed from the marks, and the scan
+// takes all the lines that lie whole in a fill in one go.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "analysis/count_buffer.h"
+#include "analysis/fill_marks.h"
+#include "analysis/line_counter.h"
+#include "analysis/line_search.h"
+#include "analysis/log_statistics.h"
+#include "analysis/stamp_keeper.h"
+#include "platform/platform.h"
+
+// A line of a fill that counts somewhere (its kind is not Other): where it
+// starts and where it stops (its first CR or LF), and where its marker ends.
+struct CountedLine {
+  std::uint32_t start = 0;
+  std::uint32_t stop = 0;
+  LineKind kind = LineKind::Other;
+  std::uint8_t markerEnd = 0;
+};
+
+// One buffer fill as the scanner sees it: where the candidates are, where
+// each line's end starts (CR or LF) and where each ends (an LF, or a CR
+// that no LF follows), the first Ctrl-Z, behind which nothing counts, and
+// of the lines that lie whole in the fill before it, those that count.
+// On cache lines of its own: the reading thread writes one fill's record
+// while the scanner reads another's and its statistics, and sharing a
+// line made each wait for the other (a quarter of the run at 50,000
+// addresses).
+struct alignas(64) Fill {
+  std::string_view bytes;
+  FillMarks marks;
+  std::size_t limit = 0;  // the first Ctrl-Z, or the end
+  std::size_t end = 0;    // behind the last line end before limit; 0: none
+  std::vector<CountedLine> lines;
+  bool linesFound = false;  // lines is made: by the reader when it had time
+};
+
+// Fills of at most this size: a line's place fits in 32 bits.
+constexpr std::size_t LargestFill = std::size_t{1} << 30;
+
+// The fills the reader may hold at once, each marked as soon as it is read
+// (on the reader's thread where it reads ahead). The marks are made as
+// large as a fill can be before the reading starts, so marking one never
+// asks for memory.
+struct Fills {
+  std::array<Fill, FillSlots> slots;
+};
+
+// Makes every fill's marks and list as large as a fill of readSize bytes
+// needs, so that marking one never asks for memory.
+void reserveMarks(std::size_t readSize, Fills* fills);
+// The reader's work on each fill (FillWork, context a Fills): markLines as
+// soon as the fill is read, findLines when the reading thread has time.
+void markLines(void* context, std::size_t slot, std::string_view bytes);
+void findLines(void* context, std::size_t slot);
+// Lists the fill's lines that count, unless the reader did.
+void findCountedLines(Fill* fill);
+
+// The lines that lie whole in the reader's buffer from its position on, up
+// to the last line end before any Ctrl-Z, taken in one go: counted by their
+// line ends, the lines with a candidate in their first 255 bytes analysed
+// (as readTextLine would have given them), the stamps noted of the first
+// and the last that have one; then the reader is moved behind them.
+void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
+                    StampKeeper* stamps, LineCounter* counter);

@@ -1,0 +1,60 @@
+#include "analysis/log_statistics.h"
+
+NodeStats nodeStatsOf(const LineFacts& facts) {
+  // Every field given: a record zeroed first and then filled in cost a
+  // string store for every line (bench/run.sh, the case of 10 addresses).
+  const bool session = facts.kind == LineKind::Address;
+  const bool sent = !session && facts.direction == Direction::Sent;
+  const bool received = !session && facts.direction == Direction::Received;
+  return NodeStats{.zone = facts.address.zone,
+                   .net = facts.address.net,
+                   .node = facts.address.node,
+                   .point = facts.address.point,
+                   .sessions = session ? 1 : 0,
+                   .bytesSent = sent ? facts.size : 0,
+                   .bytesReceived = received ? facts.size : 0,
+                   .transferSeconds = session ? 0 : facts.seconds};
+}
+
+void countTransfer(const LineFacts& facts, TrafficTotals* totals) {
+  std::int64_t* count = nullptr;
+  std::int64_t* bytes = nullptr;
+  TrafficTotals& t = *totals;
+  const bool sent = facts.direction == Direction::Sent;
+  switch (facts.trafficClass) {
+    case TrafficClass::Mail:
+      count = sent ? &t.mailSentCount : &t.mailReceivedCount;
+      bytes = sent ? &t.mailSentBytes : &t.mailReceivedBytes;
+      break;
+    case TrafficClass::Arcmail:
+      count = sent ? &t.arcmailSentCount : &t.arcmailReceivedCount;
+      bytes = sent ? &t.arcmailSentBytes : &t.arcmailReceivedBytes;
+      break;
+    case TrafficClass::Files:
+      count = sent ? &t.filesSentCount : &t.filesReceivedCount;
+      bytes = sent ? &t.filesSentBytes : &t.filesReceivedBytes;
+      break;
+  }
+  *count = saturatingAdd(*count, 1);
+  *bytes = saturatingAdd(*bytes, facts.size);
+}
+
+void countLine(const LineFacts& facts, LogStatistics* statistics) {
+  switch (facts.kind) {
+    case LineKind::Other:
+      return;
+    case LineKind::Address:
+      if (facts.addressParsed) mergeNode(&statistics->nodes, nodeStatsOf(facts));
+      return;
+    case LineKind::Received:
+    case LineKind::Sent:
+      if (facts.addressParsed) mergeNode(&statistics->nodes, nodeStatsOf(facts));
+      // The totals count the file even when its address does not parse.
+      countTransfer(facts, &statistics->totals);
+      return;
+    case LineKind::SessionDone:
+    case LineKind::Connection:
+      if (facts.isCall && facts.addressParsed) countCall(&statistics->calls, facts.address, facts.outcome);
+      return;
+  }
+}
