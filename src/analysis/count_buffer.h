@@ -48,6 +48,8 @@ void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* bu
 // the buffer (the totals are counted at once). Inline: see
 // readLogLineOfKind.
 inline void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogStatistics* statistics) {
+  // The days in log order, at once: their sums saturate.
+  if (facts.kind != LineKind::Other) countDay(facts, &statistics->days);
   switch (facts.kind) {
     case LineKind::Other:
       return;

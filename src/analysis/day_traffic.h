@@ -41,12 +41,27 @@ struct DayTable {
   std::size_t lastRow = 0;
 };
 
-// What one log line adds to its day, as the scan reads the line.
+// The line's day as one number: its six bytes in memory order, so that
+// equal days give equal numbers; 0 when it has no day (dayOfLine), which
+// no day gives: a day has a byte above code 32.
+inline std::uint64_t dayKeyOf(std::string_view line) {
+  if (line.size() < DayStart + DayLength) return 0;
+  std::uint64_t key = 0;
+  bool stamped = false;
+  for (std::size_t i = 0; i < DayLength; ++i) {
+    const auto c = static_cast<unsigned char>(line[DayStart + i]);
+    stamped |= c > ' ';
+    key |= std::uint64_t{c} << (8 * i);
+  }
+  return stamped ? key : 0;
+}
+
+// What one log line adds to its day.
 struct DayLine {
-  std::string_view head;  // the line's first 255 bytes; the day is read from them
-  // Word 6 (blank-delimited, case as written) is exactly "addr:", "rcvd:",
-  // "sent:", "done" or "connection", whatever the rest of the line says.
-  bool registersDay = false;
+  // dayKeyOf the line when its word 6 (blank-delimited, case as written)
+  // is exactly "addr:", "rcvd:", "sent:", "done" or "connection", whatever
+  // the rest of the line says; 0 for any other line.
+  std::uint64_t day = 0;
   std::int64_t sessions = 0;       // 1 for an "addr:" line whose address parses
   std::int64_t bytesReceived = 0;  // a "rcvd:" line's size as read (0 where it does not read)
   std::int64_t bytesSent = 0;      // a "sent:" line's size as read
@@ -58,9 +73,9 @@ struct DayLine {
 // *day is left as it was then.
 [[nodiscard]] bool dayOfLine(std::string_view line, std::string_view* day);
 
-// When the line registers its day and has one (dayOfLine), adds its
-// sessions and sizes to that day's row, making the row behind the others
-// when the day is new. Lines must come in log order: each addition
-// saturates at the int64 limits (saturatingAdd), so the order of negative
-// and positive sizes near a limit matters. Anything else changes nothing.
+// When the line has a day, adds its sessions and sizes to that day's row,
+// making the row behind the others when the day is new. Lines must come
+// in log order: each addition saturates at the int64 limits
+// (saturatingAdd), so the order of negative and positive sizes near a
+// limit matters. A line with day 0 changes nothing.
 void countDayLine(DayTable* days, const DayLine& line);

@@ -10,6 +10,7 @@
 
 #include "analysis/address.h"
 #include "analysis/call_table.h"
+#include "analysis/day_traffic.h"
 #include "analysis/line_search.h"
 #include "text/text.h"
 
@@ -34,7 +35,7 @@ LogLine logLineOf(std::string_view line);
 
 // What a line says. Every field but kind means something only for the
 // kinds its comment names; a line of kind Other says nothing. The small
-// fields first: 32 bytes, made and copied for every line that counts.
+// fields first: 40 bytes, made and copied for every line that counts.
 struct LineFacts {
   LineKind kind = LineKind::Other;
   // Address, Received, Sent: the address parsed. SessionDone, Connection:
@@ -50,6 +51,9 @@ struct LineFacts {
   FidoAddress address;
   std::int64_t size = 0;     // Received, Sent
   std::int64_t seconds = 0;  // transferSecondsOf(size, rate)
+  // Every kind but Other: the line's day (dayKeyOf its characters 3 to 8),
+  // 0 when it has none.
+  std::uint64_t day = 0;
 
   bool operator==(const LineFacts&) const = default;
 };
@@ -68,19 +72,24 @@ LineFacts readCallLine(std::string_view head, LineKind kind);
 // word 6 in line.head) is known already. Inline, as countLineBuffered: a
 // caller that does both then tells the kind apart once.
 inline LineFacts readLogLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd) {
+  LineFacts facts;
   switch (kind) {
     case LineKind::Other:
-      break;
+      return facts;
     case LineKind::Address:
-      return readAddressLine(line.head, markerEnd);
+      facts = readAddressLine(line.head, markerEnd);
+      break;
     case LineKind::Received:
     case LineKind::Sent:
-      return readTransferLine(line, kind, markerEnd);
+      facts = readTransferLine(line, kind, markerEnd);
+      break;
     case LineKind::SessionDone:
     case LineKind::Connection:
-      return readCallLine(line.head, kind);
+      facts = readCallLine(line.head, kind);
+      break;
   }
-  return LineFacts{};
+  facts.day = dayKeyOf(line.head);
+  return facts;
 }
 
 // Estimated seconds of a transfer: size / rate rounded to the nearest

@@ -40,6 +40,7 @@ void countTransfer(const LineFacts& facts, TrafficTotals* totals) {
 }
 
 void countLine(const LineFacts& facts, LogStatistics* statistics) {
+  if (facts.kind != LineKind::Other) countDay(facts, &statistics->days);
   switch (facts.kind) {
     case LineKind::Other:
       return;

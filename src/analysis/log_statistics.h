@@ -51,7 +51,18 @@ NodeStats nodeStatsOf(const LineFacts& facts);
 // One file of the class and direction, of size bytes, added to the totals
 // (saturatingAdd).
 void countTransfer(const LineFacts& facts, TrafficTotals* totals);
-// Adds what a line says to the statistics: an address line's session and
+// A line of any kind but Other registers its day: an address line whose
+// address parsed adds a session, a transfer its size as read (whether or
+// not its address parsed), a call line nothing but the day itself.
+inline void countDay(const LineFacts& facts, DayTable* days) {
+  const bool transfer = facts.kind == LineKind::Received || facts.kind == LineKind::Sent;
+  const bool sent = transfer && facts.direction == Direction::Sent;
+  countDayLine(days, DayLine{.day = facts.day,
+                             .sessions = facts.kind == LineKind::Address && facts.addressParsed ? 1 : 0,
+                             .bytesReceived = transfer && !sent ? facts.size : 0,
+                             .bytesSent = sent ? facts.size : 0});
+}
+// Adds what a line says to the statistics: its day (countDay), an address line's session and
 // a transfer to the node list (mergeNode) when the address parsed, every
 // transfer to the totals, a call whose address parsed to the call table
 // (countCall). A line of any other kind, or a call line that is no call,

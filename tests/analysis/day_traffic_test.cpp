@@ -46,8 +46,7 @@ TEST(DayOfLine, CharactersThreeToEightUnlessAllBlank) {
 
 DayLine dayLine(std::string_view head, bool registersDay, std::int64_t sessions = 0,
                 std::int64_t bytesReceived = 0, std::int64_t bytesSent = 0) {
-  return DayLine{.head = head,
-                 .registersDay = registersDay,
+  return DayLine{.day = registersDay ? dayKeyOf(head) : 0,
                  .sessions = sessions,
                  .bytesReceived = bytesReceived,
                  .bytesSent = bytesSent};

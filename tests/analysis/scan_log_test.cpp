@@ -159,6 +159,7 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
     const LogStatistics expected = plainScan(c.bytes);
     EXPECT_EQ(nodeListRows(expected.nodes), listRows());
     EXPECT_EQ(expected.totals, statistics.totals);
+    EXPECT_EQ(expected.days.rows, statistics.days.rows);
     EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
     EXPECT_EQ(expected.lines, statistics.lines);
   }
@@ -239,6 +240,7 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
       EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find(expectedCount));
       EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
       EXPECT_EQ(expected.totals, read.totals);
+      EXPECT_EQ(expected.days.rows, read.days.rows);
       EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
       EXPECT_EQ(period.start, read.periodStart);
       EXPECT_EQ(period.end, read.periodEnd);
@@ -288,6 +290,7 @@ TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
   scan(writeLog(bytes));
   EXPECT_EQ(nodeListRows(expected.nodes), listRows());
   EXPECT_EQ(expected.totals, statistics.totals);
+  EXPECT_EQ(expected.days.rows, statistics.days.rows);
   EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
 }
 
@@ -321,6 +324,7 @@ TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
     scan(writeLog(bytes));
     EXPECT_EQ(nodeListRows(expected.nodes), listRows());
     EXPECT_EQ(expected.totals, statistics.totals);
+    EXPECT_EQ(expected.days.rows, statistics.days.rows);
     EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
   }
 }

@@ -102,15 +102,13 @@ class DailyTrafficRun : public testing::TestWithParam<std::tuple<Flavour, DailyC
   TempDir dir_;
 };
 
-// DISABLED_: the scan does not count days yet.
-TEST_P(DailyTrafficRun, DISABLED_AsciiReportMatchesItsGolden) {
+TEST_P(DailyTrafficRun, AsciiReportMatchesItsGolden) {
   const RunResult result = runOn(flavour(), dir_, daily().log, asciiConfig("d"));
   ASSERT_EQ(0, result.exitCode) << result;
   EXPECT_TRUE(sameReportBytes(golden("\r\n"), readFileBytes(dir_ / "out" / "week.VQL")));
 }
 
-// DISABLED_: the scan does not count days yet.
-TEST_P(DailyTrafficRun, DISABLED_PacketHoldsTheReportAndItsMsgidCoversIt) {
+TEST_P(DailyTrafficRun, PacketHoldsTheReportAndItsMsgidCoversIt) {
   const RunResult result = runOn(flavour(), dir_, daily().log, packetConfig("d"), true);
   ASSERT_EQ(0, result.exitCode) << result;
   const std::vector<std::string> names = listDirectory(dir_ / "out");

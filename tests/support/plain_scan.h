@@ -65,7 +65,7 @@ inline void plainAddToTotals(TrafficClass trafficClass, bool sent, std::int64_t 
 // "(SIZE, RATE CPS, ADDRESS)", read in the line's last 255 bytes; without
 // such a tail, or when word 7 does not stand before it, the words of the
 // first 255 bytes.
-inline void plainTransfer(std::string_view line, bool sent, LogStatistics* statistics) {
+inline std::int64_t plainTransfer(std::string_view line, bool sent, LogStatistics* statistics) {
   static const std::regex Tail(R"(\((\d{1,19}), +(\d+(\.\d+)?) +CPS, +([^ ()]+)\) *$)");
   const std::string_view head = firstTextBytes(line);
   const std::size_t tailOffset = line.size() - firstTextBytes(line).size();
@@ -102,6 +102,7 @@ inline void plainTransfer(std::string_view line, bool sent, LogStatistics* stati
     mergeNode(&statistics->nodes, stats);
   }
   plainAddToTotals(plainClass(name), sent, size, &statistics->totals);
+  return size;
 }
 
 // "done (from|to ADDRESS, OK|failed, ..." and "connection to ADDRESS failed: ...".
@@ -128,6 +129,24 @@ inline void plainCall(std::string_view head, bool sessionEnd, LogStatistics* sta
   if (parseAddressBeforeDomain(address, &parsed)) countCall(&statistics->calls, parsed, result);
 }
 
+// A line of a kind adds to its day, characters 3 to 8, unless it is
+// shorter or all six are of code 0 to 32; rows by first appearance.
+inline void plainCountDay(std::string_view line, std::int64_t sessions, std::int64_t received, std::int64_t sent,
+                          LogStatistics* statistics) {
+  if (line.size() < 8) return;
+  const std::string day(line.substr(2, 6));
+  bool stamped = false;
+  for (const char c : day) stamped = stamped || static_cast<unsigned char>(c) > 32;
+  if (!stamped) return;
+  std::vector<DayTraffic>& rows = statistics->days.rows;
+  std::size_t row = 0;
+  while (row < rows.size() && rows[row].day != day) ++row;
+  if (row == rows.size()) rows.push_back(DayTraffic{.day = day, .sessions = 0, .bytesReceived = 0, .bytesSent = 0});
+  rows[row].sessions = saturatingAdd(rows[row].sessions, sessions);
+  rows[row].bytesReceived = saturatingAdd(rows[row].bytesReceived, received);
+  rows[row].bytesSent = saturatingAdd(rows[row].bytesSent, sent);
+}
+
 // What one whole line adds to the statistics.
 inline void plainCountLine(std::string_view line, LogStatistics* statistics) {
   const std::string_view head = firstTextBytes(line);
@@ -136,7 +155,9 @@ inline void plainCountLine(std::string_view line, LogStatistics* statistics) {
       return;
     case LineKind::Address: {
       FidoAddress address;
-      if (parseAddressBeforeDomain(nthWordView(7, head, makeCharSet(" ")), &address)) {
+      const bool parsed = parseAddressBeforeDomain(nthWordView(7, head, makeCharSet(" ")), &address);
+      plainCountDay(line, parsed ? 1 : 0, 0, 0, statistics);
+      if (parsed) {
         NodeStats stats;
         stats.zone = address.zone;
         stats.net = address.net;
@@ -148,15 +169,17 @@ inline void plainCountLine(std::string_view line, LogStatistics* statistics) {
       return;
     }
     case LineKind::Received:
-      plainTransfer(line, false, statistics);
+      plainCountDay(line, 0, plainTransfer(line, false, statistics), 0, statistics);
       return;
     case LineKind::Sent:
-      plainTransfer(line, true, statistics);
+      plainCountDay(line, 0, 0, plainTransfer(line, true, statistics), statistics);
       return;
     case LineKind::SessionDone:
+      plainCountDay(line, 0, 0, 0, statistics);
       plainCall(head, true, statistics);
       return;
     case LineKind::Connection:
+      plainCountDay(line, 0, 0, 0, statistics);
       plainCall(head, false, statistics);
       return;
   }
