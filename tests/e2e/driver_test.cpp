@@ -11,10 +11,11 @@
 
 namespace {
 
-const std::string Block = "\xDF\xDF\xDF\xDF\xDF";
+// Five upper half blocks in UTF-8.
+const std::string Block = "\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80";
 
 // What both flavours write first, on a console that is not a terminal: no
-// escape sequences, the half blocks as CP437 bytes, LF line ends.
+// escape sequences, the half blocks in UTF-8 as on a terminal, LF line ends.
 std::string banner(Flavour flavour) {
   return "\n" + Block + "  Vorquel. v0.12 (" + flavourLabel(flavour) + ")\n" + Block +
          "  Traffic report for the binkd mailer\n";
@@ -318,7 +319,7 @@ TEST_P(FlavourTest, IoErrorReportOnStandardError) {
                  "  Output type: ASCII\n\n",
        .dosNumber = 3,
        .os2Operation = "creating",
-       .cause = "File \"out\\missing\\week.VQL\": No such file or directory\n"},
+       .cause = "File \"out/missing/week.VQL\": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,7 +358,7 @@ TEST_P(FlavourTest, ReportIntoAMissingDirectory) {
   const RunResult result = runOnWeekConfig(flavour, dir.path());
   EXPECT_EQ(flavour == Flavour::Dos ? 3 : 74, result.exitCode) << result;
   EXPECT_NE(std::string::npos,
-            result.output.find("File \"out\\missing\\week.VQL\": No such file or directory\n"))
+            result.output.find("File \"out/missing/week.VQL\": No such file or directory\n"))
       << result;
   EXPECT_EQ((std::vector<std::string>{"binkd.log", "week.cfg"}), listDirectory(dir.path()));
 }
