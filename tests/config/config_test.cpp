@@ -132,7 +132,8 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
        std::string(60, 'A')},
       // PKTPATH.
       {"PKTPATH gets a backslash", {"PKTPATH C:\\OUT"}, &ReportSettings::packetPath, "C:\\OUT\\"},
-      {"PKTPATH ending in a colon", {"PKTPATH C:"}, &ReportSettings::packetPath, "C:"},
+      {"PKTPATH ending in a colon", {"PKTPATH C:"}, &ReportSettings::packetPath, "C:\\"},
+      {"PKTPATH in:", {"PKTPATH in:"}, &ReportSettings::packetPath, "in:\\"},
       {"PKTPATH ending in a slash", {"PKTPATH /var/spool/fido/in/"}, &ReportSettings::packetPath,
        "/var/spool/fido/in/"},
       {"PKTPATH host directory", {"PKTPATH /var/spool/fido/in"}, &ReportSettings::packetPath,

@@ -270,11 +270,30 @@ TEST_P(FlavourTest, WrittenNamesTheOutputFile) {
        .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out/in/\n",
        .outputType = "ASCII",
        .written = "out/in/Week.VQL"},
+      // A colon is an ordinary character on this host: the file goes inside.
+      {.name = "packet, PKTPATH ending in a colon",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in:\n",
+       .outputType = ".PKT",
+       .written = "in:/36E6C12F.PKT"},
+      {.name = "ASCII report, PKTPATH ending in a colon",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH in:\n",
+       .outputType = "ASCII",
+       .written = "in:/Week.VQL"},
+      {.name = "packet, PKTPATH a drive letter",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH C:\n",
+       .outputType = ".PKT",
+       .written = "C:/36E6C12F.PKT"},
+      {.name = "ASCII report, PKTPATH a drive letter",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH C:\n",
+       .outputType = "ASCII",
+       .written = "C:/Week.VQL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::filesystem::create_directories(dir / "out" / "in");
+    std::filesystem::create_directories(dir / "in:");
+    std::filesystem::create_directories(dir / "C:");
     writeFile(dir / "binkd.log", Log);
     writeFile(dir / "Week.cfg", c.config);
     RunOptions options;
@@ -289,6 +308,10 @@ TEST_P(FlavourTest, WrittenNamesTheOutputFile) {
                                         "\n  Written: " + c.written + "\n"))
         << result;
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / c.written)) << c.written;
+    // Nothing beside the directories, as "in:36E6C12F.PKT" would be.
+    for (const std::string& name : listDirectory(dir.path())) {
+      EXPECT_TRUE(name == "in:" || name == "C:" || name.find(':') == std::string::npos) << name;
+    }
     EXPECT_EQ("", result.errors);
   }
 }
