@@ -10,6 +10,7 @@
 #include "report/output_sequence.h"
 
 int runProgram(int argc, char** argv) {
+  openClosedStandardStreams();
   installMemoryHandler();
   installSignalHandlers();
   const std::string_view argument = argc >= 2 ? std::string_view(argv[1]) : std::string_view();

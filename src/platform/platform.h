@@ -30,6 +30,14 @@ extern const bool PlatformPausesOnProgress;
 // ANSI escape sequences; on anything else no escape sequence is ever
 // written.
 
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed.
+// Called first of all, before anything is opened: a run started with one
+// of them closed would otherwise get it for the configuration, the log or
+// the output file, and the console text meant for it (an I/O error report)
+// would go into a packet. When /dev/null cannot be opened, the run ends
+// through the I/O error report naming it, before any file is touched.
+void openClosedStandardStreams();
+
 // Whether standard output is a terminal (decided once, at the first call).
 bool consoleIsTerminal();
 // Writes the bytes as they are (no translation).

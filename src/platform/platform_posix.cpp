@@ -1,5 +1,6 @@
 // The POSIX services both flavours share: console, program path, exit,
 // memory handler, host paths, clock, pause and random numbers.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -71,6 +72,22 @@ void writeEscape(const char* format, int a, int b = 0) {
 }
 
 }  // namespace
+
+void openClosedStandardStreams() {
+  for (const int fd : {0, StandardOutput, StandardError}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower ones are open by now, so the lowest free descriptor is fd.
+    int opened;
+    do {
+      opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) ioErrorReport(IoOperation::Open, "/dev/null", errno);
+    if (opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
 
 bool consoleIsTerminal() {
   static const bool isTerminal = ::isatty(StandardOutput) == 1;
