@@ -346,6 +346,15 @@ void closeOutputFile(OutputFile* file);
 // either does not exist or cannot be examined.
 [[nodiscard]] bool sameFile(std::string_view a, std::string_view b);
 
+// Whether the file can be opened for reading as openTextFile opens it (a
+// directory cannot); false with *osError otherwise. Opens and closes it,
+// reads nothing, and never waits (a FIFO without a writer).
+[[nodiscard]] bool fileReadable(std::string_view path, int* osError);
+// Whether dir (a directory text as PKTPATH gives it, ending in a separator,
+// or empty for here) is a directory in which this user may create files;
+// false with *osError otherwise (ENOENT, ENOTDIR, EACCES, EROFS, ...).
+[[nodiscard]] bool directoryWritable(std::string_view dir, int* osError);
+
 // ---------------------------------------------------------------------------
 // Clock, pause, random.
 

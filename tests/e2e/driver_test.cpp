@@ -141,13 +141,16 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "USAGE: {exe} ConfigFile\n"
       "Writes a traffic report of a binkd log as the configuration file says.\n"
       "\n"
-      "  --help, -h     this text\n"
-      "  --version, -V  program name, version and platform\n"
+      "  --help, -h          this text\n"
+      "  --version, -V       program name, version and platform\n"
+      "  --check ConfigFile  what is wrong in the configuration, one finding a\n"
+      "                      line (exit code 0: nothing, 1: findings); writes nothing\n"
       "\n"
       "Configuration: one keyword per line (any case), blanks, the value.\n"
       "  LOGFILE  path      the binkd log (required)\n"
       "  ADDRESS  address   own address (required for a packet)\n"
-      "  OPTIONS  letters   tables in order: S sessions, M mail transfer (default S)\n"
+      "  OPTIONS  letters   tables in order (default S): S sessions,\n"
+      "                     M mail transfer, C call outcomes\n"
       "  ASCIIOUT           a CP437 text report <config name>.VQL, not a packet\n"
       "  PKTPATH  dir       where the report or packet goes (default: here)\n"
       "  PKTFROM  address   the packet's origin (default: ADDRESS)\n"
@@ -158,7 +161,8 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "  ORIGIN   text      origin line text (default: This report created by voQL)\n"
       "\n"
       "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,\n"
-      "4 no ADDRESS, 6 log file; any other: a file operation failed. See voql(1).\n";
+      "4 no ADDRESS or not valid, 6 log file, 7 the ASCII report would replace the\n"
+      "log or the configuration; any other: a file operation failed. See voql(1).\n";
   const std::string version = "{exe} 0.12 (" + std::string(flavourLabel(flavour)) + ")\n";
   struct Case {
     std::vector<std::string> args;
@@ -182,6 +186,57 @@ TEST_P(FlavourTest, HelpAndVersion) {
     EXPECT_EQ(0, result.exitCode) << result;
     EXPECT_EQ(forFlavour(c.output, flavour), result.output);
     EXPECT_EQ("", result.errors);
+  }
+}
+
+// --check: no banner, the findings on standard output, exit code 0 with
+// none, 1 with some, 2 when the file cannot be read; nothing written.
+TEST_P(FlavourTest, CheckConfiguration) {
+  const Flavour flavour = GetParam();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string output;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {.name = "no finding", .args = {"--check", "week.cfg"}, .exitCode = 0, .output = "", .errors = ""},
+      {.name = "findings",
+       .args = {"--check", "typo.cfg", "--help"},
+       .exitCode = 1,
+       .output = "typo.cfg:3: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
+                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C do)\n"
+                 "typo.cfg: argument \"--help\" behind the configuration file: a run ignores it\n",
+       .errors = ""},
+      {.name = "missing configuration",
+       .args = {"--check", "nothere.cfg"},
+       .exitCode = 2,
+       .output = "\n",
+       .errors = "File nothere.cfg not found.\n\n"},
+      {.name = "no configuration named",
+       .args = {"--check"},
+       .exitCode = 1,
+       .output = "\n",
+       .errors = "USAGE: {exe} ConfigFile\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    writeFile(dir / "binkd.log", Log);
+    writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\n");
+    writeFile(dir / "typo.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPAHT in\r\nOPTIONS SX\r\n");
+    RunOptions options;
+    options.args = c.args;
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(c.exitCode, result.exitCode) << result;
+    EXPECT_EQ(c.output, result.output);
+    EXPECT_EQ(forFlavour(c.errors, flavour), result.errors);
+    EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "typo.cfg", "week.cfg"}), listDirectory(dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
   }
 }
 
