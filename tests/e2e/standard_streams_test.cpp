@@ -13,14 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// faketime keeps a descriptor of its own open in the program, which takes
+// the lowest free number and hides a single closed one: only the packet,
+// which holds the time, is made under it. The ASCII report holds no time.
 struct Mode {
   const char* name;
   const char* config;
+  bool fixedClock;
 };
-const Mode Modes[] = {
-    {.name = "packet", .config = "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\nOPTIONS SMC\r\n"},
-    {.name = "ASCII report", .config = "LOGFILE binkd.log\r\nASCIIOUT\r\nPKTPATH in\r\nOPTIONS SMC\r\n"},
-};
+const Mode Packet = {.name = "packet",
+                     .config = "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\nOPTIONS SMC\r\n",
+                     .fixedClock = true};
+const Mode AsciiReport = {.name = "ASCII report",
+                          .config = "LOGFILE binkd.log\r\nASCIIOUT\r\nPKTPATH in\r\nOPTIONS SMC\r\n",
+                          .fixedClock = false};
+const Mode Modes[] = {Packet, AsciiReport};
 
 struct ClosedSet {
   const char* name;
@@ -56,8 +63,10 @@ Inbound runScene(Flavour flavour, const Mode& mode, const std::vector<int>& clos
   RunOptions options;
   options.args = {"week.cfg"};
   options.workDir = dir.path();
-  options.fakeTime = FixedClock;
-  options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
+  if (mode.fixedClock) {
+    options.fakeTime = FixedClock;
+    options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
+  }
   options.closedDescriptors = closed;
   *result = failingCall != nullptr ? runFlavourWithFailingCall(flavour, options, failingCall, "EIO")
                                    : runFlavour(flavour, options);
@@ -87,22 +96,20 @@ TEST_P(StandardStreams, ClosedAtStartLeaveOutputUnchanged) {
 
 // A packet whose flush fails stays under its temporary name, and holds the
 // packet alone: the I/O error report goes to the console (here nowhere),
-// never behind the packet's terminating zeros.
+// never behind the packet's terminating zeros. On the real clock, so that
+// every closed descriptor is free for the run's files.
 TEST_P(StandardStreams, FailedFlushLeavesThePacketAlone) {
   const Flavour flavour = GetParam();
-  RunResult result;
-  const Inbound normal = runScene(flavour, Modes[0], {}, &result);
-  ASSERT_EQ(0, result.exitCode) << result;
-  ASSERT_EQ(1u, normal.size());
-  const std::string& packet = normal.begin()->second;
+  Mode packetOnRealClock = Packet;
+  packetOnRealClock.fixedClock = false;
   for (const ClosedSet& closed : ClosedSets) {
     SCOPED_TRACE(closed.name);
-    const Inbound inbound = runScene(flavour, Modes[0], closed.descriptors, &result, "fsync");
+    RunResult result;
+    const Inbound inbound = runScene(flavour, packetOnRealClock, closed.descriptors, &result, "fsync");
     EXPECT_EQ(flavour == Flavour::Dos ? 101 : 74, result.exitCode) << result;
     ASSERT_EQ(1u, inbound.size());
     EXPECT_TRUE(isPacketName(inbound.begin()->first, ".VQL")) << inbound.begin()->first;
-    EXPECT_EQ(packet.size(), inbound.begin()->second.size());
-    EXPECT_TRUE(packet == inbound.begin()->second) << "the .VQL holds more than the packet";
+    EXPECT_EQ("", packetProblem(inbound.begin()->second)) << "the .VQL holds more than the packet";
   }
 }
 
