@@ -2,14 +2,17 @@
 #include "app/driver.h"
 
 #include <string_view>
+#include <vector>
 
 #include "analysis/log_scanner.h"
 #include "config/config.h"
+#include "config/config_check.h"
 #include "console/console.h"
 #include "platform/platform.h"
 #include "report/output_sequence.h"
 
 int runProgram(int argc, char** argv) {
+  openClosedStandardStreams();
   installMemoryHandler();
   installSignalHandlers();
   const std::string_view argument = argc >= 2 ? std::string_view(argv[1]) : std::string_view();
@@ -22,6 +25,19 @@ int runProgram(int argc, char** argv) {
   if (argument == "--version" || argument == "-V") {
     showVersion(programName);
     return ExitSuccess;
+  }
+
+  // What a run would make of the configuration, and nothing else.
+  if (argument == "--check") {
+    if (argc < 3) fatalExit(usageLine(programName), ExitUsage);
+    const std::string_view path(argv[2]);
+    const std::vector<std::string_view> further(argv + 3, argv + argc);
+    const std::vector<ConfigurationFinding> findings = checkConfiguration(path, further);
+    for (const ConfigurationFinding& finding : findings) {
+      consoleWrite(findingLine(path, finding));
+      consoleEndLine();
+    }
+    return findings.empty() ? ExitSuccess : ExitCheckFindings;
   }
 
   showBanner();

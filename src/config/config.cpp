@@ -32,6 +32,9 @@ constexpr std::size_t AreaNameLength = 60;
 constexpr std::size_t AddressLength = 23;
 constexpr std::size_t SysopLength = 60;
 
+// Only the dot: the base name is the file name up to its first dot.
+constexpr CharSet BaseNameDelimiters = makeCharSet(".");
+
 // The configuration file is small; the buffer only has to hold a few lines.
 constexpr std::size_t ConfigBufferSize = 4096;
 
@@ -177,12 +180,36 @@ bool usableAddress(std::string_view value, Text* address) {
   return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
 }
 
-ReportSettings readConfiguration(std::string_view path) {
-  TextFile file;
+void openConfiguration(std::string_view path, TextFile* file) {
   int osError = 0;
-  if (!openTextFile(path, ConfigBufferSize, &file, &osError)) {
+  if (!openTextFile(path, ConfigBufferSize, file, &osError)) {
     fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
+}
+
+Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
+  Text name(packetPath);
+  name += nthWord(1, fileNamePart(configPath), BaseNameDelimiters);
+  name += ".VQL";
+  return name;
+}
+
+Text reportReplacesInput(const ReportSettings& settings) {
+  if (!settings.asciiOutput) return {};
+  const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
+  if (sameFile(name, settings.logFile)) {
+    return "Report \"" + name + "\" would replace the log file \"" + settings.logFile + "\".";
+  }
+  if (sameFile(name, settings.configurationPath)) {
+    return "Report \"" + name + "\" would replace the configuration file \"" +
+           settings.configurationPath + "\".";
+  }
+  return {};
+}
+
+ReportSettings readConfiguration(std::string_view path) {
+  TextFile file;
+  openConfiguration(path, &file);
   ReportSettings settings;
   while (!textFileAtEnd(&file)) {
     std::string_view line;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "text/text.h"
 
 // Everything the run was told; made by readConfiguration, read-only after.
@@ -30,6 +31,11 @@ inline constexpr std::string_view PrimaryKeywords =
 inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME ";
 inline constexpr std::string_view DefaultProgramName = "voQL";
 
+// The OPTIONS letters that select a table: S sessions, M mail transfer,
+// C call outcomes, D traffic per day. Any other letter selects nothing. The report writes the
+// tables of these letters, and --check names the others.
+inline constexpr std::string_view TableLetters = "SMCD";
+
 // The settings the file at path (as typed) gives, with their defaults; in
 // packet mode ADDRESS and PKTFROM hold their usableAddress. Ends the run
 // through fatalExit with code 2 (cannot be opened), 3 (no LOGFILE) or 4
@@ -54,6 +60,21 @@ std::uint16_t keywordCode(std::string_view word);
 // Each character once, upper-cased, in order of first appearance; "S" when
 // that leaves nothing.
 Text normaliseOptions(std::string_view text);
+
+// Opens the configuration file at path (as typed) for reading, or ends the
+// run through fatalExit with code 2 and the reason.
+void openConfiguration(std::string_view path, TextFile* file);
+
+// The name of the ASCII report: packetPath + base name of the configuration
+// file (up to its first dot) + ".VQL". Never cut, even past 255
+// characters: a cut name would lose the file name or put the file into
+// another directory.
+Text asciiReportName(std::string_view packetPath, std::string_view configPath);
+// ASCII mode: the fatal message (exit code 7) when the report's name is the
+// log or the configuration file (the same file, links followed), for that
+// report would replace a file the run reads; empty when it is neither or
+// in packet mode.
+Text reportReplacesInput(const ReportSettings& settings);
 
 // Takes one configuration line as read (it trims it and skips comments)
 // into the settings.

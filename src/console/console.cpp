@@ -17,8 +17,10 @@ constexpr int BlockWidth = 5;
 constexpr std::string_view HelpLines[] = {
     "Writes a traffic report of a binkd log as the configuration file says.",
     "",
-    "  --help, -h     this text",
-    "  --version, -V  program name, version and platform",
+    "  --help, -h          this text",
+    "  --version, -V       program name, version and platform",
+    "  --check ConfigFile  what is wrong in the configuration, one finding a",
+    "                      line (exit code 0: nothing, 1: findings); writes nothing",
     "",
     "Configuration: one keyword per line (any case), blanks, the value.",
     "  LOGFILE  path      the binkd log (required)",
@@ -37,7 +39,8 @@ constexpr std::string_view HelpLines[] = {
     "  ORIGIN   text      origin line text (default: This report created by voQL)",
     "",
     "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,",
-    "4 no ADDRESS, 6 log file; any other: a file operation failed. See voql(1).",
+    "4 no ADDRESS or not valid, 6 log file, 7 the ASCII report would replace the",
+    "log or the configuration; any other: a file operation failed. See voql(1).",
 };
 
 void writeBlock(std::uint8_t foreground, std::uint8_t background) {

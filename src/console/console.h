@@ -29,6 +29,7 @@ inline constexpr std::string_view NoticeText = "Traffic report for the binkd mai
 // Exit codes of the fatal conditions (there is no 5 of the program's own).
 inline constexpr int ExitSuccess = 0;
 inline constexpr int ExitUsage = 1;
+inline constexpr int ExitCheckFindings = 1;  // --check found something
 inline constexpr int ExitConfigNotFound = 2;
 inline constexpr int ExitLogFileNotDefined = 3;
 inline constexpr int ExitAddressNotDefined = 4;

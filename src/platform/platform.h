@@ -24,16 +24,26 @@ extern const bool PlatformPausesOnProgress;
 // Console. The run's progress goes to standard output; why a run ended
 // early (the fatal messages, the I/O error report) goes to standard error,
 // so that it still shows when the output is thrown away (cron,
-// >/dev/null). On a terminal, colours are ANSI escape sequences and the
-// CP437 upper half block is shown as the terminal's own character; on
-// anything else the bytes go out plain and no escape sequence is ever
+// >/dev/null). The console text the program makes itself is UTF-8, on a
+// terminal or not (the banner's half blocks); paths and log text are the
+// user's bytes and pass through as they are. On a terminal, colours are
+// ANSI escape sequences; on anything else no escape sequence is ever
 // written.
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed.
+// Called first of all, before anything is opened: a run started with one
+// of them closed would otherwise get it for the configuration, the log or
+// the output file, and the console text meant for it (an I/O error report)
+// would go into a packet. When /dev/null cannot be opened, the run ends
+// through the I/O error report naming it, before any file is touched.
+void openClosedStandardStreams();
 
 // Whether standard output is a terminal (decided once, at the first call).
 bool consoleIsTerminal();
-// Writes the bytes as they are (CP437, no translation).
+// Writes the bytes as they are (no translation).
 void consoleWrite(std::string_view bytes);
-// Writes n copies of the CP437 upper half block (code 223).
+// Writes n copies of the upper half block (U+2580, CP437's code 223) in
+// UTF-8.
 void consoleWriteHalfBlocks(int n);
 // Ends the console line (host convention: a line feed).
 void consoleEndLine();
@@ -71,8 +81,9 @@ enum class IoOperation { Open, Create, Read, Write, Close, Rename, Memory };
 // Ends the run after a file operation that nothing handles failed: the DOS
 // flavour prints a run-time error line and exits with a DOS-style error
 // number, the OS/2 flavour prints an exception report naming an I/O error
-// and a line saying the program is terminated. Both then name the file and
-// the OS reason (osError is an errno value, 0 when there is none). The exit
+// and a line saying the program is terminated. Both then name the file by
+// its host path (hostPath: a backslash shown as '/') and the OS reason
+// (osError is an errno value, 0 when there is none). The exit
 // code is never 0. A line end on standard output ends whatever line the
 // console was on; the report's lines go to standard error.
 [[noreturn]] void ioErrorReport(IoOperation operation, std::string_view fileName,
@@ -334,6 +345,15 @@ void closeOutputFile(OutputFile* file);
 // symbolic links followed): a report there would replace it. False when
 // either does not exist or cannot be examined.
 [[nodiscard]] bool sameFile(std::string_view a, std::string_view b);
+
+// Whether the file can be opened for reading as openTextFile opens it (a
+// directory cannot); false with *osError otherwise. Opens and closes it,
+// reads nothing, and never waits (a FIFO without a writer).
+[[nodiscard]] bool fileReadable(std::string_view path, int* osError);
+// Whether dir (a directory text as PKTPATH gives it, ending in a separator,
+// or empty for here) is a directory in which this user may create files;
+// false with *osError otherwise (ENOENT, ENOTDIR, EACCES, EROFS, ...).
+[[nodiscard]] bool directoryWritable(std::string_view dir, int* osError);
 
 // ---------------------------------------------------------------------------
 // Clock, pause, random.

@@ -25,8 +25,8 @@ enum DosError : int {
 // standard error.
 void beginIoErrorReport();
 // The line both flavours end the report with, on standard error: the file
-// and the OS reason, so the sysop can act on it ("File "X": reason", or
-// the reason alone when no file is involved).
+// and the OS reason, so the sysop can act on it ("File "X": reason" with X
+// the host path, or the reason alone when no file is involved).
 void writeIoErrorCause(std::string_view fileName, int osError);
 
 // A path holding a NUL byte names no file on this host: handed to the

@@ -1,5 +1,6 @@
 // The POSIX services both flavours share: console, program path, exit,
 // memory handler, host paths, clock, pause and random numbers.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -72,6 +73,22 @@ void writeEscape(const char* format, int a, int b = 0) {
 
 }  // namespace
 
+void openClosedStandardStreams() {
+  for (const int fd : {0, StandardOutput, StandardError}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower ones are open by now, so the lowest free descriptor is fd.
+    int opened;
+    do {
+      opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) ioErrorReport(IoOperation::Open, "/dev/null", errno);
+    if (opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
 bool consoleIsTerminal() {
   static const bool isTerminal = ::isatty(StandardOutput) == 1;
   return isTerminal;
@@ -80,9 +97,11 @@ bool consoleIsTerminal() {
 void consoleWrite(std::string_view bytes) { appendToConsole(bytes); }
 
 void consoleWriteHalfBlocks(int n) {
-  // A terminal shows UTF-8; anything else gets the CP437 byte itself.
-  const std::string_view block = consoleIsTerminal() ? "\xE2\x96\x80" : "\xDF";
-  for (int i = 0; i < n; ++i) appendToConsole(block);
+  // UTF-8 on and off a terminal: what this host's terminals, mail readers
+  // (cron's mail is labelled UTF-8) and pagers show; a CP437 byte would
+  // come out as a broken character.
+  constexpr std::string_view UpperHalfBlock = "\xE2\x96\x80";
+  for (int i = 0; i < n; ++i) appendToConsole(UpperHalfBlock);
 }
 
 void consoleEndLine() {
@@ -156,6 +175,13 @@ void beginIoErrorReport() {
 void writeIoErrorCause(std::string_view fileName, int osError) {
   if (!fileName.empty()) {
     consoleWriteError("File \"");
+    // The host path, as the system took it (a backslash is '/'), in pieces
+    // without the heap.
+    for (std::size_t at = fileName.find('\\'); at != std::string_view::npos; at = fileName.find('\\')) {
+      consoleWriteError(fileName.substr(0, at));
+      consoleWriteError("/");
+      fileName.remove_prefix(at + 1);
+    }
     consoleWriteError(fileName);
     consoleWriteError("\": ");
   }

@@ -7,23 +7,14 @@
 
 namespace {
 
-// Only the dot: the base name is the file name up to its first dot.
-constexpr CharSet BaseNameDelimiters = makeCharSet(".");
-
 // The ASCII report replaces the previous report of the same configuration,
 // but never a file the run has read (LOGFILE week.VQL, or a configuration
 // named week.VQL): that ends the run before anything is written. So does a
 // name that cannot be created, with the system's reason. Returns the name.
 Text writeAsciiReport(const ReportSettings& settings, std::string_view body) {
   const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
-  if (sameFile(name, settings.logFile)) {
-    fatalExit("Report \"" + name + "\" would replace the log file \"" + settings.logFile + "\".",
-              ExitReportIsAnInput);
-  }
-  if (sameFile(name, settings.configurationPath)) {
-    fatalExit("Report \"" + name + "\" would replace the configuration file \"" +
-                  settings.configurationPath + "\".",
-              ExitReportIsAnInput);
+  if (const Text clash = reportReplacesInput(settings); !clash.empty()) {
+    fatalExit(clash, ExitReportIsAnInput);
   }
   OutputFile file;
   int osError = 0;
@@ -36,13 +27,6 @@ Text writeAsciiReport(const ReportSettings& settings, std::string_view body) {
 }
 
 }  // namespace
-
-Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
-  Text name(packetPath);
-  name += nthWord(1, fileNamePart(configPath), BaseNameDelimiters);
-  name += ".VQL";
-  return name;
-}
 
 Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
                     std::string_view extension) {

@@ -10,9 +10,8 @@
 #include "text/text.h"
 
 // The output names are never cut, even past 255 characters: a cut name
-// would lose the file name or put the file into another directory.
-// packetPath + base name of the configuration file (up to its first dot) + ".VQL".
-Text asciiReportName(std::string_view packetPath, std::string_view configPath);
+// would lose the file name or put the file into another directory. The
+// ASCII report's name is asciiReportName (config/config.h).
 // packetPath + hexLong(seconds) + extension (".VQL" or ".PKT").
 Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
                     std::string_view extension);

@@ -182,6 +182,7 @@ void writeReportHeading(ReportText* text, const Text& periodStart, const Text& p
 
 void writeReportTables(ReportText* text, std::string_view options, const LogStatistics& statistics) {
   for (const char letter : options) {
+    if (TableLetters.find(letter) == std::string_view::npos) continue;  // selects no table
     if (letter == 'S') writeSessionTable(text, nodesInOrder(statistics.nodes));
     if (letter == 'M') writeMailTable(text, statistics.totals);
     if (letter == 'C') writeCallTable(text, callsInOrder(statistics.calls));

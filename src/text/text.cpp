@@ -229,9 +229,9 @@ Text hexLong(std::uint32_t value) {
 
 Text addBackslash(std::string_view dir) {
   dir = firstTextBytes(dir);
-  // An empty text counts as ending in a delimiter (NUL is one), so a
-  // missing directory stays "here" rather than becoming the root.
-  if (dir.empty() || inSet(PathDelimiters, dir.back())) return Text(dir);
+  // An empty text stays empty, so a missing directory stays "here" rather
+  // than becoming the root.
+  if (dir.empty() || inSet(DirectorySeparators, dir.back())) return Text(dir);
   Text result(dir);
   if (result.size() < MaxTextLength) result.push_back('\\');
   return result;

@@ -31,9 +31,13 @@ constexpr bool inSet(const CharSet& set, char c) {
   return (set.bits[code >> 3] >> (code & 7)) & 1u;
 }
 
-// Path delimiters: NUL, ':' and '\', and on this host also '/'. NUL makes
-// an empty text count as ending in a delimiter (see addBackslash).
+// Path delimiters: NUL, ':' and '\', and on this host also '/'; they end
+// the directory part of a path (fileNamePart).
 inline constexpr CharSet PathDelimiters = makeCharSet(std::string_view("\0:\\/", 4));
+// What a directory text may end in and need no separator: '\', and on this
+// host also '/'. A ':' is an ordinary character here, since this host has
+// no drive letters: "in:" is a directory of that name.
+inline constexpr CharSet DirectorySeparators = makeCharSet("\\/");
 
 inline constexpr char HexDigits[] = "0123456789ABCDEF";
 
@@ -106,8 +110,9 @@ Text longLongToText(std::int64_t value);
 Text hexWord(std::uint16_t value);
 Text hexLong(std::uint32_t value);
 
-// The directory text with a backslash appended unless it ends in a path
-// delimiter; an empty text stays empty; a 255-byte text stays as it is.
+// The directory text with a backslash appended unless it ends in one of
+// the DirectorySeparators; an empty text stays empty; a 255-byte text
+// stays as it is.
 Text addBackslash(std::string_view dir);
 // The part behind the last path delimiter (whole text when there is none),
 // cut to 64 characters.

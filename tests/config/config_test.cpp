@@ -45,6 +45,28 @@ TEST(KeywordCode, FullKeywordsAndAbbreviations) {
   }
 }
 
+TEST(AsciiReportName, PacketPathPlusBaseNameUpToFirstDot) {
+  struct Case {
+    const char* packetPath;
+    const char* configPath;
+    const char* name;
+  };
+  const Case cases[] = {
+      {.packetPath = ".\\", .configPath = "C:\\FIDO\\Week.cfg", .name = ".\\Week.VQL"},
+      {.packetPath = ".\\", .configPath = "stats.new.cfg", .name = ".\\stats.VQL"},
+      {.packetPath = ".\\", .configPath = "VOQLCFG", .name = ".\\VOQLCFG.VQL"},
+      {.packetPath = "/var/spool/fido/", .configPath = "/etc/fido/week.cfg",
+       .name = "/var/spool/fido/week.VQL"},
+      {.packetPath = "C:\\OUT\\", .configPath = "D:Week.Cfg", .name = "C:\\OUT\\Week.VQL"},
+      // The dot of a directory is not the file name's.
+      {.packetPath = "out/", .configPath = "/etc/fido.d/weekly", .name = "out/weekly.VQL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.configPath);
+    EXPECT_EQ(c.name, asciiReportName(c.packetPath, c.configPath));
+  }
+}
+
 TEST(NormaliseOptions, EachLetterOnceUpperCasedInFirstOrder) {
   struct Case {
     std::string text;
@@ -132,7 +154,8 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
        std::string(60, 'A')},
       // PKTPATH.
       {"PKTPATH gets a backslash", {"PKTPATH C:\\OUT"}, &ReportSettings::packetPath, "C:\\OUT\\"},
-      {"PKTPATH ending in a colon", {"PKTPATH C:"}, &ReportSettings::packetPath, "C:"},
+      {"PKTPATH ending in a colon", {"PKTPATH C:"}, &ReportSettings::packetPath, "C:\\"},
+      {"PKTPATH in:", {"PKTPATH in:"}, &ReportSettings::packetPath, "in:\\"},
       {"PKTPATH ending in a slash", {"PKTPATH /var/spool/fido/in/"}, &ReportSettings::packetPath,
        "/var/spool/fido/in/"},
       {"PKTPATH host directory", {"PKTPATH /var/spool/fido/in"}, &ReportSettings::packetPath,

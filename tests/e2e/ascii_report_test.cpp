@@ -85,9 +85,9 @@ TEST_P(AsciiReportRun, UnwritableReportEndsTheRunNamingTheFile) {
   };
   const Case cases[] = {
       {.name = "the disk is full", .packetPath = "out", .diskIsFull = true,
-       .dosExitCode = 101, .fileNamed = "out\\week.VQL"},
+       .dosExitCode = 101, .fileNamed = "out/week.VQL"},
       {.name = "packetPath does not exist", .packetPath = "missing", .diskIsFull = false,
-       .dosExitCode = 3, .fileNamed = "missing\\week.VQL"},
+       .dosExitCode = 3, .fileNamed = "missing/week.VQL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,10 +11,11 @@
 
 namespace {
 
-const std::string Block = "\xDF\xDF\xDF\xDF\xDF";
+// Five upper half blocks in UTF-8.
+const std::string Block = "\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80\xE2\x96\x80";
 
 // What both flavours write first, on a console that is not a terminal: no
-// escape sequences, the half blocks as CP437 bytes, LF line ends.
+// escape sequences, the half blocks in UTF-8 as on a terminal, LF line ends.
 std::string banner(Flavour flavour) {
   return "\n" + Block + "  Vorquel. v0.12 (" + flavourLabel(flavour) + ")\n" + Block +
          "  Traffic report for the binkd mailer\n";
@@ -140,8 +141,10 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "USAGE: {exe} ConfigFile\n"
       "Writes a traffic report of a binkd log as the configuration file says.\n"
       "\n"
-      "  --help, -h     this text\n"
-      "  --version, -V  program name, version and platform\n"
+      "  --help, -h          this text\n"
+      "  --version, -V       program name, version and platform\n"
+      "  --check ConfigFile  what is wrong in the configuration, one finding a\n"
+      "                      line (exit code 0: nothing, 1: findings); writes nothing\n"
       "\n"
       "Configuration: one keyword per line (any case), blanks, the value.\n"
       "  LOGFILE  path      the binkd log (required)\n"
@@ -160,7 +163,8 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "  ORIGIN   text      origin line text (default: This report created by voQL)\n"
       "\n"
       "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,\n"
-      "4 no ADDRESS, 6 log file; any other: a file operation failed. See voql(1).\n";
+      "4 no ADDRESS or not valid, 6 log file, 7 the ASCII report would replace the\n"
+      "log or the configuration; any other: a file operation failed. See voql(1).\n";
   const std::string version = "{exe} 0.12 (" + std::string(flavourLabel(flavour)) + ")\n";
   struct Case {
     std::vector<std::string> args;
@@ -184,6 +188,57 @@ TEST_P(FlavourTest, HelpAndVersion) {
     EXPECT_EQ(0, result.exitCode) << result;
     EXPECT_EQ(forFlavour(c.output, flavour), result.output);
     EXPECT_EQ("", result.errors);
+  }
+}
+
+// --check: no banner, the findings on standard output, exit code 0 with
+// none, 1 with some, 2 when the file cannot be read; nothing written.
+TEST_P(FlavourTest, CheckConfiguration) {
+  const Flavour flavour = GetParam();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string output;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {.name = "no finding", .args = {"--check", "week.cfg"}, .exitCode = 0, .output = "", .errors = ""},
+      {.name = "findings",
+       .args = {"--check", "typo.cfg", "--help"},
+       .exitCode = 1,
+       .output = "typo.cfg:3: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
+                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C do)\n"
+                 "typo.cfg: argument \"--help\" behind the configuration file: a run ignores it\n",
+       .errors = ""},
+      {.name = "missing configuration",
+       .args = {"--check", "nothere.cfg"},
+       .exitCode = 2,
+       .output = "\n",
+       .errors = "File nothere.cfg not found.\n\n"},
+      {.name = "no configuration named",
+       .args = {"--check"},
+       .exitCode = 1,
+       .output = "\n",
+       .errors = "USAGE: {exe} ConfigFile\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    writeFile(dir / "binkd.log", Log);
+    writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\n");
+    writeFile(dir / "typo.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPAHT in\r\nOPTIONS SX\r\n");
+    RunOptions options;
+    options.args = c.args;
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(flavour, options);
+    EXPECT_EQ(c.exitCode, result.exitCode) << result;
+    EXPECT_EQ(c.output, result.output);
+    EXPECT_EQ(forFlavour(c.errors, flavour), result.errors);
+    EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "typo.cfg", "week.cfg"}), listDirectory(dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
   }
 }
 
@@ -272,11 +327,30 @@ TEST_P(FlavourTest, WrittenNamesTheOutputFile) {
        .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH out/in/\n",
        .outputType = "ASCII",
        .written = "out/in/Week.VQL"},
+      // A colon is an ordinary character on this host: the file goes inside.
+      {.name = "packet, PKTPATH ending in a colon",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in:\n",
+       .outputType = ".PKT",
+       .written = "in:/36E6C12F.PKT"},
+      {.name = "ASCII report, PKTPATH ending in a colon",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH in:\n",
+       .outputType = "ASCII",
+       .written = "in:/Week.VQL"},
+      {.name = "packet, PKTPATH a drive letter",
+       .config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH C:\n",
+       .outputType = ".PKT",
+       .written = "C:/36E6C12F.PKT"},
+      {.name = "ASCII report, PKTPATH a drive letter",
+       .config = "LOGFILE binkd.log\nASCIIOUT\nPKTPATH C:\n",
+       .outputType = "ASCII",
+       .written = "C:/Week.VQL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::filesystem::create_directories(dir / "out" / "in");
+    std::filesystem::create_directories(dir / "in:");
+    std::filesystem::create_directories(dir / "C:");
     writeFile(dir / "binkd.log", Log);
     writeFile(dir / "Week.cfg", c.config);
     RunOptions options;
@@ -291,6 +365,10 @@ TEST_P(FlavourTest, WrittenNamesTheOutputFile) {
                                         "\n  Written: " + c.written + "\n"))
         << result;
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / c.written)) << c.written;
+    // Nothing beside the directories, as "in:36E6C12F.PKT" would be.
+    for (const std::string& name : listDirectory(dir.path())) {
+      EXPECT_TRUE(name == "in:" || name == "C:" || name.find(':') == std::string::npos) << name;
+    }
     EXPECT_EQ("", result.errors);
   }
 }
@@ -321,7 +399,7 @@ TEST_P(FlavourTest, IoErrorReportOnStandardError) {
                  "  Output type: ASCII\n\n",
        .dosNumber = 3,
        .os2Operation = "creating",
-       .cause = "File \"out\\missing\\week.VQL\": No such file or directory\n"},
+       .cause = "File \"out/missing/week.VQL\": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,7 +438,7 @@ TEST_P(FlavourTest, ReportIntoAMissingDirectory) {
   const RunResult result = runOnWeekConfig(flavour, dir.path());
   EXPECT_EQ(flavour == Flavour::Dos ? 3 : 74, result.exitCode) << result;
   EXPECT_NE(std::string::npos,
-            result.output.find("File \"out\\missing\\week.VQL\": No such file or directory\n"))
+            result.output.find("File \"out/missing/week.VQL\": No such file or directory\n"))
       << result;
   EXPECT_EQ((std::vector<std::string>{"binkd.log", "week.cfg"}), listDirectory(dir.path()));
 }

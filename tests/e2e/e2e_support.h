@@ -100,6 +100,9 @@ struct RunOptions {
   // merged into the output, as when a cron job throws the output away.
   // Not with terminal.
   bool separateErrors = false;
+  // The standard descriptors the run starts with closed; a standard input
+  // left open reads /dev/null.
+  std::vector<int> closedDescriptors = {0};
 };
 
 struct RunResult {
@@ -114,8 +117,8 @@ inline std::ostream& operator<<(std::ostream& out, const RunResult& result) {
              << ", output:\n" << result.output << "\nerrors:\n" << result.errors;
 }
 
-// Runs the executable with standard input closed and standard output and
-// error captured, together or apart. Kills the child by its PID when it
+// Runs the executable with standard input closed (or as closedDescriptors
+// says) and standard output and error captured, together or apart. Kills the child by its PID when it
 // outlives the time limit.
 inline RunResult runExecutable(const std::string& executable, const RunOptions& options) {
   std::vector<std::string> argvStrings;
@@ -164,7 +167,10 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
     if (options.terminal) ::setsid();
     ::dup2(pipeFds[1], 1);
     ::dup2(separateErrors ? errorFds[1] : pipeFds[1], 2);
-    ::close(0);
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null != 0) ::dup2(null, 0);
+    if (null == 0) ::fcntl(0, F_SETFD, 0);
+    for (const int fd : options.closedDescriptors) ::close(fd);
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(125);
     ::execvpe(argv[0], argv.data(), envp.data());
     static const char failed[] = "exec failed\n";

@@ -204,7 +204,7 @@ TEST(IoErrorReport, WordingAndExitCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "operation " << static_cast<int>(c.operation) << ", errno "
                                     << c.osError);
-    const std::string cause = "File \"C:\\\\FIDO\\\\WEEK.CFG\": ";
+    const std::string cause = "File \"C:/FIDO/WEEK\\.CFG\": ";
     if (isDos()) {
       EXPECT_EXIT(
           {

@@ -21,28 +21,6 @@
 
 namespace {
 
-TEST(AsciiReportName, PacketPathPlusBaseNameUpToFirstDot) {
-  struct Case {
-    const char* packetPath;
-    const char* configPath;
-    const char* name;
-  };
-  const Case cases[] = {
-      {.packetPath = ".\\", .configPath = "C:\\FIDO\\Week.cfg", .name = ".\\Week.VQL"},
-      {.packetPath = ".\\", .configPath = "stats.new.cfg", .name = ".\\stats.VQL"},
-      {.packetPath = ".\\", .configPath = "VOQLCFG", .name = ".\\VOQLCFG.VQL"},
-      {.packetPath = "/var/spool/fido/", .configPath = "/etc/fido/week.cfg",
-       .name = "/var/spool/fido/week.VQL"},
-      {.packetPath = "C:\\OUT\\", .configPath = "D:Week.Cfg", .name = "C:\\OUT\\Week.VQL"},
-      // The dot of a directory is not the file name's.
-      {.packetPath = "out/", .configPath = "/etc/fido.d/weekly", .name = "out/weekly.VQL"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.configPath);
-    EXPECT_EQ(c.name, asciiReportName(c.packetPath, c.configPath));
-  }
-}
-
 TEST(PacketFileName, PacketPathPlusEightHexDigits) {
   EXPECT_EQ(".\\36DFCF70.PKT", packetFileName(".\\", 920637296, ".PKT"));
   EXPECT_EQ("/in/0000002A.VQL", packetFileName("/in/", 42, ".VQL"));

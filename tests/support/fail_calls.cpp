@@ -1,9 +1,12 @@
 // Runs a program with one kind of system call failing the way a disk fails
 // it, for the end-to-end tests: `voql_fail_calls write ENOSPC program args`
 // makes every write to a file fail with ENOSPC (a full disk), `fsync EIO`
-// every flush. The console (descriptors 1 and 2) is spared, so it still
-// shows what the program says about it; any other descriptor is a file
-// (the end-to-end runs close standard input, so a file can get 0). A seccomp filter does it: the
+// every flush. Writes to the console (descriptors 1 and 2) are spared, so it
+// still shows what the program says about it; any other descriptor is a
+// file (the end-to-end runs close standard input, so a file can get 0).
+// A flush fails on every descriptor, 1 and 2 included: the program never
+// flushes its console, so a flush of 1 or 2 is of a file that took that
+// number in a run started with it closed. A seccomp filter does it: the
 // program runs unchanged, under faketime and the sanitizers too.
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -53,13 +56,16 @@ int main(int argc, char** argv) {
     return 125;
   }
   // The descriptor is the call's first argument; its low 32 bits are the
-  // first word on these little-endian machines.
+  // first word on these little-endian machines. A failing flush skips the
+  // two instructions that spare the console.
+  const std::uint8_t console = call == __NR_write ? 0 : 2;
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NativeArchitecture, 0, 6),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, NativeArchitecture, 0, 7),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0, 5),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JA, console, 0, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 2, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 2, 1, 0),
       BPF_STMT(BPF_RET | BPF_K,

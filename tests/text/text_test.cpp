@@ -334,14 +334,18 @@ TEST(Hex, FixedWidthUpperCase) {
   EXPECT_EQ("DEADBEEF", hexLong(0xDEADBEEF));
 }
 
-TEST(AddBackslash, OnlyWhenNoDelimiterEnds) {
+TEST(AddBackslash, OnlyWhenNoSeparatorEnds) {
   struct Case {
     std::string dir;
     std::string result;
   };
   const Case cases[] = {
       {.dir = "", .result = ""},
-      {.dir = "C:", .result = "C:"},
+      // On this host a colon is an ordinary character: no drive letters.
+      {.dir = "C:", .result = "C:\\"},
+      {.dir = "in:", .result = "in:\\"},
+      {.dir = ":", .result = ":\\"},
+      {.dir = "C:\\", .result = "C:\\"},
       {.dir = "C:\\FIDO\\OUT", .result = "C:\\FIDO\\OUT\\"},
       {.dir = "C:\\FIDO\\OUT\\", .result = "C:\\FIDO\\OUT\\"},
       {.dir = "OUT", .result = "OUT\\"},

@@ -1,0 +1,280 @@
+#include "config/config_check.h"
+
+#include <algorithm>
+#include <array>
+
+#include "config/config.h"
+#include "console/console.h"
+#include "platform/platform.h"
+
+namespace {
+
+// How a keyword takes its value from its line.
+enum class ValueSource {
+  Word,     // word 2, anything behind it ignored
+  Columns,  // from the column behind the full keyword, whatever was typed
+  None,     // no value
+};
+
+struct KeywordRule {
+  std::string_view name;
+  ValueSource source;
+  bool lastWins;
+  Text ReportSettings::*field;  // nullptr for ASCIIOUT
+};
+
+// In the order of the keyword strings: a suggestion among equals takes
+// the first.
+constexpr std::array<KeywordRule, 11> KeywordRules = {{
+    {"OPTIONS", ValueSource::Word, false, &ReportSettings::options},
+    {"ADDRESS", ValueSource::Word, false, &ReportSettings::address},
+    {"LOGFILE", ValueSource::Word, false, &ReportSettings::logFile},
+    {"PKTPATH", ValueSource::Word, false, &ReportSettings::packetPath},
+    {"PKTFROM", ValueSource::Word, false, &ReportSettings::packetFrom},
+    {"SUBJECT", ValueSource::Columns, false, &ReportSettings::subject},
+    {"ORIGIN", ValueSource::Columns, false, &ReportSettings::origin},
+    {"AREANAME", ValueSource::Word, false, &ReportSettings::areaName},
+    {"SYSOP", ValueSource::Columns, true, &ReportSettings::sysop},
+    {"ASCIIOUT", ValueSource::None, false, nullptr},
+    {"FROMNAME", ValueSource::Columns, true, &ReportSettings::fromName},
+}};
+
+const KeywordRule* ruleOf(std::uint16_t code) {
+  if (code == 0) return nullptr;
+  for (const KeywordRule& rule : KeywordRules) {
+    if (keywordCode(rule.name) == code) return &rule;
+  }
+  return nullptr;
+}
+
+Text quoted(std::string_view text) { return "\"" + Text(text) + "\""; }
+
+// Letters inserted, left out, changed, or two neighbours swapped (the
+// optimal string alignment distance).
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t changed = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, changed});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// Where the run stands after the lines so far, and which line gave each
+// field its value.
+struct CheckState {
+  ReportSettings settings;
+  std::array<std::uint32_t, KeywordRules.size()> givenBy{};  // 0: not given
+  std::array<Text, KeywordRules.size()> written{};           // word 2 as written, of givenBy
+  std::vector<ConfigurationFinding> findings;
+  void add(std::uint32_t line, Text text) { findings.push_back({line, std::move(text)}); }
+};
+
+std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>(rule - KeywordRules.data()); }
+
+// What the line's value should have been and what the run takes: no
+// value, words behind a one-word value, a value cut, a value taken from
+// its fixed column behind an abbreviated keyword.
+void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::string_view line,
+                std::uint32_t number, CheckState* state) {
+  const std::string_view firstWord = nthWordView(1, line, ConfigDelimiters);
+  const auto afterKeyword = static_cast<std::size_t>(firstWord.data() + firstWord.size() - line.data());
+  const Text rest = trimBlanks(line.substr(afterKeyword));
+  if (rule.source == ValueSource::None) {
+    if (!rest.empty()) state->add(number, Text(rule.name) + " takes no value: " + quoted(rest) + " is ignored");
+    return;
+  }
+  if (rest.empty()) {
+    if (rule.lastWins) {
+      state->add(number, Text(rule.name) + " has no value: it clears the name");
+    } else if (rule.field == &ReportSettings::options) {
+      state->add(number, "OPTIONS has no value: it counts as S");
+    } else {
+      state->add(number, Text(rule.name) + " has no value: the line is ignored");
+    }
+    return;
+  }
+  ReportSettings alone;
+  applyConfigurationLine(line, &alone);
+  const Text& taken = alone.*rule.field;
+  if (rule.source == ValueSource::Word) {
+    const std::string_view word = nthWordView(2, line, ConfigDelimiters);
+    const auto afterWord = static_cast<std::size_t>(word.data() + word.size() - line.data());
+    const Text behind = trimBlanks(line.substr(afterWord));
+    if (!behind.empty()) {
+      state->add(number, Text(rule.name) + " takes one word: " + quoted(behind) + " behind it is ignored");
+    }
+    std::size_t whole = word.size();
+    if (rule.field == &ReportSettings::options) whole = normaliseOptions(word).size();
+    if (rule.field == &ReportSettings::packetPath) whole = taken.size();  // kept whole
+    const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&
+                            taken.find('@') != Text::npos;  // the packet drops it
+    if (taken.size() < whole && !domainOnly) {
+      state->add(number, Text(rule.name) + " cut to " + longToText(static_cast<std::int32_t>(taken.size())) +
+                             " characters: " + quoted(taken));
+    }
+    return;
+  }
+  if (taken == rest) return;
+  if (!taken.empty() && rest.starts_with(taken)) {
+    state->add(number, Text(rule.name) + " cut to " + longToText(static_cast<std::int32_t>(taken.size())) +
+                           " characters: " + quoted(taken));
+    return;
+  }
+  state->add(number, Text(rule.name) + " written " + quoted(typedKeyword) +
+                         ": its value is taken from column " +
+                         longToText(static_cast<std::int32_t>(rule.name.size() + 1)) + " on, " +
+                         (taken.empty() ? Text("which is empty") : "which reads " + quoted(taken)) +
+                         "; write " + Text(rule.name) + " in full");
+}
+
+// Each letter of the OPTIONS value that selects no table.
+void checkTableLetters(std::string_view options, std::uint32_t number, CheckState* state) {
+  Text tables;
+  for (const char letter : TableLetters) tables += (tables.empty() ? "" : ", ") + Text(1, letter);
+  for (const char letter : options) {
+    if (TableLetters.find(letter) != std::string_view::npos) continue;
+    state->add(number, "OPTIONS letter " + quoted(Text(1, letter)) + " selects no table (" + tables + " do)");
+  }
+}
+
+void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t number, CheckState* state) {
+  if (length > MaxTextLength) {
+    state->add(number, "line longer than 255 characters: the rest is ignored");
+  }
+  const Text line = trimBlanks(rawLine);
+  if (line.empty() || line[0] == ';') return;
+  const std::string_view typed = nthWordView(1, line, ConfigDelimiters);
+  const KeywordRule* const rule = ruleOf(keywordCode(upperCase(typed)));
+  if (rule == nullptr) {
+    Text text = quoted(typed) + " is no keyword: the line is ignored";
+    if (const std::string_view meant = likelyKeyword(upperCase(typed)); !meant.empty()) {
+      text += "; did you mean " + Text(meant) + "?";
+    }
+    state->add(number, text);
+    return;
+  }
+  const std::size_t index = ruleIndex(rule);
+  const std::uint32_t before = state->givenBy[index];
+  if (rule->field != nullptr && !rule->lastWins && !(state->settings.*rule->field).empty()) {
+    state->add(number, Text(rule->name) + " again: the line is ignored, line " +
+                           longToText(static_cast<std::int32_t>(before)) + " gave it");
+    return;
+  }
+  if (rule->lastWins && before != 0) {
+    state->add(number, Text(rule->name) + " again: it replaces the one of line " +
+                           longToText(static_cast<std::int32_t>(before)));
+  }
+  checkValue(*rule, typed, line, number, state);
+  applyConfigurationLine(line, &state->settings);
+  if (rule->field == nullptr || rule->lastWins || !(state->settings.*rule->field).empty()) {
+    state->givenBy[index] = number;
+    state->written[index] = Text(nthWordView(2, line, ConfigDelimiters));
+  }
+  if (rule->field == &ReportSettings::options && state->givenBy[index] == number) {
+    checkTableLetters(state->settings.options, number, state);
+  }
+}
+
+// What the run checks once the lines are read, and what it would meet on
+// disk: the log, PKTPATH, an ASCII report in the place of an input.
+void checkWhole(std::string_view path, CheckState* state) {
+  const ReportSettings& read = state->settings;
+  auto lineOf = [&](Text ReportSettings::*field) {
+    for (std::size_t i = 0; i < KeywordRules.size(); ++i) {
+      if (KeywordRules[i].field == field) return i;
+    }
+    return std::size_t{0};
+  };
+  if (read.logFile.empty()) state->add(0, "no LOGFILE with a value: a run ends with exit code 3");
+  if (!read.asciiOutput && read.address.empty()) {
+    state->add(0, "no ADDRESS with a value, which a packet needs: a run ends with exit code 4");
+  }
+  if (!read.asciiOutput) {
+    Text ignored;
+    for (Text ReportSettings::*field : {&ReportSettings::address, &ReportSettings::packetFrom}) {
+      const std::size_t i = lineOf(field);
+      if (!(read.*field).empty() && !usableAddress(read.*field, &ignored)) {
+        state->add(state->givenBy[i], Text(KeywordRules[i].name) + " " + quoted(read.*field) +
+                                          " is not a valid address: a run ends with exit code 4");
+      }
+    }
+  }
+  int osError = 0;
+  if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
+    const Text shown = "LOGFILE " + quoted(read.logFile);
+    const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
+                                                     : " cannot be read (" + Text(osErrorReason(osError)) + ")";
+    state->add(state->givenBy[lineOf(&ReportSettings::logFile)], shown + why + ": a run ends with exit code 6");
+  }
+  ReportSettings settings = read;
+  settings.configurationPath = cutText(path);
+  applyConfigurationDefaults(&settings);
+  if (!directoryWritable(settings.packetPath, &osError)) {
+    const std::size_t i = lineOf(&ReportSettings::packetPath);
+    const Text where = read.packetPath.empty() ? Text("no PKTPATH, and the current directory")
+                                               : "PKTPATH " + quoted(state->written[i]);
+    state->add(state->givenBy[i], where + " cannot take the report (" + osErrorReason(osError) + ")");
+  }
+  if (const Text clash = reportReplacesInput(settings); !clash.empty()) {
+    state->add(0, clash.substr(0, clash.size() - 1) + ": a run ends with exit code 7");
+  }
+}
+
+}  // namespace
+
+std::string_view likelyKeyword(std::string_view upperWord) {
+  if (upperWord.empty()) return {};
+  std::string_view best;
+  for (const KeywordRule& rule : KeywordRules) {
+    if (rule.name.starts_with(upperWord)) return rule.name;
+  }
+  for (const KeywordRule& rule : KeywordRules) {
+    if (upperWord.starts_with(rule.name) && rule.name.size() > best.size()) best = rule.name;
+  }
+  if (!best.empty()) return best;
+  // Near enough: one slip in a short word, two from five letters on.
+  const std::size_t allowed = upperWord.size() >= 5 ? 2 : upperWord.size() >= 3 ? 1 : 0;
+  std::size_t bestDistance = allowed + 1;
+  for (const KeywordRule& rule : KeywordRules) {
+    const std::size_t distance = editDistance(upperWord, rule.name);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = rule.name;
+    }
+  }
+  return best;
+}
+
+std::vector<ConfigurationFinding> checkConfiguration(std::string_view path,
+                                                     std::span<const std::string_view> furtherArguments) {
+  TextFile file;
+  openConfiguration(path, &file);
+  CheckState state;
+  std::uint32_t number = 0;
+  while (!textFileAtEnd(&file)) {
+    std::string_view line;
+    readTextLine(&file, &line);
+    ++number;
+    checkLine(line, lastLineLength(&file), number, &state);
+  }
+  closeTextFile(&file);
+  checkWhole(path, &state);
+  for (const std::string_view argument : furtherArguments) {
+    state.add(0, "argument " + quoted(argument) + " behind the configuration file: a run ignores it");
+  }
+  return std::move(state.findings);
+}
+
+Text findingLine(std::string_view path, const ConfigurationFinding& finding) {
+  Text text(path);
+  if (finding.line != 0) text += ":" + longToText(static_cast<std::int32_t>(finding.line));
+  return text + ": " + finding.text;
+}
