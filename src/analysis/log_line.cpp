@@ -14,9 +14,10 @@ bool occursIn(std::string_view piece, std::string_view names) {
   return !piece.empty() && names.find(piece) != std::string_view::npos;
 }
 
-// std::round (halves away from zero) without the library call, which took
-// a twentieth of a run. Below 2^52 the fraction x - trunc(x) is exact;
-// from there on (and for infinities and NaN) x is its own rounding.
+// std::round (halves away from zero) without the library call, which
+// showed in every transfer line (bench/run.sh, the case of 10 addresses).
+// Below 2^52 the fraction x - trunc(x) is exact; from there on (and for
+// infinities and NaN) x is its own rounding.
 double roundHalfAwayFromZero(double x) {
   constexpr double TwoToThe52 = 4503599627370496.0;
   if (!(x < TwoToThe52 && x > -TwoToThe52)) return x;
