@@ -45,27 +45,12 @@ struct CountBuffer {
 void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* statistics);
 void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* buffer, LogStatistics* statistics);
 // countLine, with the node list's and the call table's share gathered in
-// the buffer (the totals are counted at once). Inline: see
+// the buffer (the days and the totals are counted at once). Inline: see
 // readLogLineOfKind.
 inline void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogStatistics* statistics) {
-  // The days in log order, at once: their sums saturate.
-  if (facts.kind != LineKind::Other) countDay(facts, &statistics->days);
-  switch (facts.kind) {
-    case LineKind::Other:
-      return;
-    case LineKind::Address:
-      if (facts.addressParsed) gatherNode(nodeStatsOf(facts), buffer, statistics);
-      return;
-    case LineKind::Received:
-    case LineKind::Sent:
-      if (facts.addressParsed) gatherNode(nodeStatsOf(facts), buffer, statistics);
-      countTransfer(facts, &statistics->totals);
-      return;
-    case LineKind::SessionDone:
-    case LineKind::Connection:
-      if (facts.isCall && facts.addressParsed) gatherCall(facts.address, facts.outcome, buffer, statistics);
-      return;
-  }
+  countLineWith(
+      facts, statistics, [&](const NodeStats& stats) { gatherNode(stats, buffer, statistics); },
+      [&](const FidoAddress& address, CallOutcome outcome) { gatherCall(address, outcome, buffer, statistics); });
 }
 // Hands everything gathered to the tables and empties the buffer.
 void flushCounts(CountBuffer* buffer, LogStatistics* statistics);

@@ -32,7 +32,7 @@ struct CountedLine {
 // of the lines that lie whole in the fill before it, those that count.
 // On cache lines of its own: the reading thread writes one fill's record
 // while the scanner reads another's and its statistics, and sharing a
-// line made each wait for the other (a quarter of the run at 50,000
+// line made each wait for the other (bench/run.sh, the case of 50,000
 // addresses).
 struct alignas(64) Fill {
   std::string_view bytes;

@@ -1,5 +1,6 @@
 #include "analysis/log_line.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -13,9 +14,10 @@ bool occursIn(std::string_view piece, std::string_view names) {
   return !piece.empty() && names.find(piece) != std::string_view::npos;
 }
 
-// std::round (halves away from zero) without the library call, which took
-// a twentieth of a run. Below 2^52 the fraction x - trunc(x) is exact;
-// from there on (and for infinities and NaN) x is its own rounding.
+// std::round (halves away from zero) without the library call, which
+// showed in every transfer line (bench/run.sh, the case of 10 addresses).
+// Below 2^52 the fraction x - trunc(x) is exact; from there on (and for
+// infinities and NaN) x is its own rounding.
 double roundHalfAwayFromZero(double x) {
   constexpr double TwoToThe52 = 4503599627370496.0;
   if (!(x < TwoToThe52 && x > -TwoToThe52)) return x;
@@ -167,16 +169,45 @@ std::int64_t transferSecondsOf(std::int64_t size, double rate) {
 
 namespace {
 
+// The keys (leadingBytes) of the names in a list of names of width
+// characters, each behind one blank: what classOfExtensionKey compares.
+template <std::size_t Count>
+constexpr std::array<std::uint64_t, Count> keysOfNames(std::string_view names, std::size_t width) {
+  std::array<std::uint64_t, Count> keys{};
+  for (std::size_t i = 0; i < Count; ++i) keys[i] = leadingBytes(names.substr(i * (width + 1), width), width);
+  return keys;
+}
+// How many names of width characters the list holds, when each stands
+// behind one blank; 0 for a list not so written, which the asserts below
+// refuse, so that a name added to it reaches the keys too.
+constexpr std::size_t countOfNames(std::string_view names, std::size_t width) {
+  if ((names.size() + 1) % (width + 1) != 0) return 0;
+  for (std::size_t i = width; i < names.size(); i += width + 1) {
+    if (names[i] != ' ') return 0;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i % (width + 1) != width && names[i] == ' ') return 0;
+  }
+  return (names.size() + 1) / (width + 1);
+}
+constexpr std::size_t MailExtensionCount = countOfNames(MailExtensions, 3);
+constexpr std::size_t ArcmailDayCount = countOfNames(ArcmailDays, 2);
+static_assert(MailExtensionCount > 0, "MailExtensions: three-letter names, one blank between");
+static_assert(ArcmailDayCount > 0, "ArcmailDays: two-letter names, one blank between");
+constexpr std::array<std::uint64_t, MailExtensionCount> MailExtensionKeys =
+    keysOfNames<MailExtensionCount>(MailExtensions, 3);
+constexpr std::array<std::uint64_t, ArcmailDayCount> ArcmailDayKeys = keysOfNames<ArcmailDayCount>(ArcmailDays, 2);
+
 // The class of a three-letter extension without blanks, as one number of
 // its upper-case bytes: such an extension is in a list exactly when it is
 // one of the list's names, so each is told by one comparison.
 TrafficClass classOfExtensionKey(std::uint64_t key) {
-  for (const std::string_view mail : {"PKT", "OUT", "DUT", "HUT", "CUT"}) {
-    if (key == leadingBytes(mail, 3)) return TrafficClass::Mail;
+  for (const std::uint64_t mail : MailExtensionKeys) {
+    if (key == mail) return TrafficClass::Mail;
   }
   const std::uint64_t day = key & 0xFFFF;
-  for (const std::string_view arcmail : {"MO", "TU", "WE", "TH", "FR", "SA", "SU"}) {
-    if (day == leadingBytes(arcmail, 2)) return TrafficClass::Arcmail;
+  for (const std::uint64_t arcmail : ArcmailDayKeys) {
+    if (day == arcmail) return TrafficClass::Arcmail;
   }
   return TrafficClass::Files;
 }

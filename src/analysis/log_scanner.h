@@ -1,5 +1,6 @@
 // The binkd log scanner: one pass over the log builds the per-address
-// statistics, the twelve traffic totals and the analysed period.
+// statistics, the twelve traffic totals, the call table, the days and the
+// analysed period (LogStatistics).
 #pragma once
 #include <cstddef>
 #include <string_view>

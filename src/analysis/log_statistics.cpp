@@ -40,22 +40,7 @@ void countTransfer(const LineFacts& facts, TrafficTotals* totals) {
 }
 
 void countLine(const LineFacts& facts, LogStatistics* statistics) {
-  if (facts.kind != LineKind::Other) countDay(facts, &statistics->days);
-  switch (facts.kind) {
-    case LineKind::Other:
-      return;
-    case LineKind::Address:
-      if (facts.addressParsed) mergeNode(&statistics->nodes, nodeStatsOf(facts));
-      return;
-    case LineKind::Received:
-    case LineKind::Sent:
-      if (facts.addressParsed) mergeNode(&statistics->nodes, nodeStatsOf(facts));
-      // The totals count the file even when its address does not parse.
-      countTransfer(facts, &statistics->totals);
-      return;
-    case LineKind::SessionDone:
-    case LineKind::Connection:
-      if (facts.isCall && facts.addressParsed) countCall(&statistics->calls, facts.address, facts.outcome);
-      return;
-  }
+  countLineWith(
+      facts, statistics, [&](const NodeStats& stats) { mergeNode(&statistics->nodes, stats); },
+      [&](const FidoAddress& address, CallOutcome outcome) { countCall(&statistics->calls, address, outcome); });
 }

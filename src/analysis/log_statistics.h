@@ -62,9 +62,37 @@ inline void countDay(const LineFacts& facts, DayTable* days) {
                              .bytesReceived = transfer && !sent ? facts.size : 0,
                              .bytesSent = sent ? facts.size : 0});
 }
-// Adds what a line says to the statistics: its day (countDay), an address line's session and
-// a transfer to the node list (mergeNode) when the address parsed, every
-// transfer to the totals, a call whose address parsed to the call table
-// (countCall). A line of any other kind, or a call line that is no call,
-// counts nowhere.
+// Adds what a line says to the statistics: its day (countDay), an address
+// line's session and a transfer to the node list (mergeNode) when the
+// address parsed, every transfer to the totals, a call whose address parsed
+// to the call table (countCall). A line of any other kind, or a call line
+// that is no call, counts nowhere.
 void countLine(const LineFacts& facts, LogStatistics* statistics);
+// The rule of countLine, the one place a new counter is added: the days
+// and the totals are counted here, what goes to the node list is handed to
+// countNode(const NodeStats&) and a call to countCall(const FidoAddress&,
+// CallOutcome), so that a caller may gather those before they reach the
+// tables (countLineBuffered). A template, not a std::function: it runs
+// inline for every line of the scan.
+template <class CountNode, class CountCall>
+inline void countLineWith(const LineFacts& facts, LogStatistics* statistics, CountNode&& countNode,
+                          CountCall&& countCall) {
+  if (facts.kind != LineKind::Other) countDay(facts, &statistics->days);
+  switch (facts.kind) {
+    case LineKind::Other:
+      return;
+    case LineKind::Address:
+      if (facts.addressParsed) countNode(nodeStatsOf(facts));
+      return;
+    case LineKind::Received:
+    case LineKind::Sent:
+      if (facts.addressParsed) countNode(nodeStatsOf(facts));
+      // The totals count the file even when its address does not parse.
+      countTransfer(facts, &statistics->totals);
+      return;
+    case LineKind::SessionDone:
+    case LineKind::Connection:
+      if (facts.isCall && facts.addressParsed) countCall(facts.address, facts.outcome);
+      return;
+  }
+}

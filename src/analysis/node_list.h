@@ -10,7 +10,7 @@
 
 #include "analysis/address_table.h"
 
-// One address's counters; also the template the scanner fills per line.
+// One address's counters; also the template a line gives (nodeStatsOf).
 // Counters are 64-bit: a week of a busy system's traffic exceeds 2 GiB.
 struct NodeStats {
   std::uint16_t zone = 0;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
+
 namespace {
 
 TEST(ParseAddress, NumbersAndFlag) {
@@ -45,12 +50,62 @@ TEST(ParseAddress, NumbersAndFlag) {
   }
 }
 
-TEST(ParseAddress, GarbageNeverCrashes) {
+// The plain reading of an address the header describes: each part by its
+// own delimiters, converted by textToWord, a bad point 0. The product reads
+// the usual form in one pass and must say exactly the same.
+bool plainParseAddress(std::string_view text, FidoAddress* address) {
+  bool parsed = true;
+  if (!textToWord(nthWordView(1, text, ZoneDelimiters), &address->zone)) parsed = false;
+  if (!textToWord(nthWordView(2, text, NetDelimiters), &address->net)) parsed = false;
+  if (!textToWord(nthWordView(2, text, NodeDelimiters), &address->node)) parsed = false;
+  if (!textToWord(nthWordView(2, text, PointDelimiters), &address->point)) address->point = 0;
+  return parsed;
+}
+
+// The text before the first at sign behind the leading ones, or all of it.
+bool plainParseAddressBeforeDomain(std::string_view text, FidoAddress* address) {
+  const std::size_t start = std::min(text.find_first_not_of('@'), text.size());
+  text.remove_prefix(start);
+  return plainParseAddress(text.substr(0, text.find('@')), address);
+}
+
+void expectPlainReading(std::string_view text) {
+  SCOPED_TRACE(testing::PrintToString(std::string(text)));
+  FidoAddress plain;
+  FidoAddress address;
+  const bool plainOk = plainParseAddress(text, &plain);
+  ASSERT_EQ(plainOk, parseAddress(text, &address));
+  if (plainOk) {
+    EXPECT_EQ(plain, address);
+  }
+  FidoAddress plainBefore;
+  FidoAddress before;
+  const bool plainBeforeOk = plainParseAddressBeforeDomain(text, &plainBefore);
+  ASSERT_EQ(plainBeforeOk, parseAddressBeforeDomain(text, &before));
+  if (plainBeforeOk) {
+    EXPECT_EQ(plainBefore, before);
+  }
+}
+
+// Hostile texts, and random ones from the characters an address is read
+// by: both readings agree on the flag and, where it is true, the numbers.
+TEST(ParseAddress, GarbageAsThePlainReading) {
   const std::string texts[] = {std::string(300, ':'), std::string(1000, '9'),
-                               std::string("2:\0/1", 5), std::string("\xff\xfe:\x80/\x01.@")};
-  for (const std::string& text : texts) {
-    FidoAddress address;
-    (void)parseAddress(text, &address);
+                               std::string("2:\0/1", 5), std::string("\xff\xfe:\x80/\x01.@"),
+                               "2:999/123456", "123456:1/1", "2:999/1.", "2:999/1.@x", "@@2:999/1@x@y",
+                               "2:999/1.2.3@x", "2::999/1", "2:999//1", "+2:999/1", "2:999/ 1",
+                               std::string(300, '@') + "2:999/1", "2:999/" + std::string(300, '1')};
+  for (const std::string& text : texts) expectPlainReading(text);
+
+  constexpr std::string_view Alphabet = "0123456789:/.@ -+x\xff";
+  std::mt19937 random(18);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(random() % 16, ' ');
+    for (char& c : text) c = Alphabet[random() % Alphabet.size()];
+    // Mostly near the usual form, where the one-pass reading takes over.
+    if (i % 2 == 0) text = std::to_string(random() % 70000) + ":" + std::to_string(random() % 70000) + "/" + text;
+    expectPlainReading(text);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -5,7 +5,9 @@
 // whole packet, and no file that was there before the run is changed (bytes
 // and modification time), in packetPath or anywhere near it.
 // Header-only: the quick rows (fault_matrix_test.cpp) and the rows that
-// write gigabyte logs (slow_fault_test.cpp) are separate executables.
+// write gigabyte logs (slow_fault_test.cpp) are separate executables. The
+// safety table (safety_test.cpp) checks how its runs end the same way
+// (checkRunEnd) and what they leave in its own way.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -121,8 +123,10 @@ struct FaultRow {
 };
 
 // The console's last bytes: the fatal message, or the flavour's I/O error
-// report ending in its cause line.
-inline std::string expectedConsoleEnd(const FaultRow& row, Flavour flavour) {
+// report ending in its cause line. Row: a FaultRow, or any row with its
+// dosExitCode, consoleEnd and os2Operation.
+template <class Row>
+std::string expectedConsoleEnd(const Row& row, Flavour flavour) {
   if (row.os2Operation == nullptr) return row.consoleEnd;
   if (flavour == Flavour::Dos) {
     return "\nRuntime error " + std::to_string(row.dosExitCode) + " at 0000:0000.\n" +
@@ -150,8 +154,23 @@ inline void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; 
 
 class FaultMatrix : public testing::TestWithParam<std::tuple<Flavour, FaultRow>> {};
 
-inline std::string rowName(const testing::TestParamInfo<FaultMatrix::ParamType>& info) {
+// "Dos_<row name>": the test's name for a row of any table over both
+// flavours.
+template <class Row>
+std::string rowName(const testing::TestParamInfo<std::tuple<Flavour, Row>>& info) {
   return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+}
+
+// How the row's run must end: within its time limit, with the flavour's
+// exit code and the console ending as the row says. Row: as for
+// expectedConsoleEnd, with os2ExitCode too.
+template <class Row>
+void checkRunEnd(Flavour flavour, const Row& row, const RunResult& result) {
+  EXPECT_FALSE(result.timedOut) << result;
+  EXPECT_EQ(flavour == Flavour::Dos ? row.dosExitCode : row.os2ExitCode, result.exitCode) << result;
+  const std::string consoleEnd = expectedConsoleEnd(row, flavour);
+  EXPECT_TRUE(endsWithPattern(result.output, consoleEnd))
+      << "the console should end with:\n" << consoleEnd << "\n" << result;
 }
 
 // Runs the row for the flavour and checks what it must leave.
@@ -173,11 +192,7 @@ inline void checkFaultRow(Flavour flavour, const FaultRow& row) {
 
   const RunResult result = row.run ? row.run(flavour, scene) : runFlavour(flavour, sceneRun(scene));
 
-  EXPECT_FALSE(result.timedOut) << result;
-  EXPECT_EQ(flavour == Flavour::Dos ? row.dosExitCode : row.os2ExitCode, result.exitCode) << result;
-  const std::string consoleEnd = expectedConsoleEnd(row, flavour);
-  EXPECT_TRUE(endsWithPattern(result.output, consoleEnd))
-      << "the console should end with:\n" << consoleEnd << "\n" << result;
+  checkRunEnd(flavour, row, result);
 
   const std::map<std::string, FileState> after = snapshot(scene.dir.path());
   for (const auto& [name, state] : before) {

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/crashmail_support.h"
 #include "e2e/e2e_support.h"
 
 namespace {
@@ -171,24 +172,6 @@ std::vector<CrontabLine> crontabLines(const std::string& text) {
     result.push_back({.setting = "", .command = at == std::string::npos ? "" : line.substr(at)});
   }
   return result;
-}
-
-// The *.msg files of a directory that hold a message of ours, as bytes.
-std::vector<std::string> messagesOfOurs(const fs::path& dir) {
-  std::vector<std::string> found;
-  if (!fs::is_directory(dir)) return found;
-  for (const std::string& name : listDirectory(dir)) {
-    if (name.size() < 4 || name.substr(name.size() - 4) != ".msg") continue;
-    const std::string bytes = readFileBytes(dir / name);
-    if (bytes.find("\x01PID: voQL") != std::string::npos) found.push_back(bytes);
-  }
-  return found;
-}
-
-// The to-name of a *.msg message: 36 bytes behind the from-name.
-std::string messageRecipient(const std::string& bytes) {
-  const std::string field = bytes.substr(36, 36);
-  return field.substr(0, field.find('\0'));
 }
 
 std::string fileOrNote(const std::string& path) {
@@ -348,12 +331,6 @@ RunResult runAsCron(const CronUser& user, const std::string& command,
   return runExecutable(user.switched ? "setpriv" : "env", cron);
 }
 
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += name + " ";
-  return out;
-}
-
 // A week of binkd's log: its first session on the week's first day, its
 // last on the seventh; week 0 starts on 7 December.
 std::string weekLog(int week) {
@@ -382,11 +359,12 @@ std::string weekPeriod(int week) {
 std::map<std::string, std::vector<std::string>> arrivedReports(const Tosser& tosser) {
   std::map<std::string, std::vector<std::string>> arrived;
   for (const auto& [area, areaDir] : tosser.areaDirs) {
-    for (const std::string& message : messagesOfOurs(areaDir)) {
+    for (const fs::path& path : messagesOfOurs(areaDir)) {
+      const std::string message = readFileBytes(path);
       const std::size_t at = message.find("Analyzed period: ");
       const std::string period =
           at == std::string::npos ? "(no period)" : message.substr(at, message.find('\r', at) - at);
-      arrived[area].push_back(messageRecipient(message) + ": " + period);
+      arrived[area].push_back(readStoredMessage(path).toName + ": " + period);
     }
   }
   for (auto& [area, reports] : arrived) std::sort(reports.begin(), reports.end());
@@ -521,8 +499,9 @@ TEST_P(ReadmeTosserExample, EachRotatedWeekReachesItsAreasOnce) {
     EXPECT_EQ(expected, arrivedReports(tosser));
   }
   for (const auto& [area, areaDir] : tosser.areaDirs) {
-    for (const std::string& message : messagesOfOurs(areaDir)) {
-      EXPECT_NE(std::string::npos, message.find(std::string(" (") + flavourLabel(flavour) + ")\r"))
+    for (const fs::path& path : messagesOfOurs(areaDir)) {
+      const std::string flavourMark = std::string(" (") + flavourLabel(flavour) + ")\r";
+      EXPECT_NE(std::string::npos, readFileBytes(path).find(flavourMark))
           << "the report of the other flavour in " << area;
     }
   }

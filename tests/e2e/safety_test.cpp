@@ -23,17 +23,16 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "e2e/fault_matrix.h"
 #include "support/golden_report.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view LastWeeksReport = "last week's report\r\n";
 
 // The temporary directory with the inbound that PKTPATH names, the log
 // (tests/golden/e2e_week.vql.txt's) and the configuration.
-struct Scene {
+struct SafetyScene {
   TempDir dir;
   fs::path inbound = dir / "inbound";
   std::string logFile = "binkd.log";
@@ -50,7 +49,7 @@ struct Scene {
   void putVictim() const { writeFile(dir / "victim.txt", ForeignBytes); }
 };
 
-RunOptions sceneRun(const Scene& scene) {
+RunOptions sceneRun(const SafetyScene& scene) {
   RunOptions options;
   options.args = {scene.configFile};
   options.workDir = scene.dir.path();
@@ -58,14 +57,13 @@ RunOptions sceneRun(const Scene& scene) {
   return options;
 }
 
-
 // A temporary file in the inbound holding more than a packet header.
 bool outputUnderWay(const fs::path& inbound) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(inbound, ignored)) {
     const std::string name = entry.path().filename().string();
     if ((isPacketName(name, ".VQL") || isPacketName(name, ".VQT")) &&
-        entry.file_size(ignored) > 58) {
+        entry.file_size(ignored) > PacketHeaderSize) {
       return true;
     }
   }
@@ -76,7 +74,7 @@ bool outputUnderWay(const fs::path& inbound) {
 // and with the termination signals as a shell would leave them. Sends the
 // signal once stopWhen() says so (none when signal is 0). Killed when it
 // outlives the scene's time limit.
-RunResult runWithConsole(Flavour flavour, const Scene& scene, int console, int signal,
+RunResult runWithConsole(Flavour flavour, const SafetyScene& scene, int console, int signal,
                          const std::function<bool()>& stopWhen) {
   const std::string program = flavourBinary(flavour);
   const std::string workDir = scene.dir.path().string();
@@ -118,8 +116,8 @@ RunResult runWithConsole(Flavour flavour, const Scene& scene, int console, int s
   return result;
 }
 
-std::function<RunResult(Flavour, const Scene&)> stoppedWhileWriting(int signal) {
-  return [signal](Flavour flavour, const Scene& scene) {
+std::function<RunResult(Flavour, const SafetyScene&)> stoppedWhileWriting(int signal) {
+  return [signal](Flavour flavour, const SafetyScene& scene) {
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const RunResult result = runWithConsole(flavour, scene, null, signal,
                                             [&] { return outputUnderWay(scene.inbound); });
@@ -129,7 +127,7 @@ std::function<RunResult(Flavour, const Scene&)> stoppedWhileWriting(int signal) 
 }
 
 // The console is a pipe whose reader has gone before the first byte.
-RunResult runWithConsoleReaderGone(Flavour flavour, const Scene& scene) {
+RunResult runWithConsoleReaderGone(Flavour flavour, const SafetyScene& scene) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   ::close(ends[0]);
@@ -141,7 +139,7 @@ RunResult runWithConsoleReaderGone(Flavour flavour, const Scene& scene) {
 // `voql-dos week.cfg | head -n 3`: head leaves after the banner's first
 // lines, long before the run has read its log. The run's own exit code
 // follows on the console.
-RunResult runIntoHead(Flavour flavour, const Scene& scene) {
+RunResult runIntoHead(Flavour flavour, const SafetyScene& scene) {
   RunOptions options = sceneRun(scene);
   options.args = {"-c", "{ \"$0\" \"$1\"; echo \"run's exit code $?\" >&2; } | head -n 3",
                   flavourBinary(flavour), scene.configFile};
@@ -149,14 +147,14 @@ RunResult runIntoHead(Flavour flavour, const Scene& scene) {
 }
 
 // The file size limit is 0, and SIGXFSZ is not ignored by the shell.
-RunResult runWithNoRoomToWrite(Flavour flavour, const Scene& scene) {
+RunResult runWithNoRoomToWrite(Flavour flavour, const SafetyScene& scene) {
   RunOptions options = sceneRun(scene);
   options.args = {"-c", "ulimit -f 0; exec \"$0\" \"$1\"", flavourBinary(flavour),
                   scene.configFile};
   return runExecutable("sh", options);
 }
 
-RunResult runWithFailingFlush(Flavour flavour, const Scene& scene) {
+RunResult runWithFailingFlush(Flavour flavour, const SafetyScene& scene) {
   return runFlavourWithFailingCall(flavour, sceneRun(scene), "fsync", "EIO");
 }
 
@@ -167,9 +165,9 @@ struct SafetyRow {
   const char* name = "";
   // Changes the scene (the log and last week's nothing are there before;
   // the configuration is written after).
-  std::function<void(Scene&)> prepare = {};
+  std::function<void(SafetyScene&)> prepare = {};
   // How the row runs; empty: one run of the flavour on the configuration.
-  std::function<RunResult(Flavour, const Scene&)> run = {};
+  std::function<RunResult(Flavour, const SafetyScene&)> run = {};
   int dosExitCode = 0;
   int os2ExitCode = 0;
   // What the console ends with; '#' stands for a hexadecimal digit. The
@@ -179,7 +177,7 @@ struct SafetyRow {
   const char* os2Operation = nullptr;
   // What the inbound holds afterwards, name by name (see describeInbound).
   std::map<std::string, std::string> inbound = {};
-  std::function<void(const Scene&, const RunResult&)> check = {};
+  std::function<void(const SafetyScene&, const RunResult&)> check = {};
 };
 
 // The inbound's entries: a packet or temporary name as "########.PKT"
@@ -187,7 +185,7 @@ struct SafetyRow {
 // "report" (the golden report's bytes), "last week's report", "log",
 // "configuration", "whole packet", "unfinished packet" (any ".VQL"), else
 // its size.
-std::map<std::string, std::string> describeInbound(const Scene& scene, Flavour flavour) {
+std::map<std::string, std::string> describeInbound(const SafetyScene& scene, Flavour flavour) {
   const std::string report = readGoldenReport("e2e_week.vql.txt", "\r\n", flavourLabel(flavour));
   std::map<std::string, std::string> entries;
   for (const auto& entry : fs::directory_iterator(scene.inbound)) {
@@ -225,7 +223,7 @@ std::map<std::string, std::string> describeInbound(const Scene& scene, Flavour f
 }
 
 // The regular files next to the inbound, with their bytes.
-std::map<std::string, std::string> filesBeside(const Scene& scene) {
+std::map<std::string, std::string> filesBeside(const SafetyScene& scene) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(scene.dir.path())) {
     if (entry.path() == scene.inbound) continue;
@@ -235,29 +233,6 @@ std::map<std::string, std::string> filesBeside(const Scene& scene) {
   return files;
 }
 
-std::string expectedConsoleEnd(const SafetyRow& row, Flavour flavour) {
-  if (row.os2Operation == nullptr) return row.consoleEnd;
-  if (flavour == Flavour::Dos) {
-    return "\nRuntime error " + std::to_string(row.dosExitCode) + " at 0000:0000.\n" +
-           row.consoleEnd;
-  }
-  return "\nException: input/output error while " + std::string(row.os2Operation) +
-         ".\nProgram terminated.\n" + row.consoleEnd;
-}
-
-bool endsWithPattern(const std::string& text, const std::string& pattern) {
-  if (text.size() < pattern.size()) return false;
-  const std::size_t start = text.size() - pattern.size();
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = text[start + i];
-    if (pattern[i] == '#' ? std::string_view("0123456789ABCDEF").find(c) == std::string_view::npos
-                          : c != pattern[i]) {
-      return false;
-    }
-  }
-  return true;
-}
-
 const std::string ReportWritten =
     " Process line: 10 total lines\n  Output type: ASCII\n  Written: inbound/week.VQL\n";
 
@@ -265,40 +240,40 @@ const SafetyRow Rows[] = {
     // Planted by anyone who may write in the inbound: a root run must not
     // write through it.
     {.name = "ReportIsALinkToAnotherFile",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        s.putVictim();
        fs::create_symlink("../victim.txt", s.inbound / "week.VQL");
      },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     {.name = "ReportIsALinkToNoFileYet",
-     .prepare = [](Scene& s) { fs::create_symlink("../victim.txt", s.inbound / "week.VQL"); },
+     .prepare = [](SafetyScene& s) { fs::create_symlink("../victim.txt", s.inbound / "week.VQL"); },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}},
-     .check = [](const Scene& s, const RunResult&) {
+     .check = [](const SafetyScene& s, const RunResult&) {
        EXPECT_FALSE(fs::exists(fs::symlink_status(s.dir / "victim.txt")));
      }},
     {.name = "ReportIsALinkToTheFullDevice",
-     .prepare = [](Scene& s) { fs::create_symlink("/dev/full", s.inbound / "week.VQL"); },
+     .prepare = [](SafetyScene& s) { fs::create_symlink("/dev/full", s.inbound / "week.VQL"); },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     // Opened for writing, a FIFO would hold the run until someone reads it.
     {.name = "ReportIsAFifo",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        ASSERT_EQ(0, ::mkfifo((s.inbound / "week.VQL").c_str(), 0666));
        s.timeLimit = std::chrono::seconds(20);
      },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     {.name = "ReportIsAHardLinkOfAnotherFile",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        s.putVictim();
        fs::create_hard_link(s.dir / "victim.txt", s.inbound / "week.VQL");
      },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     {.name = "ReportIsTheLog",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        fs::remove(s.dir / "binkd.log");
        s.logFile = "inbound/week.VQL";
        writeFile(s.inbound / "week.VQL", WeekLog);
@@ -310,35 +285,35 @@ const SafetyRow Rows[] = {
                    "\"inbound/week.VQL\".\n\n",
      .inbound = {{"week.VQL", "log"}}},
     {.name = "ReportIsAHardLinkOfTheLog",
-     .prepare = [](Scene& s) { fs::create_hard_link(s.dir / "binkd.log", s.inbound / "week.VQL"); },
+     .prepare = [](SafetyScene& s) { fs::create_hard_link(s.dir / "binkd.log", s.inbound / "week.VQL"); },
      .dosExitCode = 7,
      .os2ExitCode = 7,
      .consoleEnd = "  Output type: ASCII\n\n"
                    "Report \"inbound\\week.VQL\" would replace the log file \"binkd.log\".\n\n",
      .inbound = {{"week.VQL", "log"}}},
     {.name = "ReportIsTheConfiguration",
-     .prepare = [](Scene& s) { s.configFile = "inbound/week.VQL"; },
+     .prepare = [](SafetyScene& s) { s.configFile = "inbound/week.VQL"; },
      .dosExitCode = 7,
      .os2ExitCode = 7,
      .consoleEnd = "  Output type: ASCII\n\nReport \"inbound\\week.VQL\" would replace the "
                    "configuration file \"inbound/week.VQL\".\n\n",
      .inbound = {{"week.VQL", "configuration"}}},
     {.name = "ConsoleReaderGone",
-     .prepare = [](Scene& s) { s.asciiOutput = false; },
+     .prepare = [](SafetyScene& s) { s.asciiOutput = false; },
      .run = runWithConsoleReaderGone,
      .inbound = {{"########.PKT", "whole packet"}}},
     {.name = "ConsoleIntoHead",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        s.asciiOutput = false;
        writeManyAddressesLog(s.dir / s.logFile);
      },
      .run = runIntoHead,
      .inbound = {{"########.PKT", "whole packet"}},
-     .check = [](const Scene&, const RunResult& result) {
+     .check = [](const SafetyScene&, const RunResult& result) {
        EXPECT_NE(std::string::npos, result.output.find("run's exit code 0\n")) << result;
      }},
     {.name = "FileSizeLimitPacket",
-     .prepare = [](Scene& s) { s.asciiOutput = false; },
+     .prepare = [](SafetyScene& s) { s.asciiOutput = false; },
      .run = runWithNoRoomToWrite,
      .dosExitCode = 101,
      .os2ExitCode = 74,
@@ -346,7 +321,7 @@ const SafetyRow Rows[] = {
      .os2Operation = "writing",
      .inbound = {{"########.VQL", "unfinished packet"}}},
     {.name = "FileSizeLimitReport",
-     .prepare = [](Scene& s) { s.putLastWeeksReport(); },
+     .prepare = [](SafetyScene& s) { s.putLastWeeksReport(); },
      .run = runWithNoRoomToWrite,
      .dosExitCode = 101,
      .os2ExitCode = 74,
@@ -354,7 +329,7 @@ const SafetyRow Rows[] = {
      .os2Operation = "writing",
      .inbound = {{"week.VQL", "last week's report"}}},
     {.name = "FlushFailsPacket",
-     .prepare = [](Scene& s) { s.asciiOutput = false; },
+     .prepare = [](SafetyScene& s) { s.asciiOutput = false; },
      .run = runWithFailingFlush,
      .dosExitCode = 101,
      .os2ExitCode = 74,
@@ -362,7 +337,7 @@ const SafetyRow Rows[] = {
      .os2Operation = "writing",
      .inbound = {{"########.VQL", "unfinished packet"}}},
     {.name = "FlushFailsReport",
-     .prepare = [](Scene& s) { s.putLastWeeksReport(); },
+     .prepare = [](SafetyScene& s) { s.putLastWeeksReport(); },
      .run = runWithFailingFlush,
      .dosExitCode = 101,
      .os2ExitCode = 74,
@@ -370,7 +345,7 @@ const SafetyRow Rows[] = {
      .os2Operation = "writing",
      .inbound = {{"week.VQL", "last week's report"}}},
     {.name = "TerminatedWhileWritingPacket",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        s.asciiOutput = false;
        writeManyAddressesLog(s.dir / s.logFile);
      },
@@ -379,7 +354,7 @@ const SafetyRow Rows[] = {
      .os2ExitCode = 128 + SIGTERM,
      .inbound = {}},
     {.name = "InterruptedWhileWritingReport",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        s.putLastWeeksReport();
        writeManyAddressesLog(s.dir / s.logFile);
      },
@@ -388,7 +363,7 @@ const SafetyRow Rows[] = {
      .os2ExitCode = 128 + SIGINT,
      .inbound = {{"week.VQL", "last week's report"}}},
     {.name = "HungUpWhileWritingPacket",
-     .prepare = [](Scene& s) {
+     .prepare = [](SafetyScene& s) {
        s.asciiOutput = false;
        writeManyAddressesLog(s.dir / s.logFile);
      },
@@ -405,7 +380,7 @@ class Safety : public testing::TestWithParam<std::tuple<Flavour, SafetyRow>> {};
 
 TEST_P(Safety, ExitMessageAndWhatIsLeft) {
   const auto& [flavour, row] = GetParam();
-  Scene scene;
+  SafetyScene scene;
   fs::create_directories(scene.inbound);
   writeFile(scene.dir / scene.logFile, WeekLog);
   if (row.prepare) row.prepare(scene);
@@ -414,23 +389,15 @@ TEST_P(Safety, ExitMessageAndWhatIsLeft) {
 
   const RunResult result = row.run ? row.run(flavour, scene) : runFlavour(flavour, sceneRun(scene));
 
-  EXPECT_FALSE(result.timedOut) << result;
-  EXPECT_EQ(flavour == Flavour::Dos ? row.dosExitCode : row.os2ExitCode, result.exitCode) << result;
-  const std::string consoleEnd = expectedConsoleEnd(row, flavour);
-  EXPECT_TRUE(endsWithPattern(result.output, consoleEnd))
-      << "the console should end with:\n" << consoleEnd << "\n" << result;
+  checkRunEnd(flavour, row, result);
   EXPECT_EQ(row.inbound, describeInbound(scene, flavour));
   EXPECT_EQ(besideBefore, filesBeside(scene));
   if (row.check) row.check(scene, result);
 }
 
-std::string rowName(const testing::TestParamInfo<Safety::ParamType>& info) {
-  return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Rows, Safety,
                          testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
                                           testing::ValuesIn(Rows)),
-                         rowName);
+                         rowName<SafetyRow>);
 
 }  // namespace

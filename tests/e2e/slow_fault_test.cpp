@@ -128,6 +128,6 @@ TEST_P(FaultMatrix, ExitMessageAndWhatIsLeft) {
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix,
                          testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
                                           testing::ValuesIn(Rows)),
-                         rowName);
+                         rowName<FaultRow>);
 
 }  // namespace
