@@ -14,6 +14,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "support/gzipped.h"
 #include "support/model_lines.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +143,99 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
+    }
+  }
+}
+
+// A log whose bytes start with the gzip magic is read decompressed,
+// whatever its name, from a regular file (the thread reads it) and from a
+// pipe (the caller does): the lines are those of the plain log.
+TEST_F(TextFileTest, GzippedLogGivesThePlainLines) {
+  std::string numbered;
+  std::vector<std::string> numberedLines;
+  for (int i = 0; i < 20000; ++i) {
+    numberedLines.push_back("+ 01 Dec 00:00:00 [1001] line " + std::to_string(i * 7919 % 10007));
+    numbered += numberedLines.back() + "\r\n";
+  }
+  const LineCase cases[] = {
+      everyLineEndAtEveryOffset(),
+      {"lf", "alpha\nbeta\n", {"alpha", "beta"}},
+      {"no line end at all", "LOGFILE x", {"LOGFILE x"}},
+      {"empty member", "", {}},
+      {"ctrl-z ends the file", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"a 1 MB line cut to 255", std::string(1 << 20, 'x') + "\r\nnext\r\n", {Long255, "next"}},
+      {"many fills of lines", numbered, numberedLines},
+  };
+  for (const LineCase& c : cases) {
+    const std::string packed = gzipped(c.bytes);
+    const std::string path = writeFile("binkd.1", packed);
+    for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{7}, std::size_t{4097}, LogReadSize}) {
+      if (bufferSize < 256 && c.bytes.size() > 65536) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
+      EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
+    }
+    // Through a pipe: small enough compressed that the writer never waits
+    // for a reader that stopped at a Ctrl-Z.
+    ASSERT_LT(packed.size(), 65536u);
+    const std::string fifo = (dir / "binkd.fifo").string();
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << packed; });
+    SCOPED_TRACE(testing::Message() << c.name << ", pipe");
+    EXPECT_EQ(c.lines, readAllLines(fifo, 4097, Reading::Ahead));
+    writer.join();
+    std::filesystem::remove(fifo);
+  }
+  // Members one after another read as one text, as zcat reads them; a
+  // single byte of the magic is a plain log.
+  const std::string twoMembers = writeFile("binkd.2.gz", gzipped("alpha\nbe") + gzipped("ta\ngamma\n"));
+  EXPECT_EQ((std::vector<std::string>{"alpha", "beta", "gamma"}), readAllLines(twoMembers, 4097, Reading::Ahead));
+  const std::string oneByte = writeFile("binkd.log", "\x1f");
+  EXPECT_EQ(std::vector<std::string>{"\x1f"}, readAllLines(oneByte, 4097, Reading::Ahead));
+}
+
+// A damaged gzip log ends the run through the I/O error report when the
+// damage is met before the first Ctrl-Z; behind it, it is never met.
+TEST_F(TextFileTest, DamagedGzipLog) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "+ 01 Dec 00:00:00 [1001] line " + std::to_string(i) + "\n";
+  const std::string packed = gzipped(text);
+  std::string corrupted = packed;
+  for (std::size_t i = packed.size() / 2; i < packed.size() / 2 + 16; ++i) corrupted[i] = '\x55';
+  std::string badCheck = packed;
+  badCheck[packed.size() - 8] = static_cast<char>(badCheck[packed.size() - 8] ^ 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case damaged[] = {
+      {"cut short", packed.substr(0, packed.size() / 2)},
+      {"corrupted", corrupted},
+      {"a wrong check at the end", badCheck},
+      {"trailing bytes that start no member", packed + "junk"},
+  };
+  const int expectedCode = std::string(PlatformLabel) == "DOS" ? 100 : 74;
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile("damaged.log", c.bytes);
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          readAllLines(path, 4097, Reading::Ahead);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(expectedCode), "damaged.log\": Bad message");
+  }
+  // The same damage behind a Ctrl-Z early in the text.
+  const std::string ended = gzipped("a\r\n\x1a" + text);
+  const Case behindCtrlZ[] = {
+      {"cut short", ended.substr(0, ended.size() / 2)},
+      {"trailing bytes", ended + "junk"},
+  };
+  for (const Case& c : behindCtrlZ) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile("ended.log", c.bytes);
+    for (const std::size_t bufferSize : {std::size_t{7}, std::size_t{4097}, LogReadSize}) {
+      EXPECT_EQ(std::vector<std::string>{"a"}, readAllLines(path, bufferSize, Reading::Ahead));
     }
   }
 }
