@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstring>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <new>
 
