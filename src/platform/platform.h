@@ -161,6 +161,7 @@ struct FillWork {
   void* context = nullptr;
 };
 struct ReadAhead;
+struct ByteSource;
 
 // A text file read line by line: CR, CR LF and LF end a line, Ctrl-Z (26)
 // ends the file, and of a longer line only its first 255 characters count
@@ -180,6 +181,7 @@ struct TextFile {
   std::uint64_t fills = 0;       // textFileFills()
   FillWork work;                 // done on every fill
   ReadAhead* ahead = nullptr;    // the reading thread, when there is one
+  ByteSource* source = nullptr;  // where the bytes come from, without one
   std::size_t slot = 0;          // textFileSlot()
   char line[256];         // first 255 bytes of a line that spans buffer fills
   char lineTail[255];     // last 255 bytes of such a line
@@ -203,8 +205,15 @@ inline constexpr std::size_t LogReadSize = 256 * 1024;
 // the caller no time. A file that is not a regular file (a pipe, a
 // device) is read as openTextFile reads it, prepare done at each fill and
 // prepareMore left to the caller.
+// A file whose bytes start with the gzip magic is read decompressed,
+// whatever its name: its members one after another, as zcat reads them.
+// Damage, a stream cut short and bytes behind the last member that start
+// none are read errors (EBADMSG), met where they stand in the
+// decompressed bytes: after a Ctrl-Z they are never met.
 // Lines, errors and their order are those of openTextFile: a read error
-// is reported when the caller reaches the fill it failed.
+// is reported when the caller reaches the fill it failed. Nothing is read
+// beyond the fill that holds the first Ctrl-Z, and the close does not wait
+// for a read the caller no longer needs.
 [[nodiscard]] bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize,
                                             FillWork work, TextFile* file, int* osError);
 // True when no further line can be read (the text file's end-of-file test:

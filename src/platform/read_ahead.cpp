@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -20,7 +21,6 @@ struct ReadAhead {
     // read without it while a thread spins on it.
     std::atomic<bool> full{false};
   };
-  int fd = -1;
   std::size_t capacity = 0;
   LineBreakMarking mark = nullptr;
   FillWork work;
@@ -34,6 +34,13 @@ struct ReadAhead {
   std::atomic<bool> takerWaits{false};
   std::size_t held = FillSlots;  // the buffer the reader holds; FillSlots: none
   std::size_t next = 0;          // the buffer the reader takes next
+  ByteSource* source = nullptr;  // the thread's alone while it runs
+  // Under the mutex: the thread is in a read; it has read its last fill
+  // (the end, an error or the first Ctrl-Z); the descriptor an abandoned
+  // thread closes when its read returns.
+  bool reading = false;
+  bool ended = false;
+  int abandonedFd = -1;
   pthread_t thread{};
 };
 
@@ -55,8 +62,17 @@ void spinBriefly(Ready ready) {
   }
 }
 
+void freeReadAhead(ReadAhead* ahead) {
+  for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
+  closeByteSource(ahead->source);
+  delete ahead;
+}
+
+constexpr char EndOfFileMark = 26;  // Ctrl-Z
+
 // The thread: fills the buffers in turn, each once the reader has given it
-// back, until the end of the file, a read error or the stop.
+// back, until the end of the file, a read error, a fill with a Ctrl-Z or
+// the stop.
 void readAhead(ReadAhead* ahead) {
   for (std::size_t slot = 0;; slot = (slot + 1) % FillSlots) {
     ReadAhead::Buffer& buffer = ahead->buffers[slot];
@@ -65,13 +81,24 @@ void readAhead(ReadAhead* ahead) {
       std::unique_lock<std::mutex> lock(ahead->mutex);
       ahead->changed.wait(lock, [&] { return ahead->stopping || !buffer.full; });
       if (ahead->stopping) return;
+      ahead->reading = true;
     }
-    ssize_t got;
-    do {
-      got = ::read(ahead->fd, bytesOf(buffer), ahead->capacity);
-    } while (got < 0 && errno == EINTR);
-    buffer.error = got < 0 ? errno : 0;
-    buffer.size = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const ByteRead got = readBytes(*ahead->source, bytesOf(buffer), ahead->capacity);
+    bool abandoned = false;
+    {
+      const std::lock_guard<std::mutex> lock(ahead->mutex);
+      ahead->reading = false;
+      // Stopped while in the read: the reader went on without this thread
+      // and no longer waits for it, nor for the work on what it read.
+      abandoned = ahead->stopping;
+    }
+    if (abandoned) {
+      if (ahead->abandonedFd >= 0) ::close(ahead->abandonedFd);
+      freeReadAhead(ahead);
+      return;
+    }
+    buffer.error = got.error;
+    buffer.size = got.size;
     ahead->mark(bytesOf(buffer), buffer.size, buffer.words + ahead->byteWords);
     if (buffer.size > 0 && ahead->work.prepare != nullptr) {
       ahead->work.prepare(ahead->work.context, slot, std::string_view(bytesOf(buffer), buffer.size));
@@ -84,12 +111,15 @@ void readAhead(ReadAhead* ahead) {
       }
       if (!wanted) ahead->work.prepareMore(ahead->work.context, slot);
     }
+    const bool last = buffer.size == 0 || buffer.error != 0 ||
+                      std::memchr(bytesOf(buffer), EndOfFileMark, buffer.size) != nullptr;
     {
       const std::lock_guard<std::mutex> lock(ahead->mutex);
       buffer.full = true;
+      ahead->ended = last;
     }
     ahead->changed.notify_all();
-    if (got <= 0) return;
+    if (last) return;
   }
 }
 
@@ -102,10 +132,10 @@ void* runReadAhead(void* ahead) {
 
 }  // namespace
 
-ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarking mark,
-                          FillWork work) {
+ReadAhead* startReadAhead(ByteSource* source, std::size_t capacity, std::size_t maskWords,
+                          LineBreakMarking mark, FillWork work) {
   auto* ahead = new ReadAhead;
-  ahead->fd = fd;
+  ahead->source = source;
   ahead->capacity = capacity;
   ahead->mark = mark;
   ahead->work = work;
@@ -121,8 +151,8 @@ ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, L
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (started != 0) {
     // No thread to be had (a process limit): the caller reads for itself.
-    for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
-    delete ahead;
+    ahead->source = nullptr;
+    freeReadAhead(ahead);
     return nullptr;
   }
   return ahead;
@@ -141,10 +171,17 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
   ahead->takerWaits = true;
   spinBriefly([&] { return buffer.full.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(ahead->mutex);
-  ahead->changed.wait(lock, [&] { return buffer.full.load(); });
+  ahead->changed.wait(lock, [&] { return buffer.full.load() || ahead->ended; });
   ahead->takerWaits = false;
   ahead->held = slot;
   ahead->next = (slot + 1) % FillSlots;
+  if (!buffer.full) {
+    // Behind the thread's last fill (its first Ctrl-Z): the end. The thread
+    // has stopped, so this buffer is the reader's to mark.
+    buffer.size = 0;
+    buffer.error = 0;
+    ahead->mark(bytesOf(buffer), 0, buffer.words + ahead->byteWords);
+  }
   return ReadBlock{.bytes = bytesOf(buffer),
                    .lineBreaks = buffer.words + ahead->byteWords,
                    .size = buffer.size,
@@ -152,13 +189,26 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
                    .slot = slot};
 }
 
-void stopReadAhead(ReadAhead* ahead) {
+bool stopReadAhead(ReadAhead* ahead, int fd) {
+  pthread_t thread{};
+  bool abandoned = false;
   {
     const std::lock_guard<std::mutex> lock(ahead->mutex);
     ahead->stopping = true;
+    thread = ahead->thread;
+    if (ahead->reading) {
+      // A read the reader no longer needs may never return (a stalled
+      // network mount): leave it to the thread, which frees what it holds.
+      ahead->abandonedFd = fd;
+      abandoned = true;
+    }
+  }
+  if (abandoned) {
+    pthread_detach(thread);
+    return false;
   }
   ahead->changed.notify_all();
-  pthread_join(ahead->thread, nullptr);
-  for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
-  delete ahead;
+  pthread_join(thread, nullptr);
+  freeReadAhead(ahead);
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/byte_source.h"
 #include "platform/platform.h"
 
 struct ReadAhead;
@@ -23,12 +24,20 @@ struct ReadBlock {
   std::size_t slot = 0;  // which of the FillSlots buffers
 };
 
-// Starts reading fd, capacity bytes at a time. Null when no thread can be
-// started: the caller then reads as it would without.
-ReadAhead* startReadAhead(int fd, std::size_t capacity, std::size_t maskWords, LineBreakMarking mark,
-                          FillWork work);
+// Starts reading source, capacity bytes at a time; the source is the
+// thread's from now on. The thread reads no further than the first fill
+// that holds a Ctrl-Z (26): a text file ends there, and what lies behind
+// may never answer (a stalled network mount). Null when no thread can be
+// started: the source stays the caller's, who reads as it would without.
+ReadAhead* startReadAhead(ByteSource* source, std::size_t capacity, std::size_t maskWords,
+                          LineBreakMarking mark, FillWork work);
 // The next fill, once it is read and its work done; the fill taken before
-// goes back to be read into. Never asked again after an end or an error.
+// goes back to be read into. After the fill with the first Ctrl-Z, the end
+// of the file (size 0); never asked again after an end or an error.
 ReadBlock takeNextBlock(ReadAhead* ahead);
-// Stops the thread, waits for it and frees the buffers.
-void stopReadAhead(ReadAhead* ahead);
+// Stops the thread. A thread busy in a read is not waited for: it is left
+// to end by itself, keeping its buffers and its source until then, does no
+// work on what it read, and closes fd (-1: none) when it ends; the result
+// is then false. Otherwise the thread is waited for, everything freed, and
+// the result true: fd is still the caller's to close.
+[[nodiscard]] bool stopReadAhead(ReadAhead* ahead, int fd);

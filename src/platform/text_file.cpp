@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/byte_source.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/read_ahead.h"
@@ -143,13 +144,10 @@ bool refill(TextFile* file) {
     file->slot = block.slot;
     got = block.size;
   } else {
-    if (file->fd < 0) ioErrorReport(IoOperation::Read, file->path, EBADF);
-    ssize_t result;
-    do {
-      result = ::read(file->fd, file->buffer, file->capacity);
-    } while (result < 0 && errno == EINTR);
-    if (result < 0) ioErrorReport(IoOperation::Read, file->path, errno);
-    got = static_cast<std::size_t>(result);
+    if (file->fd < 0 || file->source == nullptr) ioErrorReport(IoOperation::Read, file->path, EBADF);
+    const ByteRead result = readBytes(*file->source, file->buffer, file->capacity);
+    if (result.error != 0) ioErrorReport(IoOperation::Read, file->path, result.error);
+    got = result.size;
     markLineBreaks(file->buffer, got, file->lineBreaks);
     if (got > 0 && file->work.prepare != nullptr) {
       file->work.prepare(file->work.context, 0, std::string_view(file->buffer, got));
@@ -253,16 +251,22 @@ void text_file_detail::readLineAcrossFills(TextFile* file, std::string_view* lin
 
 namespace {
 
-// Gives up the buffer, or stops the reading thread with its buffers.
-void releaseReading(TextFile* file) {
+// Gives up the buffer and the byte source, or stops the reading thread
+// with its own. False when the thread was left in a read, taking fd (-1:
+// none) to close when it ends.
+bool releaseReading(TextFile* file, int fd) {
+  bool fdStillOurs = true;
   if (file->ahead != nullptr) {
-    stopReadAhead(file->ahead);
+    fdStillOurs = stopReadAhead(file->ahead, fd);
     file->ahead = nullptr;
   } else {
     releaseBuffer(file->buffer);
   }
+  closeByteSource(file->source);
+  file->source = nullptr;
   file->buffer = nullptr;
   file->lineBreaks = nullptr;
+  return fdStillOurs;
 }
 
 bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool readAhead, TextFile* file,
@@ -287,17 +291,20 @@ bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool
     ::close(fd);
     return false;
   }
-  releaseReading(file);
+  (void)releaseReading(file, -1);
   file->fd = fd;
   file->path = std::string(path);
   file->capacity = bufferSize > 0 ? bufferSize : 1;
   file->work = work;
   file->slot = 0;
+  // A log may come gzipped; the configuration is always read as it is.
+  ByteSource* const source = readAhead ? openDetectingByteSource(fd) : openPlainByteSource(fd);
   // Only a regular file is read ahead: a read from a pipe may wait for
   // ever, and a thread waiting there could not be stopped at the close.
   file->ahead = readAhead && S_ISREG(status.st_mode)
-                    ? startReadAhead(fd, file->capacity, maskWords(file->capacity), markLineBreaks, work)
+                    ? startReadAhead(source, file->capacity, maskWords(file->capacity), markLineBreaks, work)
                     : nullptr;
+  file->source = file->ahead == nullptr ? source : nullptr;
   // Reading ahead, the buffers are the thread's: each fill brings its own.
   if (file->ahead == nullptr) {
     file->buffer = allocateBuffer(file->capacity);
@@ -354,11 +361,13 @@ void markLineBreaksWith(VectorForm form, const char* bytes, std::size_t size, st
 void closeTextFile(TextFile* file) {
   const int fd = file->fd;
   file->fd = -1;
-  releaseReading(file);
+  const bool fdStillOurs = releaseReading(file, fd);
   file->capacity = 0;
   file->start = 0;
   file->end = 0;
   file->tail = std::string_view();
   if (fd < 0) ioErrorReport(IoOperation::Close, file->path, EBADF);
+  // The thread left in a read closes the file when its read returns.
+  if (!fdStillOurs) return;
   if (::close(fd) != 0 && errno != EINTR) ioErrorReport(IoOperation::Close, file->path, errno);
 }

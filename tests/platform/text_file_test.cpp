@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <future>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/byte_source.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
+#include "support/gzipped.h"
 #include "support/model_lines.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +149,99 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
+    }
+  }
+}
+
+// A log whose bytes start with the gzip magic is read decompressed,
+// whatever its name, from a regular file (the thread reads it) and from a
+// pipe (the caller does): the lines are those of the plain log.
+TEST_F(TextFileTest, GzippedLogGivesThePlainLines) {
+  std::string numbered;
+  std::vector<std::string> numberedLines;
+  for (int i = 0; i < 20000; ++i) {
+    numberedLines.push_back("+ 01 Dec 00:00:00 [1001] line " + std::to_string(i * 7919 % 10007));
+    numbered += numberedLines.back() + "\r\n";
+  }
+  const LineCase cases[] = {
+      everyLineEndAtEveryOffset(),
+      {"lf", "alpha\nbeta\n", {"alpha", "beta"}},
+      {"no line end at all", "LOGFILE x", {"LOGFILE x"}},
+      {"empty member", "", {}},
+      {"ctrl-z ends the file", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
+      {"a 1 MB line cut to 255", std::string(1 << 20, 'x') + "\r\nnext\r\n", {Long255, "next"}},
+      {"many fills of lines", numbered, numberedLines},
+  };
+  for (const LineCase& c : cases) {
+    const std::string packed = gzipped(c.bytes);
+    const std::string path = writeFile("binkd.1", packed);
+    for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{7}, std::size_t{4097}, LogReadSize}) {
+      if (bufferSize < 256 && c.bytes.size() > 65536) continue;
+      SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
+      EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
+    }
+    // Through a pipe: small enough compressed that the writer never waits
+    // for a reader that stopped at a Ctrl-Z.
+    ASSERT_LT(packed.size(), 65536u);
+    const std::string fifo = (dir / "binkd.fifo").string();
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << packed; });
+    SCOPED_TRACE(testing::Message() << c.name << ", pipe");
+    EXPECT_EQ(c.lines, readAllLines(fifo, 4097, Reading::Ahead));
+    writer.join();
+    std::filesystem::remove(fifo);
+  }
+  // Members one after another read as one text, as zcat reads them; a
+  // single byte of the magic is a plain log.
+  const std::string twoMembers = writeFile("binkd.2.gz", gzipped("alpha\nbe") + gzipped("ta\ngamma\n"));
+  EXPECT_EQ((std::vector<std::string>{"alpha", "beta", "gamma"}), readAllLines(twoMembers, 4097, Reading::Ahead));
+  const std::string oneByte = writeFile("binkd.log", "\x1f");
+  EXPECT_EQ(std::vector<std::string>{"\x1f"}, readAllLines(oneByte, 4097, Reading::Ahead));
+}
+
+// A damaged gzip log ends the run through the I/O error report when the
+// damage is met before the first Ctrl-Z; behind it, it is never met.
+TEST_F(TextFileTest, DamagedGzipLog) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "+ 01 Dec 00:00:00 [1001] line " + std::to_string(i) + "\n";
+  const std::string packed = gzipped(text);
+  std::string corrupted = packed;
+  for (std::size_t i = packed.size() / 2; i < packed.size() / 2 + 16; ++i) corrupted[i] = '\x55';
+  std::string badCheck = packed;
+  badCheck[packed.size() - 8] = static_cast<char>(badCheck[packed.size() - 8] ^ 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case damaged[] = {
+      {"cut short", packed.substr(0, packed.size() / 2)},
+      {"corrupted", corrupted},
+      {"a wrong check at the end", badCheck},
+      {"trailing bytes that start no member", packed + "junk"},
+  };
+  const int expectedCode = std::string(PlatformLabel) == "DOS" ? 100 : 74;
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile("damaged.log", c.bytes);
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          readAllLines(path, 4097, Reading::Ahead);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(expectedCode), "damaged.log\": Bad message");
+  }
+  // The same damage behind a Ctrl-Z early in the text.
+  const std::string ended = gzipped("a\r\n\x1a" + text);
+  const Case behindCtrlZ[] = {
+      {"cut short", ended.substr(0, ended.size() / 2)},
+      {"trailing bytes", ended + "junk"},
+  };
+  for (const Case& c : behindCtrlZ) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile("ended.log", c.bytes);
+    for (const std::size_t bufferSize : {std::size_t{7}, std::size_t{4097}, LogReadSize}) {
+      EXPECT_EQ(std::vector<std::string>{"a"}, readAllLines(path, bufferSize, Reading::Ahead));
     }
   }
 }
@@ -358,6 +458,123 @@ TEST_F(TextFileTest, ClosingEarlyStopsTheReadingThread) {
   int osError = 0;
   ASSERT_TRUE(openReading(Reading::Ahead, path, 4096, &recorder, &file, &osError));
   closeTextFile(&file);
+}
+
+// A file system whose reads past an offset never answer (a stalled network
+// mount), until the test lets them: installed as the byte source hook.
+struct Stall {
+  std::atomic<std::uint64_t> from{0};
+  std::atomic<bool> released{false};
+  std::atomic<int> started{0};   // reads that met the stall
+  std::atomic<int> finished{0};  // of them, the ones that returned
+};
+Stall stall;
+
+ByteRead stallingRead(ByteSource& source, char* buffer, std::size_t capacity) {
+  const std::uint64_t from = stall.from.load();
+  if (source.delivered >= from) {
+    ++stall.started;
+    while (!stall.released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const ByteRead got = source.next(source, buffer, capacity);
+    ++stall.finished;
+    return got;
+  }
+  const std::uint64_t room = from - source.delivered;
+  return source.next(source, buffer, capacity < room ? capacity : static_cast<std::size_t>(room));
+}
+
+// Reads behind the stall offset hang until released; the hook is set for
+// the test and cleared after, once every stalled read has returned.
+class StalledReadTest : public TextFileTest {
+ protected:
+  void stallFrom(std::uint64_t offset) {
+    stall.from = offset;
+    stall.released = false;
+    stall.started = 0;
+    stall.finished = 0;
+    setByteSourceHookForTests(stallingRead);
+  }
+  void TearDown() override {
+    stall.released = true;
+    while (stall.finished.load() < stall.started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    setByteSourceHookForTests(nullptr);
+  }
+  // Runs work on a thread of its own and tells whether it ended within the
+  // bound a hang exceeds; a hang is ended by releasing the stall.
+  static bool endsInTime(const std::function<void()>& work) {
+    std::packaged_task<void()> task(work);
+    std::future<void> done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool inTime = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    stall.released = true;
+    runner.join();
+    return inTime;
+  }
+};
+
+// The reading thread reads no further than the fill with the first Ctrl-Z:
+// what lies behind it may never answer.
+TEST_F(StalledReadTest, NoReadBehindTheFirstCtrlZ) {
+  const std::string path = writeFile("binkd.log", "a\r\nb\x1a" + std::string(1 << 20, 'x'));
+  for (const std::size_t bufferSize : {std::size_t{4}, std::size_t{4096}, LogReadSize}) {
+    SCOPED_TRACE(testing::Message() << "buffer " << bufferSize);
+    stallFrom(300);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(endsInTime([&] { lines = readAllLines(path, bufferSize, Reading::Ahead); }));
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), lines);
+    EXPECT_EQ(0, stall.started.load());
+  }
+  // gzipped, the same.
+  const std::string packed = writeFile("binkd.2.gz", gzipped("a\r\nb\x1a" + std::string(1 << 20, 'x')));
+  stallFrom(300);
+  std::vector<std::string> lines;
+  EXPECT_TRUE(endsInTime([&] { lines = readAllLines(packed, 4096, Reading::Ahead); }));
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), lines);
+  EXPECT_EQ(0, stall.started.load());
+}
+
+// A caller that stops early closes at once, though the thread is in a read
+// that never answers; the thread ends by itself once it does.
+TEST_F(StalledReadTest, CloseDoesNotWaitForAReadNoLongerNeeded) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "+ 01 Dec 00:00:00 [1001] line " + std::to_string(i) + "\n";
+  const std::string path = writeFile("binkd.log", bytes);
+  stallFrom(8192);
+  FillRecorder recorder;
+  TextFile file;
+  int osError = 0;
+  ASSERT_TRUE(openReading(Reading::Ahead, path, 4096, &recorder, &file, &osError));
+  std::string_view line;
+  readTextLine(&file, &line);
+  EXPECT_EQ("+ 01 Dec 00:00:00 [1001] line 0", line);
+  while (stall.started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(endsInTime([&] { closeTextFile(&file); }));
+}
+
+// A read that stalls before the Ctrl-Z is waited for, as any read the
+// caller needs; a termination signal still ends the run as the signal.
+TEST_F(StalledReadTest, SignalDuringAStalledReadEndsTheRun) {
+  const std::string path = writeFile("binkd.log", "a\nb\n" + std::string(100000, 'y') + "\n");
+  EXPECT_EXIT(
+      {
+        installSignalHandlers();
+        stallFrom(10);
+        FillRecorder recorder;
+        TextFile file;
+        int osError = 0;
+        if (!openReading(Reading::Ahead, path, 4096, &recorder, &file, &osError)) std::_Exit(9);
+        std::thread killer([] {
+          while (stall.started.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          ::kill(::getpid(), SIGTERM);
+        });
+        killer.detach();
+        while (!textFileAtEnd(&file)) {
+          std::string_view line;
+          readTextLine(&file, &line);
+        }
+        std::_Exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace
