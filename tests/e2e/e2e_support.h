@@ -117,12 +117,33 @@ inline std::ostream& operator<<(std::ostream& out, const RunResult& result) {
              << ", output:\n" << result.output << "\nerrors:\n" << result.errors;
 }
 
+// faketime's wrapper makes a semaphore and a shared memory object named by
+// its own PID and refuses to start when they exist. A wrapper that a test
+// kills (a run killed while writing) leaves them behind, and once PIDs
+// wrap (32,768 of them, a few thousand processes a test run) a later
+// wrapper would fail with "sem_open: File exists". Those of processes that
+// are gone are removed before a run under faketime.
+inline void removeStaleFaketimeObjects() {
+  std::vector<std::filesystem::path> stale;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    for (const std::string_view prefix : {std::string_view("sem.faketime_sem_"), std::string_view("faketime_shm_")}) {
+      if (!name.starts_with(prefix)) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) stale.push_back(entry.path());
+    }
+  }
+  for (const std::filesystem::path& path : stale) std::filesystem::remove(path, error);
+}
+
 // Runs the executable with standard input closed (or as closedDescriptors
 // says) and standard output and error captured, together or apart. Kills the child by its PID when it
 // outlives the time limit.
 inline RunResult runExecutable(const std::string& executable, const RunOptions& options) {
   std::vector<std::string> argvStrings;
   if (!options.fakeTime.empty()) {
+    removeStaleFaketimeObjects();
     argvStrings = {"faketime", "--exclude-monotonic", "-f", options.fakeTime};
   }
   argvStrings.push_back(executable);
