@@ -11,29 +11,16 @@
 #include "text/text.h"
 
 #include "fuzz_support.h"
+#include "support/plain_address.h"
 
 const char* const FuzzTargetName = "address_fuzz";
-
-namespace {
-
-// Zone, net, node and point, each by its own delimiters and textToWord.
-bool wordByWord(std::string_view text, FidoAddress* address) {
-  bool parsed = true;
-  if (!textToWord(nthWordView(1, text, ZoneDelimiters), &address->zone)) parsed = false;
-  if (!textToWord(nthWordView(2, text, NetDelimiters), &address->net)) parsed = false;
-  if (!textToWord(nthWordView(2, text, NodeDelimiters), &address->node)) parsed = false;
-  if (!textToWord(nthWordView(2, text, PointDelimiters), &address->point)) address->point = 0;
-  return parsed;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   FidoAddress fast;
   FidoAddress plain;
   const bool fastOk = parseAddress(text, &fast);
-  const bool plainOk = wordByWord(text, &plain);
+  const bool plainOk = plainParseAddress(text, &plain);
   check(fastOk == plainOk, "fastOk == plainOk");
   if (fastOk) {
     check(fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node &&
