@@ -3,12 +3,15 @@
 // table. A day is the stamp's date as binkd writes it ("07 Dec"); the log
 // has no year, so the same text later in the log is the same day.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
 
+#include "analysis/node_list.h"
 #include "text/text.h"
 
 // A day is characters 3 to 8 of a line: the stamp's "07 Dec".
@@ -47,12 +50,21 @@ struct DayTable {
 inline std::uint64_t dayKeyOf(std::string_view line) {
   if (line.size() < DayStart + DayLength) return 0;
   std::uint64_t key = 0;
-  bool stamped = false;
-  for (std::size_t i = 0; i < DayLength; ++i) {
-    const auto c = static_cast<unsigned char>(line[DayStart + i]);
-    stamped |= c > ' ';
-    key |= std::uint64_t{c} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The line's first eight bytes at once; the day is the upper six.
+    std::memcpy(&key, line.data(), DayStart + DayLength);
+    key >>= 8 * DayStart;
+  } else {
+    for (std::size_t i = 0; i < DayLength; ++i) {
+      key |= std::uint64_t{static_cast<unsigned char>(line[DayStart + i])} << (8 * i);
+    }
   }
+  // A byte above code 32 among the six: bit 7 set, or set once 0x5F is
+  // added to the low seven bits (which carries into no other byte).
+  constexpr std::uint64_t LowSeven = 0x00007F7F7F7F7F7Full;
+  constexpr std::uint64_t UpToBitSeven = 0x00005F5F5F5F5F5Full;
+  constexpr std::uint64_t BitSeven = 0x0000808080808080ull;
+  const bool stamped = ((((key & LowSeven) + UpToBitSeven) | key) & BitSeven) != 0;
   return stamped ? key : 0;
 }
 
@@ -73,9 +85,21 @@ struct DayLine {
 // *day is left as it was then.
 [[nodiscard]] bool dayOfLine(std::string_view line, std::string_view* day);
 
+// Makes day the latest day, its row the one at hand: a new row behind the
+// others when the day has none yet.
+void turnToDay(DayTable* days, std::uint64_t day);
+
 // When the line has a day, adds its sessions and sizes to that day's row,
 // making the row behind the others when the day is new. Lines must come
 // in log order: each addition saturates at the int64 limits
 // (saturatingAdd), so the order of negative and positive sizes near a
-// limit matters. A line with day 0 changes nothing.
-void countDayLine(DayTable* days, const DayLine& line);
+// limit matters. A line with day 0 changes nothing. Inline: it runs for
+// every line that counts, nearly always on the day of the line before.
+inline void countDayLine(DayTable* days, const DayLine& line) {
+  if (line.day == 0) return;
+  if (line.day != days->lastDay) turnToDay(days, line.day);
+  DayTraffic& row = days->rows[days->lastRow];
+  row.sessions = saturatingAdd(row.sessions, line.sessions);
+  row.bytesReceived = saturatingAdd(row.bytesReceived, line.bytesReceived);
+  row.bytesSent = saturatingAdd(row.bytesSent, line.bytesSent);
+}

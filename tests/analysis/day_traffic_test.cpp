@@ -15,7 +15,7 @@ namespace {
 constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
 
-TEST(DayOfLine, CharactersThreeToEightUnlessAllBlank) {
+TEST(DayOfLine, CharactersThreeToEightUnlessAllBlankAsTextAndAsNumber) {
   struct Case {
     const char* name;
     std::string line;
@@ -34,6 +34,8 @@ TEST(DayOfLine, CharactersThreeToEightUnlessAllBlank) {
       {.name = "one byte above 32 is enough", .line = std::string("+ \0\0\0\0\0! rest", 13), .hasDay = true,
        .day = std::string("\0\0\0\0\0!", 6)},
       {.name = "a high byte is above 32", .line = "+      \xB3 rest", .hasDay = true, .day = "     \xB3"},
+      {.name = "DEL is above 32", .line = "+ \x7F      rest", .hasDay = true, .day = "\x7F     "},
+      {.name = "0xFF is above 32", .line = "+   \xFF   rest", .hasDay = true, .day = "  \xFF   "},
       {.name = "character 9 does not count", .line = "+       x rest", .hasDay = false, .day = ""},
   };
   for (const Case& c : cases) {
@@ -41,6 +43,10 @@ TEST(DayOfLine, CharactersThreeToEightUnlessAllBlank) {
     std::string_view day = "untouched";
     EXPECT_EQ(c.hasDay, dayOfLine(c.line, &day));
     EXPECT_EQ(c.hasDay ? c.day : "untouched", std::string(day));
+    // The day as one number: 0 for none, else its six bytes in memory order.
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < c.day.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(c.day[i])} << (8 * i);
+    EXPECT_EQ(key, dayKeyOf(c.line));
   }
 }
 
