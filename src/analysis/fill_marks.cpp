@@ -117,7 +117,7 @@ __attribute__((target("avx2"), always_inline)) inline GroupMarks markGroupAvx2(c
 
 void storeGroup(const GroupMarks& group, bool feedAfter, std::size_t word, FillMarks* marks) {
   marks->candidates[word] = group.candidates;
-  marks->breaks[word] = group.lineFeeds | group.returns;
+  marks->lineEnds[word] = group.lineFeeds | group.returns | group.fileEnds;
   marks->terminated[word] = terminatedOf(group, feedAfter);
   marks->fileEnds[word] = group.fileEnds;
 }
@@ -137,7 +137,7 @@ __attribute__((target("avx2"))) void markGroupsAvx2(const char* bytes, std::size
   for (std::size_t word = first; word <= last; ++word) {
     const GroupMarks group = markGroupAvx2(bytes + word * 64);
     marks->candidates[word] = group.candidates;
-    marks->breaks[word] = group.lineFeeds | group.returns;
+    marks->lineEnds[word] = group.lineFeeds | group.returns | group.fileEnds;
     marks->terminated[word] = terminatedOf(group, bytes[word * 64 + 64] == '\n');
     marks->fileEnds[word] = group.fileEnds;
   }
@@ -210,10 +210,17 @@ std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from
 
 void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
   const std::size_t size = bytes.size();
-  const std::size_t words = size / 64 + 2;
-  for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->breaks, &marks->terminated, &marks->fileEnds}) {
-    mask->assign(words, 0);
+  // Every word up to the one of the last byte is written below; the rest
+  // are cleared here, so a fill costs no clearing of whole masks.
+  const std::size_t written = (size + 63) / 64;
+  const auto clearFrom = [written](std::vector<std::uint64_t>* mask, std::size_t words) {
+    mask->resize(words);
+    for (std::size_t word = written; word < words; ++word) (*mask)[word] = 0;
+  };
+  for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->terminated, &marks->fileEnds}) {
+    clearFrom(mask, size / 64 + 2);
   }
+  clearFrom(&marks->lineEnds, lineEndWords(size));
   // Groups 1 to lastInReach have every byte their tests read in the run.
   std::size_t lastInReach = 0;
   if (size >= 64 + 64 + CandidateReadAfter) lastInReach = (size - 64 - CandidateReadAfter) / 64;
@@ -237,6 +244,7 @@ void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
     storeGroup(markGroupPlain(bytes, base), base + 64 < size && bytes[base + 64] == '\n', base / 64, marks);
   }
   marks->candidates[size / 64] |= std::uint64_t{1} << (size % 64);
+  marks->lineEnds[size / 64] |= std::uint64_t{1} << (size % 64);
 }
 
 void markFill(std::string_view bytes, FillMarks* marks) {

@@ -1,7 +1,8 @@
 // What the scanner knows of each buffer fill before it looks at a line: a
 // bit per byte for the line breaks, the line ends, any Ctrl-Z and the
 // places where a word that makes a line count may start, made in one
-// vector pass; and the searches over those bits.
+// vector pass (the reader takes its lines by the same bits); and the
+// searches over those bits.
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -13,7 +14,8 @@
 
 // What the scanner needs to know of a run of bytes (a buffer of log lines),
 // a bit per byte: bit i of a mask is word i / 64, bit i % 64. Each mask has
-// bytes.size() / 64 + 2 words, the bits past the run clear but one.
+// bytes.size() / 64 + 2 words (lineEnds one more), the bits past the run
+// clear but one.
 struct FillMarks {
   // Every position whose byte before is a blank and whose bytes from there
   // on begin with a word lineKindOf knows, and few others
@@ -21,7 +23,10 @@ struct FillMarks {
   // bytes is of kind Other. The bit at bytes.size() is set too: every
   // search for the next candidate stops there.
   std::vector<std::uint64_t> candidates;
-  std::vector<std::uint64_t> breaks;      // CR or LF: where a line stops
+  // CR, LF or Ctrl-Z: where a line stops. The bit at bytes.size() is set
+  // too, and there are lineEndWords(bytes.size()) words: the reader's
+  // BlockMarks.
+  std::vector<std::uint64_t> lineEnds;
   std::vector<std::uint64_t> terminated;  // LF, and CR that no LF follows:
                                           // where each line end ends
   std::vector<std::uint64_t> fileEnds;    // Ctrl-Z
@@ -66,13 +71,13 @@ inline std::size_t lineStartOf(const std::vector<std::uint64_t>& terminated, std
   return start > from ? start : from;
 }
 
-// Where the line that holds position at stops: its first CR or LF, known
-// to lie before limit. The word of at and the next one are looked at
-// without a branch.
-inline std::size_t lineStopOf(const std::vector<std::uint64_t>& breaks, std::size_t at, std::size_t limit) {
+// Where the line that holds position at stops: its first CR, LF or
+// Ctrl-Z, known to lie before limit. The word of at and the next one are
+// looked at without a branch.
+inline std::size_t lineStopOf(const std::vector<std::uint64_t>& lineEnds, std::size_t at, std::size_t limit) {
   const std::size_t word = at / 64;
-  const auto here = static_cast<std::size_t>(std::countr_zero(breaks[word] & (~std::uint64_t{0} << (at % 64))));
-  const auto next = static_cast<std::size_t>(std::countr_zero(breaks[word + 1]));
+  const auto here = static_cast<std::size_t>(std::countr_zero(lineEnds[word] & (~std::uint64_t{0} << (at % 64))));
+  const auto next = static_cast<std::size_t>(std::countr_zero(lineEnds[word + 1]));
   const std::size_t found = here < 64 ? here : 64 + next;
-  return found < 128 ? word * 64 + found : nextMark(breaks, (word + 2) * 64, limit);
+  return found < 128 ? word * 64 + found : nextMark(lineEnds, (word + 2) * 64, limit);
 }

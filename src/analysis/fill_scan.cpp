@@ -7,16 +7,15 @@ void reserveMarks(std::size_t readSize, Fills* fills) {
   for (Fill& fill : fills->slots) {
     // A line that counts has six words and a line end: 12 bytes at least.
     fill.lines.reserve(readSize / 12 + 1);
-    for (std::vector<std::uint64_t>* mask :
-         {&fill.marks.candidates, &fill.marks.breaks, &fill.marks.terminated, &fill.marks.fileEnds}) {
+    for (std::vector<std::uint64_t>* mask : {&fill.marks.candidates, &fill.marks.terminated, &fill.marks.fileEnds}) {
       mask->reserve(words);
     }
+    fill.marks.lineEnds.reserve(lineEndWords(readSize));
   }
 }
 
 void findCountedLines(Fill* fill) {
   const FillMarks& marks = fill->marks;
-  fill->linesFound = true;
   fill->lines.clear();
   std::size_t lastEnd = 0;
   fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
@@ -26,7 +25,7 @@ void findCountedLines(Fill* fill) {
     // in the fill before. The reader takes it, and the scanner skips what
     // starts before its position.
     const std::size_t start = lineStartOf(marks.terminated, 0, candidate);
-    const std::size_t stop = lineStopOf(marks.breaks, candidate, end);
+    const std::size_t stop = lineStopOf(marks.lineEnds, candidate, end);
     std::size_t markerEnd = 0;
     if (candidate - start < MaxTextLength) {
       const LineKind kind = lineKindOf(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
@@ -41,32 +40,30 @@ void findCountedLines(Fill* fill) {
   }
 }
 
-void markLines(void* context, std::size_t slot, std::string_view bytes) {
+BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes) {
   Fill* const fill = &static_cast<Fills*>(context)->slots[slot];
   fill->bytes = bytes;
   markFill(bytes, &fill->marks);
   const std::size_t size = bytes.size();
+  fill->limit = nextMark(fill->marks.fileEnds, 0, size);
   // A CR that is the fill's last byte may have its LF in the next fill: the
   // reader takes that line.
   if (size > 0 && bytes[size - 1] == '\r') {
     fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
   }
-  fill->limit = nextMark(fill->marks.fileEnds, 0, size);
-  fill->linesFound = false;
+  findCountedLines(fill);
+  return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};
 }
-
-void findLines(void* context, std::size_t slot) { findCountedLines(&static_cast<Fills*>(context)->slots[slot]); }
-
 
 void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
                     StampKeeper* stamps, LineCounter* counter) {
-  const std::size_t from = textFilePosition(file);
+  const std::size_t from = currentTextBlock(file).next;
   if (fill.end <= from) return;
   const std::size_t end = fill.end;
   const std::size_t lastEnd = end - 1;
   // The line that starts at start.
   const auto lineFrom = [&](std::size_t start) {
-    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.breaks, start, end) - start);
+    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.lineEnds, start, end) - start);
   };
 
   // The reading thread read and marked the fill on its processor: the
@@ -107,6 +104,6 @@ void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogSt
 
   const std::int64_t lines = countMarks(fill.marks.terminated, from, end);
   counter->add(lines);
-  skipTextBytes(file, end - from);
+  passTextLines(file, end);
 }
 

@@ -40,34 +40,38 @@ struct alignas(64) Fill {
   std::size_t limit = 0;  // the first Ctrl-Z, or the end
   std::size_t end = 0;    // behind the last line end before limit; 0: none
   std::vector<CountedLine> lines;
-  bool linesFound = false;  // lines is made: by the reader when it had time
 };
 
 // Fills of at most this size: a line's place fits in 32 bits.
 constexpr std::size_t LargestFill = std::size_t{1} << 30;
 
-// The fills the reader may hold at once, each marked as soon as it is read
-// (on the reader's thread where it reads ahead). The marks are made as
-// large as a fill can be before the reading starts, so marking one never
-// asks for memory.
+// The fills the reader may hold at once: the one the scan is in and those
+// read ahead. Four keep the reading thread a fill or two ahead however the
+// lines of a fill fall (bench/run.sh).
+constexpr std::size_t FillsHeld = 4;
+
+// Each fill is marked and its lines that count are listed as soon as it is
+// read, on the reader's thread where it reads ahead. The marks and lists
+// are made as large as a fill can be before the reading starts, so marking
+// one never asks for memory.
 struct Fills {
-  std::array<Fill, FillSlots> slots;
+  std::array<Fill, FillsHeld> slots;
 };
 
 // Makes every fill's marks and list as large as a fill of readSize bytes
 // needs, so that marking one never asks for memory.
 void reserveMarks(std::size_t readSize, Fills* fills);
-// The reader's work on each fill (FillWork, context a Fills): markLines as
-// soon as the fill is read, findLines when the reading thread has time.
-void markLines(void* context, std::size_t slot, std::string_view bytes);
-void findLines(void* context, std::size_t slot);
-// Lists the fill's lines that count, unless the reader did.
+// The reader's work on each fill (BlockWork, context a Fills): marks it,
+// lists its lines that count, and hands the reader its line ends.
+BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes);
+// Lists the fill's lines that count from its marks.
 void findCountedLines(Fill* fill);
 
-// The lines that lie whole in the reader's buffer from its position on, up
-// to the last line end before any Ctrl-Z, taken in one go: counted by their
-// line ends, the lines with a candidate in their first 255 bytes analysed
-// (as readTextLine would have given them), the stamps noted of the first
-// and the last that have one; then the reader is moved behind them.
+// The lines that lie whole in the reader's current block from its next
+// line on, up to the last line end before any Ctrl-Z, taken in one go:
+// counted by their line ends, the lines with a candidate in their first
+// 255 bytes analysed (as readTextLine would have given them), the stamps
+// noted of the first and the last that have one; then the reader is moved
+// behind them.
 void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
                     StampKeeper* stamps, LineCounter* counter);

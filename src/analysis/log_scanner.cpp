@@ -34,8 +34,8 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
   reserveMarks(readSize, &fills);
   TextFile file;
   int osError = 0;
-  const FillWork work{.prepare = markLines, .prepareMore = findLines, .context = &fills};
-  if (!openTextFileReadingAhead(logFile, readSize, work, &file, &osError)) {
+  const BlockWork work{.mark = markLines, .context = &fills};
+  if (!openTextFileReadingAhead(logFile, readSize, FillsHeld, work, &file, &osError)) {
     fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }
   consoleGotoColumn(1);
@@ -57,9 +57,7 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
     stamps.note(line);
     counter.add(1);
     if (textFileAtEnd(&file)) break;
-    Fill& fill = fills.slots[textFileSlot(&file)];
-    if (!fill.linesFound) findCountedLines(&fill);
-    scanWholeLines(&file, fill, &counts, &statistics, &stamps, &counter);
+    scanWholeLines(&file, fills.slots[currentTextBlock(&file).slot], &counts, &statistics, &stamps, &counter);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
   }

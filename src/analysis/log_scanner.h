@@ -8,6 +8,13 @@
 #include "analysis/line_counter.h"
 #include "analysis/log_statistics.h"
 
+// The unit the log is read in. Only the speed depends on it: whole runs
+// with reads of 64 KiB to 1 MiB measured alike (bench/run.sh,
+// voql_scan_bench), while 4 KiB reads spent 0.4 s per gigabyte in system
+// calls alone; 256 KiB is mid-range and leaves most of the level-2 cache to
+// the node list.
+inline constexpr std::size_t LogReadSize = 256 * 1024;
+
 // Reads the log once, showing "Analysing log: " and the path as stored,
 // " Process line: " and the count every ProgressStep lines (on a terminal;
 // elsewhere only the final count and " total lines"); exit code 6 when it

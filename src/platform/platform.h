@@ -146,76 +146,84 @@ void installSignalHandlers();
 
 std::string hostPath(std::string_view path);
 
-// Work on each buffer fill of a file, done as soon as the fill is read
-// (for instance, marking what the caller looks for in it). slot tells
-// which of FillSlots places the work is kept in: a fill's slot is its own
-// from the call until the reader moves past the fill (textFileSlot).
-// prepareMore, when given, is work the reading thread does after prepare
-// only while the caller is busy with earlier fills: a caller that waits for
-// the fill gets it without, and does that work itself (the caller keeps
-// track of which fills had it).
-inline constexpr std::size_t FillSlots = 4;
-struct FillWork {
-  void (*prepare)(void* context, std::size_t slot, std::string_view bytes) = nullptr;
-  void (*prepareMore)(void* context, std::size_t slot) = nullptr;
+// What a text file's reader needs to know of a block of bytes before it
+// takes lines from it: a bit per byte (bit i is bit i % 64 of word i / 64)
+// set at each CR, LF and Ctrl-Z (26) and at the block's size, clear at
+// every other byte, in words that can be read up to word size / 64 + 2;
+// and the place of the first Ctrl-Z (the size when there is none).
+struct BlockMarks {
+  const std::uint64_t* lineEnds = nullptr;
+  std::size_t firstFileEnd = 0;
+};
+// The words BlockMarks needs for a block of size bytes.
+constexpr std::size_t lineEndWords(std::size_t size) { return size / 64 + 3; }
+// The marks made the plain way into words (lineEndWords(bytes.size()) of
+// them), as the reader makes them when it is given no work.
+BlockMarks markLineEnds(std::string_view bytes, std::uint64_t* words);
+
+// A caller's work on each block a text file reads, done as soon as the
+// block is read, on the thread that read it: the bytes and the slot the
+// block is held in (0 to the number of blocks held - 1), which stays the
+// block's own until the reader has moved past it. The work hands back the
+// block's BlockMarks, made however it likes (it may look at the bytes
+// only once for its own purposes and the reader's), kept valid just as
+// long. Without work the reader marks each block itself.
+struct BlockWork {
+  BlockMarks (*mark)(void* context, std::size_t slot, std::string_view bytes) = nullptr;
   void* context = nullptr;
 };
+
 struct ReadAhead;
 struct ByteSource;
 
 // A text file read line by line: CR, CR LF and LF end a line, Ctrl-Z (26)
 // ends the file, and of a longer line only its first 255 characters count
-// (the rest of the line is skipped). Reads through a buffer of the size
-// given at open; the size changes no line, only the speed.
+// (the rest of the line is skipped). Reads a block of the size given at
+// open at a time; the size changes no line, only the speed.
 struct TextFile {
   int fd = -1;
   std::string path;       // as given, for the I/O error report
-  char* buffer = nullptr;  // the bytes read, then lineBreaks
-  std::uint64_t* lineBreaks = nullptr;  // a bit per byte: where lines end
+  char* buffer = nullptr;  // the block the lines are taken from
+  const std::uint64_t* lineEnds = nullptr;  // its BlockMarks
+  std::uint64_t* ownMarks = nullptr;  // where the reader marks, given no work
   std::size_t capacity = 0;
   std::size_t start = 0;  // next unread byte in buffer
   std::size_t end = 0;    // one past the last valid byte in buffer
   bool sawEndOfFile = false;  // read() returned 0 or a Ctrl-Z was met
   std::string_view tail;  // lastLineTail(): in buffer or in lineTail
   std::uint64_t lineLength = 0;  // lastLineLength()
-  std::uint64_t fills = 0;       // textFileFills()
-  FillWork work;                 // done on every fill
+  BlockWork work;                // done on every block
   ReadAhead* ahead = nullptr;    // the reading thread, when there is one
   ByteSource* source = nullptr;  // where the bytes come from, without one
-  std::size_t slot = 0;          // textFileSlot()
-  char line[256];         // first 255 bytes of a line that spans buffer fills
+  std::size_t slot = 0;          // the block's slot
+  char line[256];         // first 255 bytes of a line that spans blocks
   char lineTail[255];     // last 255 bytes of such a line
 };
-
-// The unit both flavours read the log in. Only the speed depends on it:
-// whole runs with reads of 64 KiB to 1 MiB measured alike (bench/run.sh,
-// voql_scan_bench), while 4 KiB reads spent 0.4 s per gigabyte in system
-// calls alone; 256 KiB is mid-range and leaves most of the level-2 cache to
-// the node list.
-inline constexpr std::size_t LogReadSize = 256 * 1024;
 
 // Opens for reading. Returns false (and sets *osError) when the file cannot
 // be opened, or is not a regular file or device that can be read (a
 // directory fails here, not at the first read).
 [[nodiscard]] bool openTextFile(std::string_view path, std::size_t bufferSize,
                                 TextFile* file, int* osError);
-// The same for a log: while the caller takes the lines of one fill, a
-// thread of the reader reads the next few, marks their line ends and does
-// the work on them, so the copying from the system and the marking cost
-// the caller no time. A file that is not a regular file (a pipe, a
-// device) is read as openTextFile reads it, prepare done at each fill and
-// prepareMore left to the caller.
+// The same for a log, read ahead: while the caller takes the lines of one
+// block, a thread of the reader's own reads the next ones, as many as
+// blocksHeld allows with the caller's (at least 2), and does the work on
+// each, so the copying from the system and the work cost the caller no
+// time. A file that is not a regular file (a pipe, a device) is read as
+// openTextFile reads it, the work done on the caller's thread at each
+// block, always in slot 0.
 // A file whose bytes start with the gzip magic is read decompressed,
 // whatever its name: its members one after another, as zcat reads them.
 // Damage, a stream cut short and bytes behind the last member that start
 // none are read errors (EBADMSG), met where they stand in the
 // decompressed bytes: after a Ctrl-Z they are never met.
 // Lines, errors and their order are those of openTextFile: a read error
-// is reported when the caller reaches the fill it failed. Nothing is read
-// beyond the fill that holds the first Ctrl-Z, and the close does not wait
-// for a read the caller no longer needs.
+// is reported when the caller reaches the block it failed. Nothing is read
+// beyond the block that holds the first Ctrl-Z, and the close does not
+// wait for a read the caller no longer needs.
 [[nodiscard]] bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize,
-                                            FillWork work, TextFile* file, int* osError);
+                                            std::size_t blocksHeld, BlockWork work, TextFile* file,
+                                            int* osError);
 // True when no further line can be read (the text file's end-of-file test:
 // also true right after the last line, and when only a Ctrl-Z remains).
 bool textFileAtEnd(TextFile* file);
@@ -231,21 +239,23 @@ inline void readTextLine(TextFile* file, std::string_view* line);
 inline std::string_view lastLineTail(const TextFile* file) { return file->tail; }
 // The whole length of that line, line end not counted, however long it is.
 inline std::uint64_t lastLineLength(const TextFile* file) { return file->lineLength; }
-// The bytes of the latest buffer fill, and how many fills there were so
-// far: a line handed out in place lies in these bytes, and a reader that
-// looks at whole fills knows from the count when
-// to look again. Valid until the next read.
-inline std::string_view textFileBytes(const TextFile* file) { return {file->buffer, file->end}; }
-inline std::uint64_t textFileFills(const TextFile* file) { return file->fills; }
-// The slot the latest fill's work was done for.
-inline std::size_t textFileSlot(const TextFile* file) { return file->slot; }
-// Where in textFileBytes() the next line starts, and a way past whole lines
-// there without reading them one by one: skipTextBytes passes over n bytes
-// that end right behind a line end (an LF, or a CR whose next byte is in
-// the buffer and is not an LF), as if their lines had been read.
-// lastLineTail and lastLineLength then still tell of the line read before.
-inline std::size_t textFilePosition(const TextFile* file) { return file->start; }
-inline void skipTextBytes(TextFile* file, std::size_t n) { file->start += n; }
+// The block the next line starts in, for a caller that takes whole
+// blocks of lines at once: its bytes (those the work was done on), its
+// slot, and where in it the next line starts. Valid until the next read.
+struct TextBlock {
+  std::string_view bytes;
+  std::size_t slot = 0;
+  std::size_t next = 0;
+};
+inline TextBlock currentTextBlock(const TextFile* file) {
+  return TextBlock{.bytes = {file->buffer, file->end}, .slot = file->slot, .next = file->start};
+}
+// Passes over the lines of the current block up to to, as if they had
+// been read one by one: to lies right behind a line end (an LF, or a CR
+// whose next byte is in the block and is not an LF), at or after the
+// block's next line start. lastLineTail and lastLineLength then still
+// tell of the line read before.
+inline void passTextLines(TextFile* file, std::size_t to) { file->start = to; }
 // Closes; a failure ends the run through the I/O error report.
 void closeTextFile(TextFile* file);
 
@@ -259,7 +269,7 @@ namespace text_file_detail {
 // went wrong for about every other line), longer lines take the loop. The
 // words read beyond the stop bit's are allocated and never chosen.
 inline const char* findLineBreak(const TextFile* file, std::size_t from) {
-  const std::uint64_t* const mask = file->lineBreaks;
+  const std::uint64_t* const mask = file->lineEnds;
   std::size_t word = from / 64;
   const auto first = static_cast<std::size_t>(std::countr_zero(mask[word] & (~std::uint64_t{0} << (from % 64))));
   const auto second = static_cast<std::size_t>(std::countr_zero(mask[word + 1]));
@@ -294,15 +304,15 @@ inline bool readWholeLine(TextFile* file, std::string_view* line) {
   return true;
 }
 
-// Any other line: one that spans buffer fills, ends the file or ends with
-// a CR at the end of a fill.
-[[gnu::noinline]] void readLineAcrossFills(TextFile* file, std::string_view* line);
+// Any other line: one that spans blocks, ends the file or ends with a CR
+// at the end of a block.
+[[gnu::noinline]] void readLineAcrossBlocks(TextFile* file, std::string_view* line);
 
 }  // namespace text_file_detail
 
 inline void readTextLine(TextFile* file, std::string_view* line) {
   if (file->start != file->end && text_file_detail::readWholeLine(file, line)) return;
-  text_file_detail::readLineAcrossFills(file, line);
+  text_file_detail::readLineAcrossBlocks(file, line);
 }
 
 // An output file written as raw bytes, unbuffered: each write reaches the

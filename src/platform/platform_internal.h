@@ -37,12 +37,6 @@ inline bool namesNoHostFile(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
 
-// The ways text_file.cpp marks the line ends of a buffer fill: one bit per
-// byte, set for CR, LF and Ctrl-Z, in 64-bit words (bit k of word w is byte
-// 64w + k), plus the stop bit at size; words past size / 64 are left alone.
-// The reader takes the fastest available form (vectorFormAvailable).
-void markLineBreaksWith(VectorForm form, const char* bytes, std::size_t size, std::uint64_t* mask);
-
 // The run's unfinished file: the one it created under a name of its own and
 // has not yet renamed. A termination signal removes it (the run would leave
 // a stray file otherwise), and so does the I/O error report when it is a

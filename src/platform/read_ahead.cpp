@@ -4,38 +4,36 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 
 struct ReadAhead {
   struct Buffer {
-    std::uint64_t* words = nullptr;  // the bytes, then the line-end bitmap
+    // The bytes, then (without the caller's work) the line-end bits.
+    std::uint64_t* words = nullptr;
     std::size_t size = 0;
     int error = 0;
+    const std::uint64_t* lineEnds = nullptr;
     // Read and worked on, not yet given back. Changed under the mutex;
     // read without it while a thread spins on it.
     std::atomic<bool> full{false};
   };
   std::size_t capacity = 0;
-  LineBreakMarking mark = nullptr;
-  FillWork work;
-  std::array<Buffer, FillSlots> buffers;
+  BlockWork work;
+  std::unique_ptr<Buffer[]> buffers;
+  std::size_t slots = 0;
   std::size_t byteWords = 0;
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
-  // The reader waits (spinning or asleep) for buffer next. Set and cleared
-  // by the reader alone, looked at by the thread.
-  std::atomic<bool> takerWaits{false};
-  std::size_t held = FillSlots;  // the buffer the reader holds; FillSlots: none
-  std::size_t next = 0;          // the buffer the reader takes next
+  std::size_t held = 0;  // the buffer the reader holds; slots: none
+  std::size_t next = 0;  // the buffer the reader takes next
   ByteSource* source = nullptr;  // the thread's alone while it runs
-  // Under the mutex: the thread is in a read; it has read its last fill
+  // Under the mutex: the thread is in a read; it has read its last block
   // (the end, an error or the first Ctrl-Z); the descriptor an abandoned
   // thread closes when its read returns.
   bool reading = false;
@@ -49,7 +47,7 @@ namespace {
 char* bytesOf(const ReadAhead::Buffer& buffer) { return reinterpret_cast<char*>(buffer.words); }
 
 // Before a thread goes to sleep waiting for the other, it looks again for a
-// few tens of microseconds: a fill is read, or given back, in about a
+// few tens of microseconds: a block is read, or given back, in about a
 // hundred, and being put to sleep and woken costs both threads more than
 // the wait.
 template <typename Ready>
@@ -63,18 +61,27 @@ void spinBriefly(Ready ready) {
 }
 
 void freeReadAhead(ReadAhead* ahead) {
-  for (ReadAhead::Buffer& buffer : ahead->buffers) delete[] buffer.words;
+  for (std::size_t slot = 0; slot < ahead->slots; ++slot) delete[] ahead->buffers[slot].words;
   closeByteSource(ahead->source);
   delete ahead;
 }
 
-constexpr char EndOfFileMark = 26;  // Ctrl-Z
+// The line-end bits of an empty block: the stop bit at 0.
+constexpr std::uint64_t EmptyBlockLineEnds[lineEndWords(0)] = {1, 0, 0};
+
+BlockMarks markBlock(ReadAhead* ahead, std::size_t slot) {
+  ReadAhead::Buffer& buffer = ahead->buffers[slot];
+  if (buffer.size == 0) return BlockMarks{.lineEnds = EmptyBlockLineEnds, .firstFileEnd = 0};
+  const std::string_view bytes(bytesOf(buffer), buffer.size);
+  if (ahead->work.mark != nullptr) return ahead->work.mark(ahead->work.context, slot, bytes);
+  return markLineEnds(bytes, buffer.words + ahead->byteWords);
+}
 
 // The thread: fills the buffers in turn, each once the reader has given it
-// back, until the end of the file, a read error, a fill with a Ctrl-Z or
+// back, until the end of the file, a read error, a block with a Ctrl-Z or
 // the stop.
 void readAhead(ReadAhead* ahead) {
-  for (std::size_t slot = 0;; slot = (slot + 1) % FillSlots) {
+  for (std::size_t slot = 0;; slot = (slot + 1) % ahead->slots) {
     ReadAhead::Buffer& buffer = ahead->buffers[slot];
     spinBriefly([&] { return !buffer.full.load(std::memory_order_acquire); });
     {
@@ -99,20 +106,9 @@ void readAhead(ReadAhead* ahead) {
     }
     buffer.error = got.error;
     buffer.size = got.size;
-    ahead->mark(bytesOf(buffer), buffer.size, buffer.words + ahead->byteWords);
-    if (buffer.size > 0 && ahead->work.prepare != nullptr) {
-      ahead->work.prepare(ahead->work.context, slot, std::string_view(bytesOf(buffer), buffer.size));
-    }
-    if (buffer.size > 0 && ahead->work.prepareMore != nullptr) {
-      bool wanted = false;
-      {
-        const std::lock_guard<std::mutex> lock(ahead->mutex);
-        wanted = ahead->takerWaits && ahead->next == slot;
-      }
-      if (!wanted) ahead->work.prepareMore(ahead->work.context, slot);
-    }
-    const bool last = buffer.size == 0 || buffer.error != 0 ||
-                      std::memchr(bytesOf(buffer), EndOfFileMark, buffer.size) != nullptr;
+    const BlockMarks marks = markBlock(ahead, slot);
+    buffer.lineEnds = marks.lineEnds;
+    const bool last = buffer.size == 0 || buffer.error != 0 || marks.firstFileEnd < buffer.size;
     {
       const std::lock_guard<std::mutex> lock(ahead->mutex);
       buffer.full = true;
@@ -132,15 +128,21 @@ void* runReadAhead(void* ahead) {
 
 }  // namespace
 
-ReadAhead* startReadAhead(ByteSource* source, std::size_t capacity, std::size_t maskWords,
-                          LineBreakMarking mark, FillWork work) {
+ReadAhead* startReadAhead(ByteSource* source, std::size_t capacity, std::size_t slots, BlockWork work) {
   auto* ahead = new ReadAhead;
   ahead->source = source;
   ahead->capacity = capacity;
-  ahead->mark = mark;
   ahead->work = work;
+  ahead->slots = slots;
+  ahead->held = slots;
   ahead->byteWords = (capacity + 7) / 8;
-  for (ReadAhead::Buffer& buffer : ahead->buffers) buffer.words = new std::uint64_t[ahead->byteWords + maskWords]();
+  ahead->buffers = std::make_unique<ReadAhead::Buffer[]>(slots);
+  // The caller's work marks the blocks where it is given: no room for the
+  // reader's own marks then.
+  const std::size_t markWords = work.mark != nullptr ? 0 : lineEndWords(capacity);
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    ahead->buffers[slot].words = new std::uint64_t[ahead->byteWords + markWords]();
+  }
   // Signals go to the program's own thread, where their handling is set
   // up: the reading thread is started with all of them held back.
   sigset_t all;
@@ -159,7 +161,7 @@ ReadAhead* startReadAhead(ByteSource* source, std::size_t capacity, std::size_t 
 }
 
 ReadBlock takeNextBlock(ReadAhead* ahead) {
-  if (ahead->held != FillSlots) {
+  if (ahead->held != ahead->slots) {
     {
       const std::lock_guard<std::mutex> lock(ahead->mutex);
       ahead->buffers[ahead->held].full = false;
@@ -168,22 +170,20 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
   }
   const std::size_t slot = ahead->next;
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
-  ahead->takerWaits = true;
   spinBriefly([&] { return buffer.full.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(ahead->mutex);
   ahead->changed.wait(lock, [&] { return buffer.full.load() || ahead->ended; });
-  ahead->takerWaits = false;
   ahead->held = slot;
-  ahead->next = (slot + 1) % FillSlots;
+  ahead->next = (slot + 1) % ahead->slots;
   if (!buffer.full) {
-    // Behind the thread's last fill (its first Ctrl-Z): the end. The thread
-    // has stopped, so this buffer is the reader's to mark.
+    // Behind the thread's last block (its first Ctrl-Z): the end. The
+    // thread has stopped, so this buffer is the reader's.
     buffer.size = 0;
     buffer.error = 0;
-    ahead->mark(bytesOf(buffer), 0, buffer.words + ahead->byteWords);
+    buffer.lineEnds = EmptyBlockLineEnds;
   }
   return ReadBlock{.bytes = bytesOf(buffer),
-                   .lineBreaks = buffer.words + ahead->byteWords,
+                   .lineEnds = buffer.lineEnds,
                    .size = buffer.size,
                    .error = buffer.error,
                    .slot = slot};

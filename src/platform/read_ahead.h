@@ -1,7 +1,8 @@
 // Reading a file ahead of its caller: a thread of the reader's own reads
-// the next buffer fills into a ring of buffers, marks their line ends and
-// does the caller's work on them, while the caller takes the lines of the
-// fill before. Not part of the program's interface: text_file.cpp uses it.
+// the next blocks into a ring of buffers and does the caller's work on
+// them (or marks their line ends itself), while the caller takes the lines
+// of the block before. Not part of the program's interface: text_file.cpp
+// uses it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,29 +12,27 @@
 
 struct ReadAhead;
 
-// How a fill's line ends are marked (text_file.cpp's markLineBreaks).
-using LineBreakMarking = void (*)(const char* bytes, std::size_t size, std::uint64_t* mask);
-
-// One fill as the reader takes it. size 0 with error 0 is the end of the
-// file; error is the errno of a failed read, met where the fill would be.
+// One block as the reader takes it. size 0 with error 0 is the end of the
+// file; error is the errno of a failed read, met where the block would be.
 struct ReadBlock {
   char* bytes = nullptr;
-  std::uint64_t* lineBreaks = nullptr;
+  const std::uint64_t* lineEnds = nullptr;  // its BlockMarks
   std::size_t size = 0;
   int error = 0;
-  std::size_t slot = 0;  // which of the FillSlots buffers
+  std::size_t slot = 0;  // which of the ring's buffers
 };
 
-// Starts reading source, capacity bytes at a time; the source is the
-// thread's from now on. The thread reads no further than the first fill
-// that holds a Ctrl-Z (26): a text file ends there, and what lies behind
-// may never answer (a stalled network mount). Null when no thread can be
-// started: the source stays the caller's, who reads as it would without.
-ReadAhead* startReadAhead(ByteSource* source, std::size_t capacity, std::size_t maskWords,
-                          LineBreakMarking mark, FillWork work);
-// The next fill, once it is read and its work done; the fill taken before
-// goes back to be read into. After the fill with the first Ctrl-Z, the end
-// of the file (size 0); never asked again after an end or an error.
+// Starts reading source, capacity bytes at a time, into a ring of slots
+// buffers (at least 2); the source is the thread's from now on. The
+// thread reads no further than the first block that holds a Ctrl-Z (26):
+// a text file ends there, and what lies behind may never answer (a
+// stalled network mount). Null when no thread can be started: the source
+// stays the caller's, who reads as it would without.
+ReadAhead* startReadAhead(ByteSource* source, std::size_t capacity, std::size_t slots, BlockWork work);
+// The next block, once it is read and its work done; the block taken
+// before goes back to be read into. After the block with the first
+// Ctrl-Z, the end of the file (size 0); never asked again after an end or
+// an error.
 ReadBlock takeNextBlock(ReadAhead* ahead);
 // Stops the thread. A thread busy in a read is not waited for: it is left
 // to end by itself, keeping its buffers and its source until then, does no

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -14,15 +13,6 @@
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 #include "platform/read_ahead.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// x86-64 processors without AVX2 still run: it is asked for at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define VOQL_LINE_BREAKS_AVX2 1
-#endif
 
 namespace {
 
@@ -37,102 +27,26 @@ inline bool endsLine(char c) {
   return c == LineFeed || c == CarriageReturn || c == EndOfFileMark;
 }
 
-// The buffer is one allocation of 64-bit words: the bytes read, then a
-// bitmap with one bit per buffer byte that is set where a byte ends a line
-// or the file, and one more bit, always set, just past the last byte read.
-// The bitmap is made once per fill, 32 or 16 bytes at a time, so finding
-// each line's end is a look at a word or two instead of a loop over its
-// bytes (it runs for every line of a gigabyte log), and the bit past the
-// end stops every search without a bounds test.
+// Without a caller's work the buffer is one allocation of 64-bit words:
+// the bytes read, then the line-end bits (BlockMarks) the reader makes
+// itself.
 std::size_t byteWords(std::size_t capacity) { return (capacity + 7) / 8; }
-// The stop word and two more, which findLineBreak reads ahead.
-std::size_t maskWords(std::size_t capacity) { return capacity / 64 + 3; }
 
 char* allocateBuffer(std::size_t capacity) {
-  return reinterpret_cast<char*>(new std::uint64_t[byteWords(capacity) + maskWords(capacity)]());
+  return reinterpret_cast<char*>(new std::uint64_t[byteWords(capacity) + lineEndWords(capacity)]());
 }
 
 void releaseBuffer(char* buffer) { delete[] reinterpret_cast<std::uint64_t*>(buffer); }
 
-// Marks bytes [from, size) in the words from from / 64 on; from is a
-// multiple of 64.
-void markLineBreaksPlain(const char* bytes, std::size_t from, std::size_t size, std::uint64_t* mask) {
-  for (std::size_t i = from; i < size; i += 64) {
-    std::uint64_t word = 0;
-    const std::size_t count = size - i < 64 ? size - i : 64;
-    for (std::size_t k = 0; k < count; ++k) {
-      if (endsLine(bytes[i + k])) word |= std::uint64_t{1} << k;
-    }
-    mask[i / 64] = word;
-  }
+// The marks of a block just read: the caller's work makes them, or the
+// reader does.
+BlockMarks markBlock(const BlockWork& work, std::size_t slot, std::string_view bytes, std::uint64_t* ownMarks) {
+  if (work.mark != nullptr) return work.mark(work.context, slot, bytes);
+  return markLineEnds(bytes, ownMarks);
 }
 
-// The vector forms test two values, not three: (c | 0x10) == 0x1A holds
-// for exactly LF (0x0A) and Ctrl-Z (0x1A), then c == CR.
-#if defined(VOQL_LINE_BREAKS_AVX2)
-// Built for AVX2 whatever the build's target, and called only where the
-// processor has it: 32 bytes per compare halve the marking time of SSE2.
-__attribute__((target("avx2"))) void markLineBreaksAvx2(const char* bytes, std::size_t size,
-                                                        std::uint64_t* mask) {
-  const __m256i bit4 = _mm256_set1_epi8(0x10);
-  const __m256i lineFeedOrMark = _mm256_set1_epi8(EndOfFileMark);
-  const __m256i carriageReturns = _mm256_set1_epi8(CarriageReturn);
-  std::size_t i = 0;
-  for (; i + 64 <= size; i += 64) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32));
-    const __m256i lowHits = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(low, bit4), lineFeedOrMark),
-                                            _mm256_cmpeq_epi8(low, carriageReturns));
-    const __m256i highHits = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(high, bit4), lineFeedOrMark),
-                                             _mm256_cmpeq_epi8(high, carriageReturns));
-    mask[i / 64] = static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(lowHits))) |
-                   static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(highHits))) << 32;
-  }
-  markLineBreaksPlain(bytes, i, size, mask);
-}
-#endif
-
-void markLineBreaksSse2(const char* bytes, std::size_t size, std::uint64_t* mask) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i bit4 = _mm_set1_epi8(0x10);
-  const __m128i lineFeedOrMark = _mm_set1_epi8(EndOfFileMark);
-  const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
-  for (; i + 64 <= size; i += 64) {
-    std::uint64_t word = 0;
-    for (std::size_t k = 0; k < 64; k += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + k));
-      const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit4), lineFeedOrMark),
-                                        _mm_cmpeq_epi8(chunk, carriageReturns));
-      word |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << k;
-    }
-    mask[i / 64] = word;
-  }
-#endif
-  markLineBreaksPlain(bytes, i, size, mask);
-}
-
-void setStopBit(std::size_t size, std::uint64_t* mask) {
-  const std::uint64_t stop = std::uint64_t{1} << (size % 64);
-  mask[size / 64] = size % 64 == 0 ? stop : mask[size / 64] | stop;
-}
-
-// Marks the line ends of bytes [0, size) and sets the stop bit at size.
-void markLineBreaks(const char* bytes, std::size_t size, std::uint64_t* mask) {
-#if defined(VOQL_LINE_BREAKS_AVX2)
-  if (vectorFormAvailable(VectorForm::Avx2)) {
-    markLineBreaksAvx2(bytes, size, mask);
-  } else {
-    markLineBreaksSse2(bytes, size, mask);
-  }
-#else
-  markLineBreaksSse2(bytes, size, mask);
-#endif
-  setStopBit(size, mask);
-}
-
-// Fills the buffer anew (or takes the fill read ahead); false at the end
-// of the file.
+// Reads the next block (or takes the one read ahead); false at the end of
+// the file.
 bool refill(TextFile* file) {
   if (file->sawEndOfFile) return false;
   std::size_t got = 0;
@@ -140,7 +54,7 @@ bool refill(TextFile* file) {
     const ReadBlock block = takeNextBlock(file->ahead);
     if (block.error != 0) ioErrorReport(IoOperation::Read, file->path, block.error);
     file->buffer = block.bytes;
-    file->lineBreaks = block.lineBreaks;
+    file->lineEnds = block.lineEnds;
     file->slot = block.slot;
     got = block.size;
   } else {
@@ -148,15 +62,13 @@ bool refill(TextFile* file) {
     const ByteRead result = readBytes(*file->source, file->buffer, file->capacity);
     if (result.error != 0) ioErrorReport(IoOperation::Read, file->path, result.error);
     got = result.size;
-    markLineBreaks(file->buffer, got, file->lineBreaks);
-    if (got > 0 && file->work.prepare != nullptr) {
-      file->work.prepare(file->work.context, 0, std::string_view(file->buffer, got));
-    }
+    // An empty block is the reader's to mark: there is no work on it.
+    file->lineEnds = got > 0 ? markBlock(file->work, 0, std::string_view(file->buffer, got), file->ownMarks).lineEnds
+                             : markLineEnds({}, file->ownMarks).lineEnds;
   }
   file->start = 0;
   file->end = got;
   if (got == 0) file->sawEndOfFile = true;
-  ++file->fills;
   return got > 0;
 }
 
@@ -184,13 +96,13 @@ void spillTail(TextFile* file, std::size_t* length, const char* piece, std::size
 
 }  // namespace
 
-// Any line: one that spans buffer fills, ends the file or ends with a CR at
-// the end of a fill. Kept apart so that the few steps of the usual line
-// inline into the caller's loop.
-void text_file_detail::readLineAcrossFills(TextFile* file, std::string_view* line) {
+// Any line: one that spans blocks, ends the file or ends with a CR at the
+// end of a block. Kept apart so that the few steps of the usual line inline
+// into the caller's loop.
+void text_file_detail::readLineAcrossBlocks(TextFile* file, std::string_view* line) {
   std::size_t length = 0;      // bytes kept in file->line
   std::size_t tailLength = 0;  // bytes kept in file->lineTail
-  bool spilled = false;        // the line began in an earlier buffer fill
+  bool spilled = false;        // the line began in an earlier block
   file->lineLength = 0;
   for (;;) {
     if (file->start == file->end && !refill(file)) {
@@ -204,7 +116,7 @@ void text_file_detail::readLineAcrossFills(TextFile* file, std::string_view* lin
     const std::size_t size = static_cast<std::size_t>(p - begin);
     file->lineLength += size;
     if (p == file->buffer + file->end) {
-      // The line goes on in the next fill.
+      // The line goes on in the next block.
       spill(file, &length, begin, size);
       spillTail(file, &tailLength, begin, size);
       spilled = true;
@@ -218,7 +130,7 @@ void text_file_detail::readLineAcrossFills(TextFile* file, std::string_view* lin
       file->sawEndOfFile = true;
       file->start = file->end;
     } else if (terminator == CarriageReturn && file->start == file->end) {
-      // The line feed that may belong to this CR lies in the next fill,
+      // The line feed that may belong to this CR lies in the next block,
       // which overwrites the buffer: keep the line first.
       spill(file, &length, begin, size);
       spillTail(file, &tailLength, begin, size);
@@ -265,12 +177,13 @@ bool releaseReading(TextFile* file, int fd) {
   closeByteSource(file->source);
   file->source = nullptr;
   file->buffer = nullptr;
-  file->lineBreaks = nullptr;
+  file->lineEnds = nullptr;
+  file->ownMarks = nullptr;
   return fdStillOurs;
 }
 
-bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool readAhead, TextFile* file,
-              int* osError) {
+bool openText(std::string_view path, std::size_t bufferSize, std::size_t blocksHeld, BlockWork work,
+              bool readAhead, TextFile* file, int* osError) {
   if (namesNoHostFile(path)) {
     *osError = ENOENT;
     return false;
@@ -301,33 +214,33 @@ bool openText(std::string_view path, std::size_t bufferSize, FillWork work, bool
   ByteSource* const source = readAhead ? openDetectingByteSource(fd) : openPlainByteSource(fd);
   // Only a regular file is read ahead: a read from a pipe may wait for
   // ever, and a thread waiting there could not be stopped at the close.
-  file->ahead = readAhead && S_ISREG(status.st_mode)
-                    ? startReadAhead(source, file->capacity, maskWords(file->capacity), markLineBreaks, work)
+  file->ahead = readAhead && S_ISREG(status.st_mode) && blocksHeld >= 2
+                    ? startReadAhead(source, file->capacity, blocksHeld, work)
                     : nullptr;
   file->source = file->ahead == nullptr ? source : nullptr;
-  // Reading ahead, the buffers are the thread's: each fill brings its own.
+  // Reading ahead, the buffers are the thread's: each block brings its own.
   if (file->ahead == nullptr) {
     file->buffer = allocateBuffer(file->capacity);
-    file->lineBreaks = reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
+    file->ownMarks = reinterpret_cast<std::uint64_t*>(file->buffer) + byteWords(file->capacity);
   }
+  file->lineEnds = nullptr;
   file->start = 0;
   file->end = 0;
   file->sawEndOfFile = false;
   file->tail = std::string_view();
   file->lineLength = 0;
-  file->fills = 0;
   return true;
 }
 
 }  // namespace
 
 bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file, int* osError) {
-  return openText(path, bufferSize, FillWork{}, false, file, osError);
+  return openText(path, bufferSize, 1, BlockWork{}, false, file, osError);
 }
 
-bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize, FillWork work, TextFile* file,
-                              int* osError) {
-  return openText(path, bufferSize, work, true, file, osError);
+bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize, std::size_t blocksHeld,
+                              BlockWork work, TextFile* file, int* osError) {
+  return openText(path, bufferSize, blocksHeld, work, true, file, osError);
 }
 
 bool textFileAtEnd(TextFile* file) {
@@ -340,22 +253,24 @@ bool textFileAtEnd(TextFile* file) {
   return false;
 }
 
-void markLineBreaksWith(VectorForm form, const char* bytes, std::size_t size, std::uint64_t* mask) {
-  assert(vectorFormAvailable(form));
-  switch (form) {
-    case VectorForm::Plain:
-      markLineBreaksPlain(bytes, 0, size, mask);
-      break;
-    case VectorForm::Sse2:
-      markLineBreaksSse2(bytes, size, mask);
-      break;
-    case VectorForm::Avx2:
-#if defined(VOQL_LINE_BREAKS_AVX2)
-      markLineBreaksAvx2(bytes, size, mask);
-#endif
-      break;
+BlockMarks markLineEnds(std::string_view bytes, std::uint64_t* words) {
+  const std::size_t size = bytes.size();
+  std::size_t firstFileEnd = size;
+  for (std::size_t i = 0; i < size; i += 64) {
+    std::uint64_t word = 0;
+    const std::size_t count = size - i < 64 ? size - i : 64;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (endsLine(bytes[i + k])) word |= std::uint64_t{1} << k;
+      if (bytes[i + k] == EndOfFileMark && firstFileEnd == size) firstFileEnd = i + k;
+    }
+    words[i / 64] = word;
   }
-  setStopBit(size, mask);
+  // The stop bit, then clear words up to the last one findLineBreak reads.
+  const std::size_t stopWord = size / 64;
+  const std::uint64_t stop = std::uint64_t{1} << (size % 64);
+  words[stopWord] = size % 64 == 0 ? stop : words[stopWord] | stop;
+  for (std::size_t w = stopWord + 1; w < lineEndWords(size); ++w) words[w] = 0;
+  return BlockMarks{.lineEnds = words, .firstFileEnd = firstFileEnd};
 }
 
 void closeTextFile(TextFile* file) {

@@ -15,7 +15,7 @@ namespace {
 
 // The marks of a buffer fill: every way of marking sets exactly the bits
 // the plain tests name (candidates by markerCandidateAt, plus the stop bit;
-// breaks, line ends and Ctrl-Z by their bytes), at every size around the 64-byte groups
+// line stops, line ends and Ctrl-Z by their bytes), at every size around the 64-byte groups
 // and the bytes the vectors read ahead; and every word lineKindOf knows,
 // behind a blank, is a candidate wherever it stands.
 TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
@@ -45,14 +45,15 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
       const auto bit = [](const std::vector<std::uint64_t>& mask, std::size_t i) {
         return (mask[i / 64] >> (i % 64) & 1) != 0;
       };
-      for (const std::vector<std::uint64_t>* mask : {&marks.candidates, &marks.breaks, &marks.terminated, &marks.fileEnds}) {
+      for (const std::vector<std::uint64_t>* mask : {&marks.candidates, &marks.terminated, &marks.fileEnds}) {
         ASSERT_EQ(size / 64 + 2, mask->size());
       }
+      ASSERT_EQ(lineEndWords(size), marks.lineEnds.size());
       for (std::size_t i = 0; i < (size / 64 + 2) * 64; ++i) {
         const char c = i < size ? bytes[i] : '\0';
         ASSERT_EQ(i == size || markerCandidateAt(bytes, i), bit(marks.candidates, i)) << "candidate at " << i;
         const bool feedAfter = i + 1 < size && bytes[i + 1] == '\n';
-        ASSERT_EQ(c == '\n' || c == '\r', bit(marks.breaks, i)) << "break at " << i;
+        ASSERT_EQ(i == size || c == '\n' || c == '\r' || c == '\x1a', bit(marks.lineEnds, i)) << "break at " << i;
         ASSERT_EQ(c == '\n' || (c == '\r' && !feedAfter), bit(marks.terminated, i)) << "line end at " << i;
         ASSERT_EQ(c == '\x1a', bit(marks.fileEnds, i)) << "Ctrl-Z at " << i;
       }
@@ -60,6 +61,40 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
         if (bytes[at - 1] == ' ' && bytes.compare(at, word.size(), word) == 0) {
           EXPECT_TRUE(markerCandidateAt(bytes, at)) << word << " at " << at;
         }
+      }
+    }
+  }
+}
+
+// The reader's line ends (CR, LF, Ctrl-Z and the stop bit, the last word
+// clear) by every way of marking, on bytes that differ from those three in
+// one bit, at every size around the groups and off the alignment by one,
+// over the marks of a longer fill: the vector forms test the bytes with
+// tricks such bytes would fool.
+TEST(FillMarks, EveryWayMarksTheLineEndsAsTheirBytes) {
+  const char alphabet[] = {'\n',   '\r',   '\x1a', '\x8a', '\x9a', '\x2a', '\x3a', '\x0e', '\x1e',
+                           '\x0b', '\x1b', '\x8d', '\x1d', '\x00', '\xff', 'a',    '\x10'};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+  std::string bytes(4100, ' ');
+  for (char& c : bytes) c = alphabet[pick(random)];
+  for (const VectorForm form : {VectorForm::Plain, VectorForm::Sse2, VectorForm::Avx2}) {
+    if (!vectorFormAvailable(form)) continue;
+    for (std::size_t size = 0; size <= 4097; size += size < 200 ? 1 : 181) {
+      for (std::size_t offset = 0; offset < 2; ++offset) {
+        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", size " << size
+                                        << ", offset " << offset);
+        const std::string_view run(bytes.data() + offset, size);
+        // Marks are kept from fill to fill: a longer fill's bits go.
+        FillMarks marks;
+        markFillWith(form, std::string(4100, '\n'), &marks);
+        markFillWith(form, run, &marks);
+        std::vector<std::uint64_t> expected(lineEndWords(size), 0);
+        for (std::size_t i = 0; i < size; ++i) {
+          if (run[i] == '\n' || run[i] == '\r' || run[i] == '\x1a') expected[i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+        expected[size / 64] |= std::uint64_t{1} << (size % 64);
+        ASSERT_EQ(expected, marks.lineEnds);
       }
     }
   }
@@ -100,7 +135,7 @@ TEST(FillMarks, FindsTheLineAroundAPosition) {
       std::size_t stop = at;
       while (bytes[stop] != '\n' && bytes[stop] != '\r') ++stop;
       ASSERT_EQ(start, lineStartOf(marks.terminated, from, at)) << from << " " << at;
-      ASSERT_EQ(stop, lineStopOf(marks.breaks, at, bytes.size())) << at;
+      ASSERT_EQ(stop, lineStopOf(marks.lineEnds, at, bytes.size())) << at;
     }
   }
 }

@@ -19,7 +19,6 @@
 
 #include "platform/byte_source.h"
 #include "platform/platform.h"
-#include "platform/platform_internal.h"
 #include "support/gzipped.h"
 #include "support/model_lines.h"
 #include "support/temp_dir.h"
@@ -39,34 +38,49 @@ class TextFileTest : public testing::Test {
 };
 
 // How a file is read: as the configuration is, or ahead by a thread of
-// the reader's own, as the log is.
-enum class Reading { Plain, Ahead };
+// the reader's own, as the log is (with a caller's work that marks each
+// block, or with none, the reader marking it).
+enum class Reading { Plain, Ahead, AheadWithoutWork };
 
-// What the work on each fill was given, per slot: a copy of the bytes, and
-// how often the thread had time for more.
-struct FillRecorder {
-  std::array<std::string, FillSlots> bytes;
-  int more = 0;
+// Blocks held at once when reading ahead.
+constexpr std::size_t BlocksHeld = 4;
+// The size the log is read in.
+constexpr std::size_t LargeBlock = 256 * 1024;
+
+// What the work on each block was given, per slot: a copy of the bytes,
+// and the marks it handed back.
+struct BlockRecorder {
+  std::array<std::string, BlocksHeld> bytes;
+  std::array<std::vector<std::uint64_t>, BlocksHeld> marks;
 };
 
-void recordFill(void* context, std::size_t slot, std::string_view bytes) {
-  static_cast<FillRecorder*>(context)->bytes[slot] = std::string(bytes);
+BlockMarks recordBlock(void* context, std::size_t slot, std::string_view bytes) {
+  auto* const recorder = static_cast<BlockRecorder*>(context);
+  recorder->bytes[slot] = std::string(bytes);
+  recorder->marks[slot].assign(lineEndWords(bytes.size()), ~std::uint64_t{0});
+  return markLineEnds(bytes, recorder->marks[slot].data());
 }
-void recordMore(void* context, std::size_t) { ++static_cast<FillRecorder*>(context)->more; }
 
-bool openReading(Reading reading, const std::string& path, std::size_t bufferSize, FillRecorder* recorder,
+bool openReading(Reading reading, const std::string& path, std::size_t bufferSize, BlockRecorder* recorder,
                  TextFile* file, int* osError) {
-  if (reading == Reading::Plain) return openTextFile(path, bufferSize, file, osError);
-  return openTextFileReadingAhead(
-      path, bufferSize, FillWork{.prepare = recordFill, .prepareMore = recordMore, .context = recorder}, file,
-      osError);
+  switch (reading) {
+    case Reading::Plain:
+      return openTextFile(path, bufferSize, file, osError);
+    case Reading::Ahead:
+      return openTextFileReadingAhead(path, bufferSize, BlocksHeld,
+                                      BlockWork{.mark = recordBlock, .context = recorder}, file, osError);
+    case Reading::AheadWithoutWork:
+      return openTextFileReadingAhead(path, bufferSize, BlocksHeld, BlockWork{}, file, osError);
+  }
+  return false;
 }
 
-// Reading ahead: the work on the fill the reader is in was done on exactly
-// its bytes, in the slot the reader names.
-void expectWorkOnThisFill(Reading reading, const TextFile& file, const FillRecorder& recorder) {
-  if (reading == Reading::Ahead && !textFileBytes(&file).empty()) {
-    EXPECT_EQ(recorder.bytes[textFileSlot(&file)], textFileBytes(&file));
+// Reading ahead: the work on the block the reader is in was done on
+// exactly its bytes, in the slot the reader names.
+void expectWorkOnThisBlock(Reading reading, const TextFile& file, const BlockRecorder& recorder) {
+  const TextBlock block = currentTextBlock(&file);
+  if (reading == Reading::Ahead && !block.bytes.empty()) {
+    EXPECT_EQ(recorder.bytes[block.slot], block.bytes);
   }
 }
 
@@ -74,7 +88,7 @@ void expectWorkOnThisFill(Reading reading, const TextFile& file, const FillRecor
 // nothing at all for a file that is at its end from the start.
 std::vector<std::string> readAllLines(const std::string& path, std::size_t bufferSize,
                                       Reading reading = Reading::Plain) {
-  FillRecorder recorder;
+  BlockRecorder recorder;
   TextFile file;
   int osError = 0;
   EXPECT_TRUE(openReading(reading, path, bufferSize, &recorder, &file, &osError)) << osError;
@@ -82,7 +96,7 @@ std::vector<std::string> readAllLines(const std::string& path, std::size_t buffe
   while (!textFileAtEnd(&file)) {
     std::string_view line;
     readTextLine(&file, &line);
-    expectWorkOnThisFill(reading, file, recorder);
+    expectWorkOnThisBlock(reading, file, recorder);
     lines.emplace_back(line);
   }
   closeTextFile(&file);
@@ -99,7 +113,7 @@ const std::string Long255(255, 'x');
 
 // Buffer sizes that put every line end on a fill boundary somewhere,
 // plus the log's real read size.
-const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760, LogReadSize};
+const std::size_t BufferSizes[] = {1, 2, 3, 7, 256, 4097, 32760, LargeBlock};
 
 // Lines of 1 to 150 characters ended in turn by LF, CR LF and CR, so that
 // each kind of line end, and both bytes of a CR LF, fall on every bit of a
@@ -149,6 +163,7 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
+      EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::AheadWithoutWork));
     }
   }
 }
@@ -175,7 +190,7 @@ TEST_F(TextFileTest, GzippedLogGivesThePlainLines) {
   for (const LineCase& c : cases) {
     const std::string packed = gzipped(c.bytes);
     const std::string path = writeFile("binkd.1", packed);
-    for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{7}, std::size_t{4097}, LogReadSize}) {
+    for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{7}, std::size_t{4097}, LargeBlock}) {
       if (bufferSize < 256 && c.bytes.size() > 65536) continue;
       SCOPED_TRACE(testing::Message() << c.name << ", buffer " << bufferSize);
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
@@ -240,7 +255,7 @@ TEST_F(TextFileTest, DamagedGzipLog) {
   for (const Case& c : behindCtrlZ) {
     SCOPED_TRACE(c.name);
     const std::string path = writeFile("ended.log", c.bytes);
-    for (const std::size_t bufferSize : {std::size_t{7}, std::size_t{4097}, LogReadSize}) {
+    for (const std::size_t bufferSize : {std::size_t{7}, std::size_t{4097}, LargeBlock}) {
       EXPECT_EQ(std::vector<std::string>{"a"}, readAllLines(path, bufferSize, Reading::Ahead));
     }
   }
@@ -301,7 +316,7 @@ TEST_F(TextFileTest, LastLineTailIsTheLinesEnd) {
       {"short line ended by ctrl-z", "abc\x1a" "more", {"abc"}},
       {"short line then long line", "x\n" + p256 + "\n", {"x", lastOf(p256, 255)}},
   };
-  const std::size_t tailBufferSizes[] = {1, 2, 3, 7, 64, 254, 255, 256, 257, 4097, LogReadSize};
+  const std::size_t tailBufferSizes[] = {1, 2, 3, 7, 64, 254, 255, 256, 257, 4097, LargeBlock};
   for (const LineCase& c : cases) {
     const std::string path = writeFile("tails.txt", c.bytes);
     for (const std::size_t bufferSize : tailBufferSizes) {
@@ -316,36 +331,31 @@ TEST_F(TextFileTest, LastLineTailIsTheLinesEnd) {
   }
 }
 
-TEST(LineBreakMarkers, PlainLoopMarksCrLfAndCtrlZOnly) {
-  // Neighbours of the three bytes in the bits the vector forms play with.
-  const std::string bytes = "a\nb\rc\x1a" "\x8a\x9a\x2a\x3a\x0b\x1b\x0d";
-  std::uint64_t mask[1] = {~std::uint64_t{0}};
-  markLineBreaksWith(VectorForm::Plain, bytes.data(), bytes.size(), mask);
+TEST(LineEndMarks, CrLfAndCtrlZOnlyThenTheStopBit) {
+  // Neighbours of the three bytes in the bits a vector form plays with.
+  const std::string bytes = "a\nb\rc\x1a" "\x8a\x9a\x2a\x3a\x0b\x1b\x0d\x1a";
+  std::uint64_t words[lineEndWords(14)] = {~std::uint64_t{0}, ~std::uint64_t{0}, ~std::uint64_t{0}};
+  const BlockMarks marks = markLineEnds(bytes, words);
+  EXPECT_EQ(words, marks.lineEnds);
   EXPECT_EQ((std::uint64_t{1} << 1) | (std::uint64_t{1} << 3) | (std::uint64_t{1} << 5) |
-                (std::uint64_t{1} << 12) | (std::uint64_t{1} << 13),
-            mask[0]);
+                (std::uint64_t{1} << 12) | (std::uint64_t{1} << 13) | (std::uint64_t{1} << 14),
+            words[0]);
+  EXPECT_EQ(0u, words[1]);
+  EXPECT_EQ(0u, words[2]);
+  EXPECT_EQ(5u, marks.firstFileEnd);
 }
 
-TEST(LineBreakMarkers, EveryFormMarksAsThePlainLoop) {
-  // Bytes that differ from CR, LF and Ctrl-Z in one bit, and the three.
-  const char alphabet[] = {'\n',   '\r',   '\x1a', '\x8a', '\x9a', '\x2a', '\x3a', '\x0e', '\x1e',
-                           '\x0b', '\x1b', '\x8d', '\x1d', '\x00', '\xff', 'a',    '\x10'};
-  std::mt19937 random(7);
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
-  std::string bytes(4100, ' ');
-  for (char& c : bytes) c = alphabet[pick(random)];
-  const VectorForm forms[] = {VectorForm::Sse2, VectorForm::Avx2};
-  for (const VectorForm form : forms) {
-    if (!vectorFormAvailable(form)) continue;
-    for (std::size_t size = 0; size <= 4097; size += size < 200 ? 1 : 181) {
-      for (std::size_t offset = 0; offset < 2; ++offset) {
-        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", size " << size
-                                        << ", offset " << offset);
-        std::vector<std::uint64_t> expected(size / 64 + 1, 0), got(size / 64 + 1, ~std::uint64_t{0});
-        markLineBreaksWith(VectorForm::Plain, bytes.data() + offset, size, expected.data());
-        markLineBreaksWith(form, bytes.data() + offset, size, got.data());
-        ASSERT_EQ(expected, got);
-      }
+TEST(LineEndMarks, StopBitAndFirstCtrlZAtEverySize) {
+  for (std::size_t size = 0; size <= 200; ++size) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, 'x');
+    if (size > 70) bytes[70] = '\x1a';
+    std::vector<std::uint64_t> words(lineEndWords(size), ~std::uint64_t{0});
+    const BlockMarks marks = markLineEnds(bytes, words.data());
+    EXPECT_EQ(size > 70 ? 70u : size, marks.firstFileEnd);
+    for (std::size_t i = 0; i < words.size() * 64; ++i) {
+      const bool set = (words[i / 64] >> (i % 64) & 1) != 0;
+      ASSERT_EQ(i == size || (size > 70 && i == 70), set) << "bit " << i;
     }
   }
 }
@@ -418,7 +428,7 @@ TEST_F(TextFileTest, ReadFailureEndsTheRunThroughTheReport) {
     EXPECT_EXIT(
         {
           ::dup2(2, 1);
-          FillRecorder recorder;
+          BlockRecorder recorder;
           TextFile file;
           int osError = 0;
           if (!openReading(reading, "/proc/self/mem", 4097, &recorder, &file, &osError)) std::_Exit(9);
@@ -453,7 +463,7 @@ TEST_F(TextFileTest, ClosingEarlyStopsTheReadingThread) {
   bytes += std::string(1 << 20, 'x');
   const std::string path = writeFile("early.log", bytes);
   EXPECT_EQ(std::vector<std::string>{"first"}, readAllLines(path, 4096, Reading::Ahead));
-  FillRecorder recorder;
+  BlockRecorder recorder;
   TextFile file;
   int osError = 0;
   ASSERT_TRUE(openReading(Reading::Ahead, path, 4096, &recorder, &file, &osError));
@@ -516,7 +526,7 @@ class StalledReadTest : public TextFileTest {
 // what lies behind it may never answer.
 TEST_F(StalledReadTest, NoReadBehindTheFirstCtrlZ) {
   const std::string path = writeFile("binkd.log", "a\r\nb\x1a" + std::string(1 << 20, 'x'));
-  for (const std::size_t bufferSize : {std::size_t{4}, std::size_t{4096}, LogReadSize}) {
+  for (const std::size_t bufferSize : {std::size_t{4}, std::size_t{4096}, LargeBlock}) {
     SCOPED_TRACE(testing::Message() << "buffer " << bufferSize);
     stallFrom(300);
     std::vector<std::string> lines;
@@ -540,7 +550,7 @@ TEST_F(StalledReadTest, CloseDoesNotWaitForAReadNoLongerNeeded) {
   for (int i = 0; i < 5000; ++i) bytes += "+ 01 Dec 00:00:00 [1001] line " + std::to_string(i) + "\n";
   const std::string path = writeFile("binkd.log", bytes);
   stallFrom(8192);
-  FillRecorder recorder;
+  BlockRecorder recorder;
   TextFile file;
   int osError = 0;
   ASSERT_TRUE(openReading(Reading::Ahead, path, 4096, &recorder, &file, &osError));
@@ -559,7 +569,7 @@ TEST_F(StalledReadTest, SignalDuringAStalledReadEndsTheRun) {
       {
         installSignalHandlers();
         stallFrom(10);
-        FillRecorder recorder;
+        BlockRecorder recorder;
         TextFile file;
         int osError = 0;
         if (!openReading(Reading::Ahead, path, 4096, &recorder, &file, &osError)) std::_Exit(9);
