@@ -1,6 +1,8 @@
 // Splits the scanner's time into its parts, on one log and read size:
 //   voql_scan_bench read  LOG [BUFFER]   read() of BUFFER bytes to the end
-//   voql_scan_bench lines LOG [BUFFER]   the text file reader, line by line
+//   voql_scan_bench lines LOG [BUFFER]   the text file reader, line by line (each
+//                                        fill marked on the reading thread as
+//                                        the scan marks it)
 //   voql_scan_bench marks LOG [BUFFER]   the reader and the marker search only
 //   voql_scan_bench scan  LOG [BUFFER]   the reader and the analysis of every line
 //   voql_scan_bench log   LOG [BUFFER]   scanLog: the program's own pass (whole
@@ -18,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/fill_scan.h"
 #include "analysis/line_search.h"
 #include "analysis/log_scanner.h"
 #include "analysis/node_list.h"
@@ -42,9 +45,14 @@ int main(int argc, char** argv) {
   } else if (mode == "log") {
     lines = scanLog(path, bufferSize).lines;
   } else {
+    Fills fills;
+    reserveMarks(bufferSize, &fills);
     TextFile file;
     int osError = 0;
-    if (!openTextFile(path, bufferSize, &file, &osError)) return 1;
+    if (!openTextFileReadingAhead(path, bufferSize, FillsHeld, BlockWork{.mark = markLines, .context = &fills}, &file,
+                                  &osError)) {
+      return 1;
+    }
     const bool analyse = mode == "scan";
     const bool marks = mode == "marks";
     unsigned found = 0;
