@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "analysis/log_statistics.h"
+#include "platform/vector_form.h"
 
 struct CountBuffer {
   static constexpr std::size_t Size = 16;
@@ -54,3 +55,10 @@ inline void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogSt
 }
 // Hands everything gathered to the tables and empties the buffer.
 void flushCounts(CountBuffer* buffer, LogStatistics* statistics);
+
+// The entries in use (the first buffer.count) whose tag is the one given,
+// bit i for entry i, found in the form given (it must be available), for
+// the tests that hold the SSE2 compare of all to the plain loop. Gathering
+// runs the build's baseline form, chosen when the program is compiled;
+// there is no AVX2 body (the AVX2 form runs the SSE2 one).
+unsigned entriesTaggedWith(VectorForm form, const CountBuffer& buffer, std::uint8_t tag);

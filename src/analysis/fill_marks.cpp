@@ -2,15 +2,13 @@
 
 #include <bit>
 
-#include "platform/platform.h"
+#include "platform/vector_form.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// x86-64 processors without AVX2 still run: it is asked for at run time.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(VOQL_HAS_AVX2)
 #include <immintrin.h>
-#define VOQL_CANDIDATES_AVX2 1
 #endif
 
 namespace {
@@ -83,10 +81,10 @@ inline GroupMarks markGroupSse2(const char* group) {
 }
 #endif
 
-#if defined(VOQL_CANDIDATES_AVX2)
+#if defined(VOQL_HAS_AVX2)
 // Built for AVX2 whatever the build's target, and called only where the
 // processor has it.
-__attribute__((target("avx2"), always_inline)) inline GroupMarks markGroupAvx2(const char* group) {
+VOQL_TARGET_AVX2 __attribute__((always_inline)) inline GroupMarks markGroupAvx2(const char* group) {
   GroupMarks marks;
   for (std::size_t k = 0; k < 64; k += 32) {
     const char* const at = group + k;
@@ -131,9 +129,8 @@ void markGroupsSse2(const char* bytes, std::size_t first, std::size_t last, Fill
   }
 }
 #endif
-#if defined(VOQL_CANDIDATES_AVX2)
-__attribute__((target("avx2"))) void markGroupsAvx2(const char* bytes, std::size_t first, std::size_t last,
-                                                    FillMarks* marks) {
+#if defined(VOQL_HAS_AVX2)
+VOQL_TARGET_AVX2 void markGroupsAvx2(const char* bytes, std::size_t first, std::size_t last, FillMarks* marks) {
   for (std::size_t word = first; word <= last; ++word) {
     const GroupMarks group = markGroupAvx2(bytes + word * 64);
     marks->candidates[word] = group.candidates;
@@ -158,9 +155,9 @@ std::int64_t countWords(const std::uint64_t* words, std::size_t count) {
   return total;
 }
 
-#if defined(VOQL_CANDIDATES_AVX2)
+#if defined(VOQL_HAS_POPCNT)
 // With the instruction, where the processor has it: a line count per fill.
-__attribute__((target("popcnt"))) std::int64_t countWordsPopcnt(const std::uint64_t* words, std::size_t count) {
+VOQL_TARGET_POPCNT std::int64_t countWordsPopcnt(const std::uint64_t* words, std::size_t count) {
   std::int64_t total = 0;
   for (std::size_t i = 0; i < count; ++i) total += __builtin_popcountll(words[i]);
   return total;
@@ -188,7 +185,8 @@ bool markerCandidateAt(std::string_view bytes, std::size_t i) {
   }
 }
 
-std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end) {
+std::int64_t countMarksWith(BitCountForm form, const std::vector<std::uint64_t>& mask, std::size_t from,
+                            std::size_t end) {
   if (from >= end) return 0;
   const std::size_t first = from / 64;
   const std::size_t last = (end - 1) / 64;
@@ -196,16 +194,21 @@ std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from
   if (first == last) return countBits(firstBits & (~std::uint64_t{0} >> (63 - (end - 1) % 64)));
   const std::uint64_t lastBits = mask[last] & (~std::uint64_t{0} >> (63 - (end - 1) % 64));
   std::int64_t middle = 0;
-#if defined(VOQL_CANDIDATES_AVX2)
-  if (processorHas(ProcessorFeature::Popcnt)) {
+#if defined(VOQL_HAS_POPCNT)
+  if (form == BitCountForm::Popcnt) {
     middle = countWordsPopcnt(mask.data() + first + 1, last - first - 1);
   } else {
     middle = countWords(mask.data() + first + 1, last - first - 1);
   }
 #else
+  (void)form;
   middle = countWords(mask.data() + first + 1, last - first - 1);
 #endif
   return countBits(firstBits) + middle + countBits(lastBits);
+}
+
+std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end) {
+  return countMarksWith(fastestBitCountForm(), mask, from, end);
 }
 
 void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
@@ -226,7 +229,7 @@ void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
   if (size >= 64 + 64 + CandidateReadAfter) lastInReach = (size - 64 - CandidateReadAfter) / 64;
   std::size_t next = 0;  // the first group not yet marked
   if (lastInReach >= 1) {
-#if defined(VOQL_CANDIDATES_AVX2)
+#if defined(VOQL_HAS_AVX2)
     if (form == VectorForm::Avx2) {
       markGroupsAvx2(bytes.data(), 1, lastInReach, marks);
       next = lastInReach + 1;
@@ -247,10 +250,7 @@ void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
   marks->lineEnds[size / 64] |= std::uint64_t{1} << (size % 64);
 }
 
-void markFill(std::string_view bytes, FillMarks* marks) {
-  static const VectorForm fastest = vectorFormAvailable(VectorForm::Avx2) ? VectorForm::Avx2 : VectorForm::Sse2;
-  markFillWith(fastest, bytes, marks);
-}
+void markFill(std::string_view bytes, FillMarks* marks) { markFillWith(fastestVectorForm(), bytes, marks); }
 
 std::size_t nextMark(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t limit) {
   if (from >= limit) return limit;

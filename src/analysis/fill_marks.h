@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/vector_form.h"
 
 // What the scanner needs to know of a run of bytes (a buffer of log lines),
 // a bit per byte: bit i of a mask is word i / 64, bit i % 64. Each mask has
@@ -38,8 +38,12 @@ void markFill(std::string_view bytes, FillMarks* marks);
 bool markerCandidateAt(std::string_view bytes, std::size_t i);
 // How many bits of the mask are set at positions from to end - 1.
 std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end);
-// markFill by one way of marking, for the tests that hold each to the plain
-// one; markFill takes the fastest the processor has.
+// countMarks by one way of counting (it must be available), for the tests
+// that hold POPCNT to the plain count; countMarks takes the fastest.
+std::int64_t countMarksWith(BitCountForm form, const std::vector<std::uint64_t>& mask, std::size_t from,
+                            std::size_t end);
+// markFill by one way of marking (it must be available), for the tests that
+// hold each to the plain one; markFill takes the fastest the processor has.
 void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks);
 
 // The first set bit of the mask at or after from and below limit; limit

@@ -68,13 +68,16 @@ void wordsOfMask(std::string_view line, const LineMask delimiters, const unsigne
   for (; next < count; ++next) words[next] = {};
 }
 
-// The blank mask and the blank-and-parenthesis mask of the line, in one pass.
+// The blank mask and the blank-and-parenthesis mask of the line, in one
+// pass: 16 bytes at a time in the vector form, a byte at a time in the
+// plain one and for lines shorter than 16.
+template <VectorForm Form>
 void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
   for (int w = 0; w < MaskWords; ++w) blanks[w] = transfer[w] = 0;
   const std::size_t size = line.size();
   const char* const data = line.data();
 #if defined(__SSE2__)
-  if (size >= 16) {
+  if (Form != VectorForm::Plain && size >= 16) {
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i open = _mm_set1_epi8('(');
     const __m128i close = _mm_set1_epi8(')');
@@ -121,9 +124,11 @@ inline LineKind kindOfMarker(std::string_view word) {
   }
 }
 
-// Word 6 by walking the words one by one: for short lines, and for lines
-// whose first 32 bytes do not hold six word starts.
-LineKind lineKindByWalk(std::string_view line, std::size_t* markerEnd) {
+// Word 6 by walking the words one by one: the plain form, and the vector
+// form's way for short lines and for lines whose first 32 bytes do not hold
+// six word starts. Inlined into both: the ordinary entry, called for every
+// log line, stays one body.
+__attribute__((always_inline)) inline LineKind lineKindByWalk(std::string_view line, std::size_t* markerEnd) {
   const char* p = line.data();
   const char* const end = p + line.size();
   for (int word = 1;; ++word) {
@@ -178,11 +183,22 @@ LineKind lineKindOf(std::string_view line, std::size_t* markerEnd) {
   return lineKindByWalk(line, markerEnd);
 }
 
-TransferWords findTransferWords(std::string_view line) {
+LineKind lineKindOfWith(VectorForm form, std::string_view line, std::size_t* markerEnd) {
+  if (form != VectorForm::Plain) return lineKindOf(line, markerEnd);
+  std::size_t ignored = 0;
+  return lineKindByWalk(firstTextBytes(line), markerEnd != nullptr ? markerEnd : &ignored);
+}
+
+namespace {
+
+// The bodies of the searches by form, each inlined whole into its entry:
+// the ordinary entries, called for every log line, stay one body each.
+template <VectorForm Form>
+__attribute__((always_inline)) inline TransferWords transferWordsOf(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;
   LineMask transfer;
-  transferMasks(line, blanks, transfer);
+  transferMasks<Form>(line, blanks, transfer);
   static constexpr unsigned BlankWords[] = {7, 8};
   static constexpr unsigned TransferWordNumbers[] = {9, 11};
   std::string_view found[2];
@@ -196,15 +212,30 @@ TransferWords findTransferWords(std::string_view line) {
   return words;
 }
 
-CallWords findCallWords(std::string_view line) {
+template <VectorForm Form>
+__attribute__((always_inline)) inline CallWords callWordsOf(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;
   LineMask transfer;
-  transferMasks(line, blanks, transfer);
+  transferMasks<Form>(line, blanks, transfer);
   static constexpr unsigned CallWordNumbers[] = {7, 8, 9};
   std::string_view found[3];
   wordsOfMask(line, blanks, CallWordNumbers, 3, found);
   return CallWords{.direction = found[0], .address = found[1], .outcome = found[2]};
+}
+
+}  // namespace
+
+TransferWords findTransferWords(std::string_view line) { return transferWordsOf<BaselineVectorForm>(line); }
+
+CallWords findCallWords(std::string_view line) { return callWordsOf<BaselineVectorForm>(line); }
+
+TransferWords findTransferWordsWith(VectorForm form, std::string_view line) {
+  return form == VectorForm::Plain ? transferWordsOf<VectorForm::Plain>(line) : findTransferWords(line);
+}
+
+CallWords findCallWordsWith(VectorForm form, std::string_view line) {
+  return form == VectorForm::Plain ? callWordsOf<VectorForm::Plain>(line) : findCallWords(line);
 }
 
 namespace {
@@ -212,9 +243,10 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Moves *end back over the run of bytes the test holds for; returns how
-// many there were.
+// many there were. Inlined at each step of the tail, in every form: a call
+// would cost more than the few bytes a step passes.
 template <typename Test>
-std::size_t skipBack(std::string_view text, std::size_t* end, Test test) {
+__attribute__((always_inline)) inline std::size_t skipBack(std::string_view text, std::size_t* end, Test test) {
   const std::size_t start = *end;
   while (*end > 0 && test(text[*end - 1])) --*end;
   return start - *end;
@@ -225,10 +257,12 @@ bool isTailDelimiter(char c) { return c == ' ' || c == '(' || c == ')'; }
 
 // Where the run of bytes that are not blanks or parentheses ends that
 // ends at end: behind the last such delimiter before end, or 0. An
-// address runs there for about twenty bytes, so it is found 16 at a time.
+// address runs there for about twenty bytes, so the vector form looks 16
+// at a time.
+template <VectorForm Form>
 std::size_t afterLastTailDelimiter(std::string_view text, std::size_t end) {
 #if defined(__SSE2__)
-  for (; end >= 16; end -= 16) {
+  for (; Form != VectorForm::Plain && end >= 16; end -= 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end - 16));
     const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')),
                                       _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')),
@@ -364,19 +398,21 @@ bool transferTailInWindow(std::string_view text, TransferTail* tail) {
 }
 #endif
 
-}  // namespace
-
-bool findTransferTail(std::string_view text, TransferTail* tail) {
+// The tail by one form: in the vector form the window first, in every form
+// the byte-wise search where the window does not decide. Inlined whole
+// into its entries, as the searches above.
+template <VectorForm Form>
+__attribute__((always_inline)) inline bool transferTailOf(std::string_view text, TransferTail* tail) {
   *tail = TransferTail{};
 #if defined(__SSE2__)
-  if (text.size() >= 64 && transferTailInWindow(text, tail)) return true;
+  if (Form != VectorForm::Plain && text.size() >= 64 && transferTailInWindow(text, tail)) return true;
 #endif
   std::size_t end = text.size();  // everything from end on is matched
   skipBack(text, &end, isBlank);
   if (end == 0 || text[end - 1] != ')') return false;
   --end;
   const std::size_t addressEnd = end;
-  end = afterLastTailDelimiter(text, end);
+  end = afterLastTailDelimiter<Form>(text, end);
   if (end == addressEnd) return false;
   const std::string_view address = pieceOf(text, end, addressEnd - end);
   if (skipBack(text, &end, isBlank) == 0) return false;
@@ -403,4 +439,14 @@ bool findTransferTail(std::string_view text, TransferTail* tail) {
   tail->rate = rate;
   tail->address = address;
   return true;
+}
+
+}  // namespace
+
+bool findTransferTail(std::string_view text, TransferTail* tail) {
+  return transferTailOf<BaselineVectorForm>(text, tail);
+}
+
+bool findTransferTailWith(VectorForm form, std::string_view text, TransferTail* tail) {
+  return form == VectorForm::Plain ? transferTailOf<VectorForm::Plain>(text, tail) : findTransferTail(text, tail);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/vector_form.h"
+
 // What a log line reports, told by its 6th word alone (blank-separated, in
 // the first 255 bytes, case as written): binkd writes its markers there,
 // behind the mark, the date, the time and the process number. The same
@@ -63,3 +65,15 @@ struct TransferTail {
 // True when the text (a line's last 255 bytes, or the whole line) ends
 // with such a tail; *tail then holds views into the text.
 [[nodiscard]] bool findTransferTail(std::string_view text, TransferTail* tail);
+
+// The searches above in the form given (it must be available), for the
+// tests that hold the vector form to the plain one. The plain form is the
+// reference: a byte at a time, word by word, the tail read from the end
+// byte by byte (its numbers left to the caller: numbersRead stays false).
+// These searches have no AVX2 body (a line is at most 255 bytes): the AVX2
+// form runs the SSE2 one. The ordinary entries run the build's baseline
+// form, chosen when the program is compiled: they run for every log line.
+LineKind lineKindOfWith(VectorForm form, std::string_view line, std::size_t* markerEnd = nullptr);
+TransferWords findTransferWordsWith(VectorForm form, std::string_view line);
+CallWords findCallWordsWith(VectorForm form, std::string_view line);
+[[nodiscard]] bool findTransferTailWith(VectorForm form, std::string_view text, TransferTail* tail);

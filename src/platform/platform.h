@@ -104,19 +104,6 @@ bool osErrorMeansNoSuchFile(int osError);
 // IoOperation::Memory). Called once by the driver at start.
 void installMemoryHandler();
 
-// What the processor offers beyond the x86-64 baseline, asked once at run
-// time: code built for AVX2 or POPCNT runs only where this says so, so
-// that older processors still run the program. False on other processors.
-enum class ProcessorFeature { Avx2, Popcnt };
-bool processorHas(ProcessorFeature feature);
-
-// The ways a byte-marking pass (the reader's line ends, a caller's own
-// marks) can run: a plain loop, SSE2 vectors, AVX2 vectors. Each pass
-// takes the fastest available one; the tests hold each to the plain loop.
-enum class VectorForm { Plain, Sse2, Avx2 };
-// Whether the build holds the form and the processor runs it.
-bool vectorFormAvailable(VectorForm form);
-
 // Memory for a table of megabytes written all over at random places (the
 // node list and the call table): asked for in huge pages where the host
 // grants them, which saves most of the page faults and address-translation

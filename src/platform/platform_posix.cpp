@@ -203,47 +203,6 @@ namespace {
 
 void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
 
-bool processorHas(ProcessorFeature feature) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  // Asked once, in one initialisation: a file's reading thread and the
-  // thread that opened it may ask at the same moment, and the processor model is filled
-  // in by __builtin_cpu_init.
-  struct Features {
-    bool avx2;
-    bool popcnt;
-  };
-  static const Features features = [] {
-    __builtin_cpu_init();
-    return Features{.avx2 = __builtin_cpu_supports("avx2") != 0, .popcnt = __builtin_cpu_supports("popcnt") != 0};
-  }();
-  switch (feature) {
-    case ProcessorFeature::Avx2:
-      return features.avx2;
-    case ProcessorFeature::Popcnt:
-      return features.popcnt;
-  }
-#else
-  (void)feature;
-#endif
-  return false;
-}
-
-bool vectorFormAvailable(VectorForm form) {
-  switch (form) {
-    case VectorForm::Plain:
-      return true;
-    case VectorForm::Sse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
-    case VectorForm::Avx2:
-      return processorHas(ProcessorFeature::Avx2);
-  }
-  return false;
-}
-
 namespace {
 constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
 // From this size on a table takes whole huge pages: one page fault instead

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/line_search.h"
+#include "support/vector_forms.h"
 
 namespace {
 
@@ -21,11 +22,11 @@ namespace {
 TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
   const std::string alphabet = std::string("  acdenrs:x\n\r") + '\x1a';
   const std::string_view markers[] = {"addr:", "rcvd:", "sent:", "done", "connection"};
-  std::mt19937 random(17);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  for (const VectorForm form : {VectorForm::Plain, VectorForm::Sse2, VectorForm::Avx2}) {
-    if (!vectorFormAvailable(form)) continue;
-    SCOPED_TRACE(static_cast<int>(form));
+  for (const VectorForm form : vectorFormsToTest()) {
+    SCOPED_TRACE(formName(form));
+    // The same random cases for every form.
+    std::mt19937 random(17);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
     for (std::size_t size = 0; size <= 700; size += size < 300 ? 1 : 37) {
       std::string bytes;
       for (std::size_t i = 0; i < size; ++i) bytes += alphabet[pick(random)];
@@ -101,7 +102,8 @@ TEST(FillMarks, EveryWayMarksTheLineEndsAsTheirBytes) {
 }
 
 // The bits of a mask between two positions, counted a word at a time, are
-// those a bit-by-bit count finds, for every pair of ends across the words.
+// those a bit-by-bit count finds, for every pair of ends across the words,
+// by the fastest count and by each one this machine runs.
 TEST(FillMarks, CountsTheMarksBetweenTwoPositions) {
   std::mt19937_64 random(37);
   const std::vector<std::uint64_t> mask = {random(), random(), 0, ~std::uint64_t{0}, random(), random()};
@@ -110,6 +112,9 @@ TEST(FillMarks, CountsTheMarksBetweenTwoPositions) {
       std::int64_t expected = 0;
       for (std::size_t i = from; i < end; ++i) expected += static_cast<std::int64_t>(mask[i / 64] >> (i % 64) & 1);
       ASSERT_EQ(expected, countMarks(mask, from, end)) << from << " to " << end;
+      for (const BitCountForm form : bitCountFormsToTest()) {
+        ASSERT_EQ(expected, countMarksWith(form, mask, from, end)) << formName(form) << ", " << from << " to " << end;
+      }
     }
   }
 }

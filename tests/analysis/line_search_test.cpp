@@ -2,35 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/log_scanner.h"
 #include "support/plain_line_kind.h"
+#include "support/vector_forms.h"
 #include "text/text.h"
 
 namespace {
 
+// The ways a search is run on each case: the ordinary entry (no form
+// given), and each form this machine runs.
+const std::vector<std::optional<VectorForm>>& searchWays() {
+  static const std::vector<std::optional<VectorForm>> ways = [] {
+    std::vector<std::optional<VectorForm>> all = {std::nullopt};
+    for (const VectorForm form : vectorFormsToTest()) all.emplace_back(form);
+    return all;
+  }();
+  return ways;
+}
+
+const char* wayName(std::optional<VectorForm> way) { return way ? formName(*way) : "ordinary entry"; }
+
 void expectSameAsPlainSearches(const std::string& line) {
-  std::size_t markerEnd = 0;
-  const LineKind kind = lineKindOf(line, &markerEnd);
-  EXPECT_EQ(plainLineKind(line), kind);
-  const std::string_view head = std::string_view(line).substr(0, 255);
-  const std::string_view word6 = nthWordView(6, head, LogWordDelimiters);
-  if (kind != LineKind::Other) {
-    EXPECT_EQ(static_cast<std::size_t>(word6.data() + word6.size() - head.data()), markerEnd);
+  for (const std::optional<VectorForm> way : searchWays()) {
+    SCOPED_TRACE(wayName(way));
+    std::size_t markerEnd = 0;
+    const LineKind kind = way ? lineKindOfWith(*way, line, &markerEnd) : lineKindOf(line, &markerEnd);
+    EXPECT_EQ(plainLineKind(line), kind);
+    const std::string_view head = std::string_view(line).substr(0, 255);
+    const std::string_view word6 = nthWordView(6, head, LogWordDelimiters);
+    if (kind != LineKind::Other) {
+      EXPECT_EQ(static_cast<std::size_t>(word6.data() + word6.size() - head.data()), markerEnd);
+    }
+    const TransferWords words = way ? findTransferWordsWith(*way, line) : findTransferWords(line);
+    EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), words.name);
+    EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), words.sizeWord);
+    EXPECT_EQ(nthWordView(9, line, TransferDelimiters), words.rate);
+    EXPECT_EQ(nthWordView(11, line, TransferDelimiters), words.address);
+    const CallWords call = way ? findCallWordsWith(*way, line) : findCallWords(line);
+    EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), call.direction);
+    EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), call.address);
+    EXPECT_EQ(nthWordView(9, line, LogWordDelimiters), call.outcome);
   }
-  const TransferWords words = findTransferWords(line);
-  EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), words.name);
-  EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), words.sizeWord);
-  EXPECT_EQ(nthWordView(9, line, TransferDelimiters), words.rate);
-  EXPECT_EQ(nthWordView(11, line, TransferDelimiters), words.address);
-  const CallWords call = findCallWords(line);
-  EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), call.direction);
-  EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), call.address);
-  EXPECT_EQ(nthWordView(9, line, LogWordDelimiters), call.outcome);
 }
 
 TEST(LineSearch, AgreesWithPlainSearchesOnChosenLines) {
@@ -93,19 +112,23 @@ bool regexTail(const std::string& text, TransferTail* tail) {
 }
 
 void expectSameTailAsTheRegexIn(const std::string& text) {
-  TransferTail fast;
   TransferTail plain;
-  const bool found = findTransferTail(text, &fast);
-  ASSERT_EQ(regexTail(text, &plain), found);
-  if (!found) return;
-  EXPECT_EQ(plain.open, fast.open);
-  EXPECT_EQ(plain.size, fast.size);
-  EXPECT_EQ(plain.rate, fast.rate);
-  EXPECT_EQ(plain.address, fast.address);
-  // Numbers read along with the tail are what the text says.
-  if (fast.numbersRead) {
-    EXPECT_EQ(transferSizeOf(fast.size), fast.sizeValue);
-    EXPECT_EQ(transferRateOf(fast.rate), fast.rateValue);
+  const bool matches = regexTail(text, &plain);
+  for (const std::optional<VectorForm> way : searchWays()) {
+    SCOPED_TRACE(wayName(way));
+    TransferTail fast;
+    const bool found = way ? findTransferTailWith(*way, text, &fast) : findTransferTail(text, &fast);
+    ASSERT_EQ(matches, found);
+    if (!found) continue;
+    EXPECT_EQ(plain.open, fast.open);
+    EXPECT_EQ(plain.size, fast.size);
+    EXPECT_EQ(plain.rate, fast.rate);
+    EXPECT_EQ(plain.address, fast.address);
+    // Numbers read along with the tail are what the text says.
+    if (fast.numbersRead) {
+      EXPECT_EQ(transferSizeOf(fast.size), fast.sizeValue);
+      EXPECT_EQ(transferRateOf(fast.rate), fast.rateValue);
+    }
   }
 }
 
