@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/vector_form.h"
 
 // What the scanner needs to know of a run of bytes (a buffer of log lines),

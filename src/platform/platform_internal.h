@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/vector_form.h"
-
 // The DOS error numbers the DOS flavour reports.
 enum DosError : int {
   DosFileNotFound = 2,

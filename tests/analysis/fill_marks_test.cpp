@@ -79,11 +79,10 @@ TEST(FillMarks, EveryWayMarksTheLineEndsAsTheirBytes) {
   std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
   std::string bytes(4100, ' ');
   for (char& c : bytes) c = alphabet[pick(random)];
-  for (const VectorForm form : {VectorForm::Plain, VectorForm::Sse2, VectorForm::Avx2}) {
-    if (!vectorFormAvailable(form)) continue;
+  for (const VectorForm form : vectorFormsToTest()) {
     for (std::size_t size = 0; size <= 4097; size += size < 200 ? 1 : 181) {
       for (std::size_t offset = 0; offset < 2; ++offset) {
-        SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", size " << size
+        SCOPED_TRACE(testing::Message() << formName(form) << ", size " << size
                                         << ", offset " << offset);
         const std::string_view run(bytes.data() + offset, size);
         // Marks are kept from fill to fill: a longer fill's bits go.
