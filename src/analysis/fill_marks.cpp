@@ -213,17 +213,14 @@ std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from
 
 void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
   const std::size_t size = bytes.size();
-  // Every word up to the one of the last byte is written below; the rest
-  // are cleared here, so a fill costs no clearing of whole masks.
-  const std::size_t written = (size + 63) / 64;
-  const auto clearFrom = [written](std::vector<std::uint64_t>* mask, std::size_t words) {
-    mask->resize(words);
-    for (std::size_t word = written; word < words; ++word) (*mask)[word] = 0;
-  };
+  // Cleared whole first: the clearing claims the masks' cache lines without
+  // reading them, and the marking's stores then find them at hand
+  // (bench/run.sh, the case of 10 addresses: clearing only the words the
+  // marking leaves made the marking twice as slow).
   for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->terminated, &marks->fileEnds}) {
-    clearFrom(mask, size / 64 + 2);
+    mask->assign(size / 64 + 2, 0);
   }
-  clearFrom(&marks->lineEnds, lineEndWords(size));
+  marks->lineEnds.assign(lineEndWords(size), 0);
   // Groups 1 to lastInReach have every byte their tests read in the run.
   std::size_t lastInReach = 0;
   if (size >= 64 + 64 + CandidateReadAfter) lastInReach = (size - 64 - CandidateReadAfter) / 64;

@@ -68,8 +68,8 @@ void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogSt
 
   // The reading thread read and marked the fill on its processor: the
   // lines come from that one's cache, so the next few are fetched ahead,
-  // where they are read: behind the marker (the name, the address) and
-  // the last 64 bytes (a transfer's figures).
+  // where they are read: the start (the day), behind the marker (the name,
+  // the address) and the last 64 bytes (a transfer's figures).
   constexpr std::size_t FetchAhead = 4;
   const std::size_t count = fill.lines.size();
   const auto fetch = [&](std::size_t i) {
@@ -77,6 +77,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogSt
     const CountedLine& ahead = fill.lines[i];
     const char* const line = fill.bytes.data() + ahead.start;
     const std::size_t length = ahead.stop - ahead.start;
+    fetchAhead(line);
     fetchAhead(line + ahead.markerEnd);
     fetchAhead(line + length - 1);
     if (length > 64) fetchAhead(line + length - 64);

@@ -274,7 +274,8 @@ LineFacts readAddressLine(std::string_view head, std::size_t markerEnd) {
                    .outcome = CallOutcome::IncomingOk,
                    .address = address,
                    .size = 0,
-                   .seconds = 0};
+                   .seconds = 0,
+                   .day = dayKeyOf(head)};
 }
 
 LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t markerEnd) {
@@ -291,7 +292,8 @@ LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t marke
                    .outcome = CallOutcome::IncomingOk,
                    .address = address,
                    .size = size,
-                   .seconds = transferSecondsOf(size, rate)};
+                   .seconds = transferSecondsOf(size, rate),
+                   .day = dayKeyOf(line.head)};
 }
 
 // binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to ...",
@@ -302,6 +304,7 @@ LineFacts readCallLine(std::string_view head, LineKind kind) {
   std::string_view address = words.address;
   LineFacts facts;
   facts.kind = kind;
+  facts.day = dayKeyOf(head);
   if (kind == LineKind::SessionDone) {
     const bool incoming = words.direction == "(from";
     if (!incoming && words.direction != "(to") return facts;

@@ -64,7 +64,7 @@ LineFacts readLogLine(const LogLine& line);
 // "addr:" and its address (word 7); a transfer's name, size, rate and
 // address, from the tail binkd writes (findTransferTail) or else by word
 // positions (findTransferWords); a session end's or a connection's words
-// 7 to 9 (findCallWords).
+// 7 to 9 (findCallWords); and each the line's day.
 LineFacts readAddressLine(std::string_view head, std::size_t markerEnd);
 LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t markerEnd);
 LineFacts readCallLine(std::string_view head, LineKind kind);
@@ -72,24 +72,21 @@ LineFacts readCallLine(std::string_view head, LineKind kind);
 // word 6 in line.head) is known already. Inline, as countLineBuffered: a
 // caller that does both then tells the kind apart once.
 inline LineFacts readLogLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd) {
-  LineFacts facts;
+  // Each case returns its reader's value as it is: set afterwards, the
+  // day cost a copy of the whole facts for every line (bench/run.sh).
   switch (kind) {
     case LineKind::Other:
-      return facts;
-    case LineKind::Address:
-      facts = readAddressLine(line.head, markerEnd);
       break;
+    case LineKind::Address:
+      return readAddressLine(line.head, markerEnd);
     case LineKind::Received:
     case LineKind::Sent:
-      facts = readTransferLine(line, kind, markerEnd);
-      break;
+      return readTransferLine(line, kind, markerEnd);
     case LineKind::SessionDone:
     case LineKind::Connection:
-      facts = readCallLine(line.head, kind);
-      break;
+      return readCallLine(line.head, kind);
   }
-  facts.day = dayKeyOf(line.head);
-  return facts;
+  return LineFacts{};
 }
 
 // Estimated seconds of a transfer: size / rate rounded to the nearest
