@@ -12,8 +12,13 @@ namespace {
 using Entry = CountBuffer::Entry;
 
 void write(const Entry& entry, LogStatistics* statistics) {
-  if (entry.hasFirst) mergeNode(&statistics->nodes, entry.first);
-  if (entry.hasRest) mergeNode(&statistics->nodes, entry.rest);
+  if (entry.hasFirst && entry.hasRest) {
+    mergeNodes(&statistics->nodes, entry.first, entry.rest);
+  } else if (entry.hasFirst) {
+    mergeNode(&statistics->nodes, entry.first);
+  } else if (entry.hasRest) {
+    mergeNode(&statistics->nodes, entry.rest);
+  }
   if (entry.hasCalls) {
     for (std::size_t outcome = 0; outcome < entry.calls.size(); ++outcome) {
       const std::int64_t calls = entry.calls[outcome];

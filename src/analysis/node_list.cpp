@@ -58,14 +58,28 @@ NodeStats newNode(const NodeStats& t) {
   return n;
 }
 
+namespace {
+
+void addCounters(NodeStats* r, const NodeStats& t) {
+  r->bytesSent = saturatingAdd(r->bytesSent, t.bytesSent);
+  r->bytesReceived = saturatingAdd(r->bytesReceived, t.bytesReceived);
+  r->transferSeconds = saturatingAdd(r->transferSeconds, t.transferSeconds);
+  r->sessions = saturatingAdd(r->sessions, t.sessions);
+}
+
+}  // namespace
+
 void mergeNode(NodeList* list, const NodeStats& t) {
   bool added = false;
-  NodeStats& r = *addressRecord(list, packedAddress(t), [&t] { return newNode(t); }, &added);
-  if (added) return;
-  r.bytesSent = saturatingAdd(r.bytesSent, t.bytesSent);
-  r.bytesReceived = saturatingAdd(r.bytesReceived, t.bytesReceived);
-  r.transferSeconds = saturatingAdd(r.transferSeconds, t.transferSeconds);
-  r.sessions = saturatingAdd(r.sessions, t.sessions);
+  NodeStats* const r = addressRecord(list, packedAddress(t), [&t] { return newNode(t); }, &added);
+  if (!added) addCounters(r, t);
+}
+
+void mergeNodes(NodeList* list, const NodeStats& first, const NodeStats& then) {
+  bool added = false;
+  NodeStats* const r = addressRecord(list, packedAddress(first), [&first] { return newNode(first); }, &added);
+  if (!added) addCounters(r, first);
+  addCounters(r, then);
 }
 
 std::vector<NodeStats> nodesInOrder(const NodeList& list) { return recordsInReportOrder(list); }

@@ -29,18 +29,17 @@ struct NodeStats {
 // reached 2^63 - 1 stays there (no wrap into a negative count). The same rule
 // serves every counter of the statistics and the traffic totals.
 constexpr std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-  if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) {
-    return std::numeric_limits<std::int64_t>::max();
-  }
-  if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b) {
-    return std::numeric_limits<std::int64_t>::min();
-  }
-  return a + b;
+  // One add and a test of its overflow flag: it runs several times for
+  // every line that counts.
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 std::uint64_t packedAddress(const NodeStats& s);
 
-// The records of one run, one per address. Change it only through mergeNode.
+// The records of one run, one per address. Change it only through
+// mergeNode (or mergeNodes).
 using NodeList = AddressTable<NodeStats>;
 
 // True when a must stand behind b: zone, then net compared as decimal text
@@ -76,5 +75,8 @@ NodeStats newNode(const NodeStats& t);
 // Adds the template's counters (saturatingAdd) to its address's record, or
 // adds newNode(t) as a new record.
 void mergeNode(NodeList* list, const NodeStats& t);
+// mergeNode(first), then mergeNode(then) of the same address, with one look
+// into the table (a summed run of an address's counts meets the list so).
+void mergeNodes(NodeList* list, const NodeStats& first, const NodeStats& then);
 // Every record, in goesAfter order: the order of the report's rows.
 std::vector<NodeStats> nodesInOrder(const NodeList& list);

@@ -164,6 +164,44 @@ TEST_F(NodeListTest, CountersSaturateInsteadOfWrapping) {
 // The list against a plain model: many random merges, with duplicates and
 // interleaved addresses, give one record per address in goesAfter order with
 // the summed counters.
+// Two templates merged with one look leave what two merges leave: a new
+// record's one session, an existing record's sums, negative and saturating
+// counters in their order.
+TEST(MergeNodes, AsTwoMerges) {
+  constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* name;
+    std::vector<NodeStats> before;  // merged first, one by one
+    NodeStats first;
+    NodeStats then;
+  };
+  const Case cases[] = {
+      {"new record", {}, stats(2, 5020, 1, 0, 1, 10, 20, 3), stats(2, 5020, 1, 0, 0, 5, 6, 7)},
+      {"new record first met in a transfer", {}, stats(2, 5020, 1, 0, 0, 10, 0, 1), stats(2, 5020, 1, 0, 2, 1, 1, 1)},
+      {"existing record", {stats(2, 5020, 1, 0, 4, 1, 1, 1)}, stats(2, 5020, 1, 0, 1, 10, 20, 3),
+       stats(2, 5020, 1, 0, 3, 5, 6, 7)},
+      {"negative then positive", {stats(1, 1, 1, 1, 1, -8, 0, 0)}, stats(1, 1, 1, 1, 0, -Max, 0, 0),
+       stats(1, 1, 1, 1, 0, Max, 0, 0)},
+      {"saturating in between", {stats(1, 1, 1, 1, 1, Max - 1, 0, 0)}, stats(1, 1, 1, 1, 0, 5, 0, 0),
+       stats(1, 1, 1, 1, 0, -5, 0, 0)},
+      {"other addresses around", {stats(1, 1, 1, 2), stats(1, 1, 1, 0)}, stats(1, 1, 1, 1, 1, 1, 1, 1),
+       stats(1, 1, 1, 1, 1, 1, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeList once;
+    NodeList twice;
+    for (const NodeStats& t : c.before) {
+      mergeNode(&once, t);
+      mergeNode(&twice, t);
+    }
+    mergeNodes(&once, c.first, c.then);
+    mergeNode(&twice, c.first);
+    mergeNode(&twice, c.then);
+    EXPECT_EQ(nodesInOrder(twice), nodesInOrder(once));
+  }
+}
+
 TEST_F(NodeListTest, ManyMergesMatchAPlainModel) {
   std::vector<NodeStats> distinct;
   std::mt19937 random(11);
