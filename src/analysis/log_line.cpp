@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/transfer_tail.h"
 #include "text/real_number.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "platform/vector_form.h"
@@ -55,3 +56,16 @@ inline const std::vector<BitCountForm>& bitCountFormsToTest() {
   static const std::vector<BitCountForm> forms = formsToTest(AllBitCountForms, bitCountFormAvailable);
   return forms;
 }
+
+// The ways a search is run on each case: the ordinary entry (no form
+// given), and each form this machine runs.
+inline const std::vector<std::optional<VectorForm>>& searchWays() {
+  static const std::vector<std::optional<VectorForm>> ways = [] {
+    std::vector<std::optional<VectorForm>> all = {std::nullopt};
+    for (const VectorForm form : vectorFormsToTest()) all.emplace_back(form);
+    return all;
+  }();
+  return ways;
+}
+
+inline const char* wayName(std::optional<VectorForm> way) { return way ? formName(*way) : "ordinary entry"; }
