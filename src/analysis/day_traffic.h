@@ -42,6 +42,9 @@ struct DayTable {
   // look at its bytes. NoDay until a line has counted.
   std::uint64_t lastDay = NoDay;
   std::size_t lastRow = 0;
+  // False for a run whose report shows no days: the table is left empty,
+  // and the lines cost the scan nothing for it.
+  bool kept = true;
 };
 
 // The line's day as one number: its six bytes in memory order, so that
@@ -93,10 +96,11 @@ void turnToDay(DayTable* days, std::uint64_t day);
 // making the row behind the others when the day is new. Lines must come
 // in log order: each addition saturates at the int64 limits
 // (saturatingAdd), so the order of negative and positive sizes near a
-// limit matters. A line with day 0 changes nothing. Inline: it runs for
-// every line that counts, nearly always on the day of the line before.
+// limit matters. A line with day 0, or any line when the table is not
+// kept, changes nothing. Inline: it runs for every line that counts,
+// nearly always on the day of the line before.
 inline void countDayLine(DayTable* days, const DayLine& line) {
-  if (line.day == 0) return;
+  if (line.day == 0 || !days->kept) return;
   if (line.day != days->lastDay) turnToDay(days, line.day);
   DayTraffic& row = days->rows[days->lastRow];
   row.sessions = saturatingAdd(row.sessions, line.sessions);

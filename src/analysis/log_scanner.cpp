@@ -19,10 +19,11 @@ LogLine lastLogLine(const TextFile& file, std::string_view line) {
 
 }  // namespace
 
-LogStatistics scanLog(std::string_view logFile) { return scanLog(logFile, LogReadSize); }
+LogStatistics scanLog(std::string_view logFile, ScanExtent extent) { return scanLog(logFile, LogReadSize, extent); }
 
-LogStatistics scanLog(std::string_view logFile, std::size_t readSize) {
+LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent extent) {
   LogStatistics statistics;
+  statistics.days.kept = extent.days;
   statistics.nodes.hashSeed = std::uint64_t{randomBelow(0xFFFFFFFFu)} << 32 | randomBelow(0xFFFFFFFFu);
   statistics.calls.hashSeed = statistics.nodes.hashSeed;
   consoleWrite("Analysing log: ");

@@ -19,7 +19,13 @@ inline constexpr std::size_t LogReadSize = 256 * 1024;
 // " Process line: " and the count every ProgressStep lines (on a terminal;
 // elsewhere only the final count and " total lines"); exit code 6 when it
 // cannot be opened (unopenedFileMessage).
-LogStatistics scanLog(std::string_view logFile);
+// What a scan counts besides the node list, the call table, the totals
+// and the period: the days only for a report that shows them (counting
+// them costs the scan a few per cent, bench/run.sh).
+struct ScanExtent {
+  bool days = true;
+};
+LogStatistics scanLog(std::string_view logFile, ScanExtent extent = {});
 // The same reading the log readSize bytes at a time: the statistics are the
 // same for every size (the tests hold it to that at the buffer's edges).
-LogStatistics scanLog(std::string_view logFile, std::size_t readSize);
+LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent extent = {});

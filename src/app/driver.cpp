@@ -52,7 +52,8 @@ int runProgram(int argc, char** argv) {
   consoleEndLine();
 
   const ReportSettings settings = readConfiguration(argument);
-  const LogStatistics statistics = scanLog(settings.logFile);
+  const bool showsDays = settings.options.find(DailyTableLetter) != std::string::npos;
+  const LogStatistics statistics = scanLog(settings.logFile, ScanExtent{.days = showsDays});
   const Text written = writeReport(settings, statistics);
   // The last line of a run that did its job: where the result is.
   consoleWrite("  Written: ");

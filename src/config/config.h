@@ -35,6 +35,8 @@ inline constexpr std::string_view DefaultProgramName = "voQL";
 // C call outcomes, D traffic per day. Any other letter selects nothing. The report writes the
 // tables of these letters, and --check names the others.
 inline constexpr std::string_view TableLetters = "SMCD";
+// The letter of the table of traffic per day.
+inline constexpr char DailyTableLetter = 'D';
 
 // The settings the file at path (as typed) gives, with their defaults; in
 // packet mode ADDRESS and PKTFROM hold their usableAddress. Ends the run

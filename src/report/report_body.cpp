@@ -186,7 +186,7 @@ void writeReportTables(ReportText* text, std::string_view options, const LogStat
     if (letter == 'S') writeSessionTable(text, nodesInOrder(statistics.nodes));
     if (letter == 'M') writeMailTable(text, statistics.totals);
     if (letter == 'C') writeCallTable(text, callsInOrder(statistics.calls));
-    if (letter == 'D') writeDailyTable(text, statistics.days.rows);
+    if (letter == DailyTableLetter) writeDailyTable(text, statistics.days.rows);
   }
 }
 

@@ -87,6 +87,26 @@ TEST_F(ScanLogTest, RealBinkdLogGivesWhatWasSent) {
   EXPECT_EQ("16 Dec 16:19:28", statistics.periodEnd);
 }
 
+// Without the days (a report that shows none) the scan leaves the day
+// table empty and counts everything else as it does with them.
+TEST_F(ScanLogTest, DaysLeftOutChangeNothingElse) {
+  for (const char* const fixture : {VOQL_FIXTURE_DIR "/binkd-mixed.log", VOQL_FIXTURE_DIR "/binkd-real.log"}) {
+    SCOPED_TRACE(fixture);
+    ::testing::internal::CaptureStdout();
+    const LogStatistics withDays = scanLog(fixture);
+    const LogStatistics withoutDays = scanLog(fixture, ScanExtent{.days = false});
+    (void)::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(withDays.days.rows.empty());
+    EXPECT_TRUE(withoutDays.days.rows.empty());
+    EXPECT_EQ(nodeListRows(withDays.nodes), nodeListRows(withoutDays.nodes));
+    EXPECT_EQ(callTableRows(withDays.calls), callTableRows(withoutDays.calls));
+    EXPECT_EQ(trafficTotalsInOrder(withDays.totals), trafficTotalsInOrder(withoutDays.totals));
+    EXPECT_EQ(withDays.periodStart, withoutDays.periodStart);
+    EXPECT_EQ(withDays.periodEnd, withoutDays.periodEnd);
+    EXPECT_EQ(withDays.lines, withoutDays.lines);
+  }
+}
+
 TEST_F(ScanLogTest, PeriodFromTheFirstAndLastStampedLines) {
   struct Case {
     const char* name;
