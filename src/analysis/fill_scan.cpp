@@ -16,6 +16,7 @@ void reserveMarks(std::size_t readSize, Fills* fills) {
 
 void findCountedLines(Fill* fill) {
   const FillMarks& marks = fill->marks;
+  fill->linesFound = true;
   fill->lines.clear();
   std::size_t lastEnd = 0;
   fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
@@ -40,7 +41,7 @@ void findCountedLines(Fill* fill) {
   }
 }
 
-BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes) {
+BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& scanWaits) {
   Fill* const fill = &static_cast<Fills*>(context)->slots[slot];
   fill->bytes = bytes;
   markFill(bytes, &fill->marks);
@@ -51,7 +52,8 @@ BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes) {
   if (size > 0 && bytes[size - 1] == '\r') {
     fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
   }
-  findCountedLines(fill);
+  fill->linesFound = false;
+  if (!scanWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
   return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};
 }
 

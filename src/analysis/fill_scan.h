@@ -4,6 +4,7 @@
 // takes all the lines that lie whole in a fill in one go.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,6 +41,7 @@ struct alignas(64) Fill {
   std::size_t limit = 0;  // the first Ctrl-Z, or the end
   std::size_t end = 0;    // behind the last line end before limit; 0: none
   std::vector<CountedLine> lines;
+  bool linesFound = false;  // lines is made (by the reader, unless the scan waited)
 };
 
 // Fills of at most this size: a line's place fits in 32 bits.
@@ -62,8 +64,10 @@ struct Fills {
 // needs, so that marking one never asks for memory.
 void reserveMarks(std::size_t readSize, Fills* fills);
 // The reader's work on each fill (BlockWork, context a Fills): marks it,
-// lists its lines that count, and hands the reader its line ends.
-BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes);
+// lists its lines that count unless the scan already waits for the fill
+// (then the scan lists them, findCountedLines, so the work goes to the
+// thread that is free), and hands the reader its line ends.
+BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& scanWaits);
 // Lists the fill's lines that count from its marks.
 void findCountedLines(Fill* fill);
 

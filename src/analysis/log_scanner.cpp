@@ -58,7 +58,9 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent
     stamps.note(line);
     counter.add(1);
     if (textFileAtEnd(&file)) break;
-    scanWholeLines(&file, fills.slots[currentTextBlock(&file).slot], &counts, &statistics, &stamps, &counter);
+    Fill& fill = fills.slots[currentTextBlock(&file).slot];
+    if (!fill.linesFound) findCountedLines(&fill);
+    scanWholeLines(&file, fill, &counts, &statistics, &stamps, &counter);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
   }

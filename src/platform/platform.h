@@ -4,6 +4,7 @@
 // (DOS or OS/2) into each executable, and the flavour constants below are
 // where the two builds differ.
 #pragma once
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -155,8 +156,12 @@ BlockMarks markLineEnds(std::string_view bytes, std::uint64_t* words);
 // block's BlockMarks, made however it likes (it may look at the bytes
 // only once for its own purposes and the reader's), kept valid just as
 // long. Without work the reader marks each block itself.
+// callerWaits is true while the caller waits for this very block: work
+// that can wait may then be left for the caller to do on its own thread.
+// Where the work runs on the caller's thread it is always true.
 struct BlockWork {
-  BlockMarks (*mark)(void* context, std::size_t slot, std::string_view bytes) = nullptr;
+  BlockMarks (*mark)(void* context, std::size_t slot, std::string_view bytes,
+                     const std::atomic<bool>& callerWaits) = nullptr;
   void* context = nullptr;
 };
 

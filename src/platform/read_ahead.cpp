@@ -21,6 +21,8 @@ struct ReadAhead {
     // Read and worked on, not yet given back. Changed under the mutex;
     // read without it while a thread spins on it.
     std::atomic<bool> full{false};
+    // The reader waits for this buffer (BlockWork's callerWaits).
+    std::atomic<bool> takerWaits{false};
   };
   std::size_t capacity = 0;
   BlockWork work;
@@ -73,7 +75,7 @@ BlockMarks markBlock(ReadAhead* ahead, std::size_t slot) {
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
   if (buffer.size == 0) return BlockMarks{.lineEnds = EmptyBlockLineEnds, .firstFileEnd = 0};
   const std::string_view bytes(bytesOf(buffer), buffer.size);
-  if (ahead->work.mark != nullptr) return ahead->work.mark(ahead->work.context, slot, bytes);
+  if (ahead->work.mark != nullptr) return ahead->work.mark(ahead->work.context, slot, bytes, buffer.takerWaits);
   return markLineEnds(bytes, buffer.words + ahead->byteWords);
 }
 
@@ -170,9 +172,11 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
   }
   const std::size_t slot = ahead->next;
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
+  buffer.takerWaits.store(true, std::memory_order_relaxed);
   spinBriefly([&] { return buffer.full.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(ahead->mutex);
   ahead->changed.wait(lock, [&] { return buffer.full.load() || ahead->ended; });
+  buffer.takerWaits.store(false, std::memory_order_relaxed);
   ahead->held = slot;
   ahead->next = (slot + 1) % ahead->slots;
   if (!buffer.full) {

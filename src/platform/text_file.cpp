@@ -41,7 +41,9 @@ void releaseBuffer(char* buffer) { delete[] reinterpret_cast<std::uint64_t*>(buf
 // The marks of a block just read: the caller's work makes them, or the
 // reader does.
 BlockMarks markBlock(const BlockWork& work, std::size_t slot, std::string_view bytes, std::uint64_t* ownMarks) {
-  if (work.mark != nullptr) return work.mark(work.context, slot, bytes);
+  // Read on the caller's thread: the caller waits for the block.
+  static const std::atomic<bool> callerWaits{true};
+  if (work.mark != nullptr) return work.mark(work.context, slot, bytes, callerWaits);
   return markLineEnds(bytes, ownMarks);
 }
 

@@ -52,10 +52,12 @@ constexpr std::size_t LargeBlock = 256 * 1024;
 struct BlockRecorder {
   std::array<std::string, BlocksHeld> bytes;
   std::array<std::vector<std::uint64_t>, BlocksHeld> marks;
+  int waited = 0;  // blocks the caller was waiting for as they were marked
 };
 
-BlockMarks recordBlock(void* context, std::size_t slot, std::string_view bytes) {
+BlockMarks recordBlock(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& callerWaits) {
   auto* const recorder = static_cast<BlockRecorder*>(context);
+  if (callerWaits.load()) ++recorder->waited;
   recorder->bytes[slot] = std::string(bytes);
   recorder->marks[slot].assign(lineEndWords(bytes.size()), ~std::uint64_t{0});
   return markLineEnds(bytes, recorder->marks[slot].data());
@@ -454,6 +456,20 @@ TEST_F(TextFileTest, PipeIsReadAheadOfNothingButGetsItsWork) {
   std::thread writer([&] { std::ofstream(path, std::ios::binary) << bytes; });
   EXPECT_EQ(lines, readAllLines(path, 4097, Reading::Ahead));
   writer.join();
+  // The work runs on the caller's thread: the caller waits for every block.
+  std::thread again([&] { std::ofstream(path, std::ios::binary) << bytes; });
+  BlockRecorder recorder;
+  TextFile file;
+  int osError = 0;
+  ASSERT_TRUE(openReading(Reading::Ahead, path, 4097, &recorder, &file, &osError));
+  while (!textFileAtEnd(&file)) {
+    std::string_view line;
+    readTextLine(&file, &line);
+    EXPECT_EQ(0u, currentTextBlock(&file).slot);
+  }
+  closeTextFile(&file);
+  again.join();
+  EXPECT_GE(recorder.waited, static_cast<int>(bytes.size() / 4097));
 }
 
 // Closing while the thread is ahead (a Ctrl-Z ended the text early, or the
