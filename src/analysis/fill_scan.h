@@ -47,9 +47,8 @@ struct alignas(64) Fill {
 // Fills of at most this size: a line's place fits in 32 bits.
 constexpr std::size_t LargestFill = std::size_t{1} << 30;
 
-// The fills the reader may hold at once: the one the scan is in and those
-// read ahead. Four keep the reading thread a fill or two ahead however the
-// lines of a fill fall (bench/run.sh).
+// The fills the reader may hold at once: the one the scan is in and up to
+// three read ahead.
 constexpr std::size_t FillsHeld = 4;
 
 // Each fill is marked and its lines that count are listed as soon as it is
