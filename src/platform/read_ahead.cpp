@@ -11,6 +11,8 @@
 #include <mutex>
 #include <new>
 
+#include "platform/platform_internal.h"
+
 struct ReadAhead {
   struct Buffer {
     // The bytes, then (without the caller's work) the line-end bits.
@@ -68,15 +70,12 @@ void freeReadAhead(ReadAhead* ahead) {
   delete ahead;
 }
 
-// The line-end bits of an empty block: the stop bit at 0.
-constexpr std::uint64_t EmptyBlockLineEnds[lineEndWords(0)] = {1, 0, 0};
-
-BlockMarks markBlock(ReadAhead* ahead, std::size_t slot) {
+// The reader's own marks go behind the bytes, where there is room for
+// them (only without the caller's work).
+BlockMarks markBlockIn(ReadAhead* ahead, std::size_t slot) {
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
-  if (buffer.size == 0) return BlockMarks{.lineEnds = EmptyBlockLineEnds, .firstFileEnd = 0};
-  const std::string_view bytes(bytesOf(buffer), buffer.size);
-  if (ahead->work.mark != nullptr) return ahead->work.mark(ahead->work.context, slot, bytes, buffer.takerWaits);
-  return markLineEnds(bytes, buffer.words + ahead->byteWords);
+  std::uint64_t* const ownMarks = ahead->work.mark == nullptr ? buffer.words + ahead->byteWords : nullptr;
+  return markBlock(ahead->work, slot, std::string_view(bytesOf(buffer), buffer.size), buffer.takerWaits, ownMarks);
 }
 
 // The thread: fills the buffers in turn, each once the reader has given it
@@ -108,7 +107,7 @@ void readAhead(ReadAhead* ahead) {
     }
     buffer.error = got.error;
     buffer.size = got.size;
-    const BlockMarks marks = markBlock(ahead, slot);
+    const BlockMarks marks = markBlockIn(ahead, slot);
     buffer.lineEnds = marks.lineEnds;
     const bool last = buffer.size == 0 || buffer.error != 0 || marks.firstFileEnd < buffer.size;
     {
@@ -184,7 +183,7 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
     // thread has stopped, so this buffer is the reader's.
     buffer.size = 0;
     buffer.error = 0;
-    buffer.lineEnds = EmptyBlockLineEnds;
+    buffer.lineEnds = markBlock(ahead->work, slot, {}, buffer.takerWaits, nullptr).lineEnds;
   }
   return ReadBlock{.bytes = bytesOf(buffer),
                    .lineEnds = buffer.lineEnds,

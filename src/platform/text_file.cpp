@@ -38,14 +38,11 @@ char* allocateBuffer(std::size_t capacity) {
 
 void releaseBuffer(char* buffer) { delete[] reinterpret_cast<std::uint64_t*>(buffer); }
 
-// The marks of a block just read: the caller's work makes them, or the
-// reader does.
-BlockMarks markBlock(const BlockWork& work, std::size_t slot, std::string_view bytes, std::uint64_t* ownMarks) {
-  // Read on the caller's thread: the caller waits for the block.
-  static const std::atomic<bool> callerWaits{true};
-  if (work.mark != nullptr) return work.mark(work.context, slot, bytes, callerWaits);
-  return markLineEnds(bytes, ownMarks);
-}
+// The line-end bits of an empty block: the stop bit at 0.
+constexpr std::uint64_t EmptyBlockLineEnds[lineEndWords(0)] = {1, 0, 0};
+
+// A block read on the caller's own thread: the caller waits for it.
+const std::atomic<bool> CallerReads{true};
 
 // Reads the next block (or takes the one read ahead); false at the end of
 // the file.
@@ -64,9 +61,7 @@ bool refill(TextFile* file) {
     const ByteRead result = readBytes(*file->source, file->buffer, file->capacity);
     if (result.error != 0) ioErrorReport(IoOperation::Read, file->path, result.error);
     got = result.size;
-    // An empty block is the reader's to mark: there is no work on it.
-    file->lineEnds = got > 0 ? markBlock(file->work, 0, std::string_view(file->buffer, got), file->ownMarks).lineEnds
-                             : markLineEnds({}, file->ownMarks).lineEnds;
+    file->lineEnds = markBlock(file->work, 0, std::string_view(file->buffer, got), CallerReads, file->ownMarks).lineEnds;
   }
   file->start = 0;
   file->end = got;
@@ -253,6 +248,13 @@ bool textFileAtEnd(TextFile* file) {
     return true;
   }
   return false;
+}
+
+BlockMarks markBlock(const BlockWork& work, std::size_t slot, std::string_view bytes,
+                     const std::atomic<bool>& callerWaits, std::uint64_t* ownMarks) {
+  if (bytes.empty()) return BlockMarks{.lineEnds = EmptyBlockLineEnds, .firstFileEnd = 0};
+  if (work.mark != nullptr) return work.mark(work.context, slot, bytes, callerWaits);
+  return markLineEnds(bytes, ownMarks);
 }
 
 BlockMarks markLineEnds(std::string_view bytes, std::uint64_t* words) {
