@@ -1,0 +1,144 @@
+#include "text/utf8.h"
+
+namespace {
+
+// What a lead byte asks of the bytes behind it (RFC 3629, section 4): how
+// many follow, and the range of the first one, narrowed where the
+// shortest form or the end of Unicode demands. False for a byte that
+// starts no character (0x80..0xC1, 0xF5..0xFF).
+struct LeadRule {
+  unsigned following;
+  unsigned char low, high;
+};
+bool leadRule(unsigned char byte, LeadRule* rule) {
+  if (byte < 0xC2) return false;  // continuation bytes; C0 C1 start only overlong forms
+  if (byte < 0xE0) *rule = {1, 0x80, 0xBF};
+  else if (byte == 0xE0) *rule = {2, 0xA0, 0xBF};  // below: overlong
+  else if (byte == 0xED) *rule = {2, 0x80, 0x9F};  // above: surrogates
+  else if (byte < 0xF0) *rule = {2, 0x80, 0xBF};
+  else if (byte == 0xF0) *rule = {3, 0x90, 0xBF};  // below: overlong
+  else if (byte < 0xF4) *rule = {3, 0x80, 0xBF};
+  else if (byte == 0xF4) *rule = {3, 0x80, 0x8F};  // above: beyond U+10FFFF
+  else return false;
+  return true;
+}
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+void checkUtf8(Utf8Check* check, std::string_view bytes) {
+  Utf8Check c = *check;
+  for (const char raw : bytes) {
+    const auto byte = static_cast<unsigned char>(raw);
+    if (byte >= 0x80) c.beyondAscii = true;
+    if (c.pending > 0) {
+      if (byte < c.low || byte > c.high) c.valid = false;
+      --c.pending;
+      c.low = 0x80;
+      c.high = 0xBF;
+      continue;
+    }
+    if (byte < 0x80) continue;
+    LeadRule rule{};
+    if (!leadRule(byte, &rule)) {
+      c.valid = false;
+      continue;
+    }
+    c.pending = rule.following;
+    c.low = rule.low;
+    c.high = rule.high;
+  }
+  *check = c;
+}
+
+bool utf8Complete(const Utf8Check& check) { return check.valid && check.pending == 0; }
+
+bool decodeUtf8(std::string_view text, std::size_t* at, char32_t* character) {
+  const auto byte = static_cast<unsigned char>(text[*at]);
+  LeadRule rule{};
+  if (byte < 0x80 || !leadRule(byte, &rule) || text.size() - *at <= rule.following) {
+    *character = byte;
+    ++*at;
+    return byte < 0x80;
+  }
+  char32_t value = byte & (0x3F >> rule.following);
+  for (unsigned k = 1; k <= rule.following; ++k) {
+    const auto next = static_cast<unsigned char>(text[*at + k]);
+    const unsigned char low = k == 1 ? rule.low : 0x80;
+    const unsigned char high = k == 1 ? rule.high : 0xBF;
+    if (next < low || next > high) {
+      *character = byte;
+      ++*at;
+      return false;
+    }
+    value = (value << 6) | (next & 0x3F);
+  }
+  *character = value;
+  *at += 1 + rule.following;
+  return true;
+}
+
+void appendUtf8(std::string* text, char32_t c) {
+  if (c < 0x80) {
+    text->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    text->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    text->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    text->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    text->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    text->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    text->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::size_t utf8Length(std::string_view text) {
+  std::size_t count = 0;
+  char32_t ignored = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) (void)decodeUtf8(text, &at, &ignored);
+  return count;
+}
+
+std::string_view utf8FirstCharacters(std::string_view text, std::size_t n) {
+  std::size_t at = 0;
+  char32_t ignored = 0;
+  for (std::size_t count = 0; count < n && at < text.size(); ++count) (void)decodeUtf8(text, &at, &ignored);
+  return text.substr(0, at);
+}
+
+std::string_view utf8Characters(std::string_view text, std::size_t first, std::size_t last) {
+  if (first == 0 || last < first) return {};
+  const std::size_t start = utf8FirstCharacters(text, first - 1).size();
+  return utf8FirstCharacters(text.substr(start), last - first + 1);
+}
+
+std::string_view utf8FirstBytes(std::string_view text, std::size_t maxBytes) {
+  std::size_t at = 0;
+  char32_t ignored = 0;
+  while (at < text.size()) {
+    std::size_t next = at;
+    (void)decodeUtf8(text, &next, &ignored);
+    if (next > maxBytes) break;
+    at = next;
+  }
+  return text.substr(0, at);
+}
+
+std::string_view withoutCutUtf8End(std::string_view text) {
+  // A character is at most four bytes: its lead byte lies within the last
+  // four, and it is cut short when fewer bytes follow it than it needs.
+  const std::size_t look = text.size() < 4 ? text.size() : 4;
+  for (std::size_t back = 1; back <= look; ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if (isContinuation(byte)) continue;
+    LeadRule rule{};
+    if (leadRule(byte, &rule) && rule.following >= back) return text.substr(0, text.size() - back);
+    break;
+  }
+  return text;
+}

@@ -1,0 +1,46 @@
+// UTF-8 as RFC 3629 defines it: one to four bytes a character, no overlong
+// forms, no surrogates (U+D800 to U+DFFF), nothing above U+10FFFF. Pure.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// A check of bytes that come in pieces (blocks of a file): a character may
+// start in one piece and end in the next.
+struct Utf8Check {
+  unsigned pending = 0;  // continuation bytes the current character still needs
+  unsigned char low = 0x80, high = 0xBF;  // range of the next continuation byte
+  bool valid = true;      // no byte so far broke the rules
+  bool beyondAscii = false;  // some byte so far was above 0x7F
+};
+// Takes the next piece of the bytes into the check.
+void checkUtf8(Utf8Check* check, std::string_view bytes);
+// True when every byte so far was valid UTF-8 and no character is left
+// unfinished.
+[[nodiscard]] bool utf8Complete(const Utf8Check& check);
+
+// The byte order mark U+FEFF as UTF-8, which some editors put in front.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The character at *at, and *at moved behind it. A byte that starts no
+// valid character (a stray continuation byte, an overlong form, a
+// surrogate, a sequence cut short) is taken alone: false, with *at moved
+// by one and *character that byte's value.
+[[nodiscard]] bool decodeUtf8(std::string_view text, std::size_t* at, char32_t* character);
+// Appends the character (at most U+10FFFF, no surrogate) as UTF-8.
+void appendUtf8(std::string* text, char32_t character);
+
+// Characters of the text, counting as decodeUtf8 steps (an invalid byte is
+// one).
+std::size_t utf8Length(std::string_view text);
+// The first n characters (the whole text when it has fewer).
+std::string_view utf8FirstCharacters(std::string_view text, std::size_t n);
+// Characters first..last (1-based, inclusive), fewer when the text is
+// shorter; empty when it has fewer than first.
+std::string_view utf8Characters(std::string_view text, std::size_t first, std::size_t last);
+// The longest start of the text of at most maxBytes bytes that ends at a
+// character's end.
+std::string_view utf8FirstBytes(std::string_view text, std::size_t maxBytes);
+// The text without a character cut short at its end (a line cut at its
+// byte limit in the middle of one).
+std::string_view withoutCutUtf8End(std::string_view text);
