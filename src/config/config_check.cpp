@@ -4,48 +4,11 @@
 #include <array>
 
 #include "config/config.h"
+#include "config/keyword_table.h"
 #include "console/console.h"
 #include "platform/platform.h"
 
 namespace {
-
-// How a keyword takes its value from its line.
-enum class ValueSource {
-  Word,     // word 2, anything behind it ignored
-  Columns,  // from the column behind the full keyword, whatever was typed
-  None,     // no value
-};
-
-struct KeywordRule {
-  std::string_view name;
-  ValueSource source;
-  bool lastWins;
-  Text ReportSettings::*field;  // nullptr for ASCIIOUT
-};
-
-// In the order of the keyword strings: a suggestion among equals takes
-// the first.
-constexpr std::array<KeywordRule, 11> KeywordRules = {{
-    {"OPTIONS", ValueSource::Word, false, &ReportSettings::options},
-    {"ADDRESS", ValueSource::Word, false, &ReportSettings::address},
-    {"LOGFILE", ValueSource::Word, false, &ReportSettings::logFile},
-    {"PKTPATH", ValueSource::Word, false, &ReportSettings::packetPath},
-    {"PKTFROM", ValueSource::Word, false, &ReportSettings::packetFrom},
-    {"SUBJECT", ValueSource::Columns, false, &ReportSettings::subject},
-    {"ORIGIN", ValueSource::Columns, false, &ReportSettings::origin},
-    {"AREANAME", ValueSource::Word, false, &ReportSettings::areaName},
-    {"SYSOP", ValueSource::Columns, true, &ReportSettings::sysop},
-    {"ASCIIOUT", ValueSource::None, false, nullptr},
-    {"FROMNAME", ValueSource::Columns, true, &ReportSettings::fromName},
-}};
-
-const KeywordRule* ruleOf(std::uint16_t code) {
-  if (code == 0) return nullptr;
-  for (const KeywordRule& rule : KeywordRules) {
-    if (keywordCode(rule.name) == code) return &rule;
-  }
-  return nullptr;
-}
 
 Text quoted(std::string_view text) { return "\"" + Text(text) + "\""; }
 
@@ -91,19 +54,17 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (!rest.empty()) state->add(number, Text(rule.name) + " takes no value: " + quoted(rest) + " is ignored");
     return;
   }
+  const Text taken = keywordValue(rule, line);
   if (rest.empty()) {
     if (rule.lastWins) {
       state->add(number, Text(rule.name) + " has no value: it clears the name");
-    } else if (rule.field == &ReportSettings::options) {
-      state->add(number, "OPTIONS has no value: it counts as S");
+    } else if (!taken.empty()) {
+      state->add(number, Text(rule.name) + " has no value: it counts as " + taken);
     } else {
       state->add(number, Text(rule.name) + " has no value: the line is ignored");
     }
     return;
   }
-  ReportSettings alone;
-  applyConfigurationLine(line, &alone);
-  const Text& taken = alone.*rule.field;
   if (rule.source == ValueSource::Word) {
     const std::string_view word = nthWordView(2, line, ConfigDelimiters);
     const auto afterWord = static_cast<std::size_t>(word.data() + word.size() - line.data());
@@ -111,9 +72,7 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (!behind.empty()) {
       state->add(number, Text(rule.name) + " takes one word: " + quoted(behind) + " behind it is ignored");
     }
-    std::size_t whole = word.size();
-    if (rule.field == &ReportSettings::options) whole = normaliseOptions(word).size();
-    if (rule.field == &ReportSettings::packetPath) whole = taken.size();  // kept whole
+    const std::size_t whole = rule.shape == nullptr ? word.size() : rule.shape(word).size();
     const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&
                             taken.find('@') != Text::npos;  // the packet drops it
     if (taken.size() < whole && !domainOnly) {
@@ -130,7 +89,7 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
   }
   state->add(number, Text(rule.name) + " written " + quoted(typedKeyword) +
                          ": its value is taken from column " +
-                         longToText(static_cast<std::int32_t>(rule.name.size() + 1)) + " on, " +
+                         longToText(static_cast<std::int32_t>(rule.firstColumn)) + " on, " +
                          (taken.empty() ? Text("which is empty") : "which reads " + quoted(taken)) +
                          "; write " + Text(rule.name) + " in full");
 }
@@ -152,7 +111,7 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t num
   const Text line = trimBlanks(rawLine);
   if (line.empty() || line[0] == ';') return;
   const std::string_view typed = nthWordView(1, line, ConfigDelimiters);
-  const KeywordRule* const rule = ruleOf(keywordCode(upperCase(typed)));
+  const KeywordRule* const rule = keywordRuleOf(keywordCode(upperCase(typed)));
   if (rule == nullptr) {
     Text text = quoted(typed) + " is no keyword: the line is ignored";
     if (const std::string_view meant = likelyKeyword(upperCase(typed)); !meant.empty()) {
@@ -187,12 +146,7 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t num
 // disk: the log, PKTPATH, an ASCII report in the place of an input.
 void checkWhole(std::string_view path, CheckState* state) {
   const ReportSettings& read = state->settings;
-  auto lineOf = [&](Text ReportSettings::*field) {
-    for (std::size_t i = 0; i < KeywordRules.size(); ++i) {
-      if (KeywordRules[i].field == field) return i;
-    }
-    return std::size_t{0};
-  };
+  auto lineOf = [](Text ReportSettings::*field) { return ruleIndex(&keywordRuleFor(field)); };
   if (read.logFile.empty()) state->add(0, "no LOGFILE with a value: a run ends with exit code 3");
   if (!read.asciiOutput && read.address.empty()) {
     state->add(0, "no ADDRESS with a value, which a packet needs: a run ends with exit code 4");
