@@ -1,8 +1,12 @@
 #include "config/config.h"
 
+#include <utility>
+
 #include "config/keyword_table.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "text/character_set.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -13,14 +17,22 @@ constexpr std::size_t OriginLength = keywordRuleFor(&ReportSettings::origin).max
 // Only the dot: the base name is the file name up to its first dot.
 constexpr CharSet BaseNameDelimiters = makeCharSet(".");
 
-// The configuration file is small; the buffer only has to hold a few lines.
-constexpr std::size_t ConfigBufferSize = 4096;
-
 // Characters first..last (1-based, inclusive) of the line, fewer when it is
-// shorter.
-std::string_view linePiece(std::string_view line, std::size_t first, std::size_t last) {
-  if (line.size() < first) return {};
-  return line.substr(first - 1, last == LineEnd ? LineEnd : last - first + 1);
+// shorter; counted in the set's characters.
+std::string_view linePiece(std::string_view line, std::size_t first, std::size_t last, CharacterSet set) {
+  return characterPiece(line, first, last == LineEnd ? line.size() : last, set);
+}
+
+// The reader's work on each block of the configuration: the line ends, and
+// the bytes up to the first Ctrl-Z into the UTF-8 check.
+BlockMarks markAndCheckUtf8(void* context, std::size_t, std::string_view bytes, const std::atomic<bool>&) {
+  ConfigurationFile& file = *static_cast<ConfigurationFile*>(context);
+  const BlockMarks marks = markLineEnds(bytes, file.marks.data());
+  if (!file.sawFileEnd) {
+    checkUtf8(&file.utf8, bytes.substr(0, marks.firstFileEnd));
+    file.sawFileEnd = marks.firstFileEnd < bytes.size();
+  }
+  return marks;
 }
 
 // The words of an address as the packet writer's address reader takes them
@@ -67,16 +79,31 @@ Text normaliseOptions(std::string_view text) {
   return cutText(result);
 }
 
-Text keywordValue(const KeywordRule& rule, std::string_view line) {
+Text keywordValue(const KeywordRule& rule, std::string_view line, bool textIsUtf8) {
+  const CharacterSet set = textIsUtf8 ? CharacterSet::Utf8 : CharacterSet::Cp437;
   Text value;
   if (rule.source == ValueSource::Word) value = nthWord(2, line, ConfigDelimiters);
-  if (rule.source == ValueSource::Columns) value = trimBlanks(linePiece(line, rule.firstColumn, rule.lastColumn));
+  if (rule.source == ValueSource::Columns) {
+    value = trimBlanks(linePiece(line, rule.firstColumn, rule.lastColumn, set));
+  }
   if (rule.shape != nullptr) value = rule.shape(value);
-  return cutText(value, rule.maxLength);
+  return Text(firstCharacters(value, rule.maxLength, set));
+}
+
+Text characterSetValue(std::string_view word) {
+  Text name = upperCase(word);
+  CharacterSet ignored = CharacterSet::Cp437;
+  if (!characterSetNamed(name, &ignored)) name.clear();
+  return name;
+}
+
+CharacterSet configurationTextSet(const ReportSettings& settings) {
+  if (settings.textIsUtf8) return CharacterSet::Utf8;
+  return settings.charSet == CharacterSet::Cp866 ? CharacterSet::Cp866 : CharacterSet::Cp437;
 }
 
 void applyConfigurationLine(std::string_view rawLine, ReportSettings* settings) {
-  const Text line = trimBlanks(rawLine);
+  const Text line = trimBlanks(settings->textIsUtf8 ? withoutCutUtf8End(rawLine) : rawLine);
   if (line.empty() || line[0] == ';') return;
   const KeywordRule* const rule = keywordRuleOf(keywordCode(upperCase(nthWordView(1, line, ConfigDelimiters))));
   if (rule == nullptr) return;  // not a keyword: ignored without a word
@@ -85,7 +112,7 @@ void applyConfigurationLine(std::string_view rawLine, ReportSettings* settings) 
     return;
   }
   Text& field = settings->*rule->field;
-  if (rule->lastWins || field.empty()) field = keywordValue(*rule, line);
+  if (rule->lastWins || field.empty()) field = keywordValue(*rule, line, settings->textIsUtf8);
 }
 
 void applyConfigurationDefaults(ReportSettings* settings) {
@@ -93,12 +120,16 @@ void applyConfigurationDefaults(ReportSettings* settings) {
   if (s.packetFrom.empty()) s.packetFrom = s.address;
   if (s.options.empty()) s.options = "S";
   s.isNetmail = s.areaName.empty();
-  if (s.subject.empty()) s.subject = cutText("File " + fileNamePart(s.logFile) + " statistic", SubjectLength);
+  if (s.subject.empty()) {
+    s.subject = Text(firstCharacters("File " + fileNamePart(s.logFile) + " statistic", SubjectLength,
+                                     configurationTextSet(s)));
+  }
   if (s.packetPath.empty()) s.packetPath = ".\\";
   if (s.origin.empty()) {
     s.origin = cutText("This report created by " + Text(DefaultProgramName), OriginLength);
   }
   s.endOfLine = s.asciiOutput ? "\r\n" : "\r";
+  if (!characterSetNamed(s.charSetName, &s.charSet)) s.charSet = CharacterSet::Cp437;
 }
 
 bool usableAddress(std::string_view value, Text* address) {
@@ -113,12 +144,24 @@ bool usableAddress(std::string_view value, Text* address) {
   return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
 }
 
-void openConfiguration(std::string_view path, TextFile* file) {
+void openConfiguration(std::string_view path, ConfigurationFile* file) {
   int osError = 0;
-  if (!openTextFile(path, ConfigBufferSize, file, &osError)) {
+  const BlockWork work{.mark = markAndCheckUtf8, .context = file};
+  if (!openTextFileWithWork(path, ConfigBufferSize, work, &file->file, &osError)) {
     fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
 }
+
+bool readConfigurationLine(ConfigurationFile* file, std::string_view* line) {
+  if (textFileAtEnd(&file->file)) return false;
+  readTextLine(&file->file, line);
+  if (++file->lineNumber == 1 && line->starts_with(Utf8ByteOrderMark)) line->remove_prefix(Utf8ByteOrderMark.size());
+  return true;
+}
+
+bool configurationIsUtf8(const ConfigurationFile& file) { return utf8Complete(file.utf8) && file.utf8.beyondAscii; }
+
+void closeConfiguration(ConfigurationFile* file) { closeTextFile(&file->file); }
 
 Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
   Text name(packetPath);
@@ -141,15 +184,21 @@ Text reportReplacesInput(const ReportSettings& settings) {
 }
 
 ReportSettings readConfiguration(std::string_view path) {
-  TextFile file;
+  ConfigurationFile file;
   openConfiguration(path, &file);
-  ReportSettings settings;
-  while (!textFileAtEnd(&file)) {
-    std::string_view line;
-    readTextLine(&file, &line);
-    applyConfigurationLine(line, &settings);
+  // Whether the text is UTF-8 is known only at the file's end, so each
+  // line goes both ways, and the end picks one: the file is read once (it
+  // may be a pipe) and nothing is held but the two settings.
+  ReportSettings asBytes;
+  ReportSettings asUtf8;
+  asUtf8.textIsUtf8 = true;
+  std::string_view line;
+  while (readConfigurationLine(&file, &line)) {
+    applyConfigurationLine(line, &asBytes);
+    applyConfigurationLine(line, &asUtf8);
   }
-  closeTextFile(&file);
+  closeConfiguration(&file);
+  ReportSettings settings = configurationIsUtf8(file) ? std::move(asUtf8) : std::move(asBytes);
   settings.configurationPath = cutText(path);
 
   if (settings.logFile.empty()) {

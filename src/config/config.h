@@ -1,11 +1,14 @@
 // The configuration file: keyword lines read once into ReportSettings,
 // validated, given their defaults; chooses the report's line end.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "text/code_page.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 // Everything the run was told; made by readConfiguration, read-only after.
 struct ReportSettings {
@@ -21,6 +24,12 @@ struct ReportSettings {
   bool isNetmail = false;  // areaName is empty
   Text sysop;            // SYSOP, max 60
   bool asciiOutput = false;  // ASCIIOUT
+  Text charSetName;      // CHARSET: "CP437", "CP866" or "UTF-8"; empty: none given
+  CharacterSet charSet = CharacterSet::Cp437;  // the report's, of charSetName; default CP437
+  // The file, up to its first Ctrl-Z, is valid UTF-8 with a byte above
+  // 0x7F: its text is UTF-8, and every cut and column counts code points.
+  // Otherwise each byte is one character of the report's code page.
+  bool textIsUtf8 = false;
   Text endOfLine;        // CR LF in ASCII mode, CR alone in packet mode
   Text configurationPath;  // exactly as typed on the command line
 };
@@ -28,7 +37,9 @@ struct ReportSettings {
 inline constexpr CharSet ConfigDelimiters = makeCharSet("\t ");
 inline constexpr std::string_view PrimaryKeywords =
     "OPTIONS ADDRESS LOGFILE PKTPATH PKTFROM SUBJECT ORIGIN AREANAME ";
-inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME ";
+// CHARSET comes last, so that every abbreviation that selected a keyword
+// before it came still selects the same one.
+inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME CHARSET ";
 inline constexpr std::string_view DefaultProgramName = "voQL";
 
 // The OPTIONS letters that select a table: S sessions, M mail transfer,
@@ -74,9 +85,38 @@ constexpr std::uint16_t keywordCode(std::string_view word) {
 // that leaves nothing.
 Text normaliseOptions(std::string_view text);
 
+// The set the configuration's text is written in: UTF-8 when textIsUtf8,
+// else the report's code page (CP866 under CHARSET CP866, else CP437).
+CharacterSet configurationTextSet(const ReportSettings& settings);
+
+// The CHARSET value the word gives: upper-cased, when it names one of the
+// three sets; empty for any other word (the line is then ignored).
+Text characterSetValue(std::string_view word);
+
+// The configuration file is small; the buffer only has to hold a few lines.
+inline constexpr std::size_t ConfigBufferSize = 4096;
+
+// The configuration file as a run reads it: line by line, the first
+// line's UTF-8 byte order mark skipped (some editors write one), and each
+// byte up to the first Ctrl-Z looked at on the way for whether the text
+// is UTF-8. Not to be copied or moved while open (the reader's work
+// points into it).
+struct ConfigurationFile {
+  TextFile file;
+  Utf8Check utf8;
+  bool sawFileEnd = false;  // the Ctrl-Z: no byte behind it counts
+  std::uint32_t lineNumber = 0;  // of the line read last, 1-based
+  std::array<std::uint64_t, lineEndWords(ConfigBufferSize)> marks{};
+};
 // Opens the configuration file at path (as typed) for reading, or ends the
 // run through fatalExit with code 2 and the reason.
-void openConfiguration(std::string_view path, TextFile* file);
+void openConfiguration(std::string_view path, ConfigurationFile* file);
+// The next line into *line (valid until the next read); false, with
+// nothing read, at the end of the file.
+[[nodiscard]] bool readConfigurationLine(ConfigurationFile* file, std::string_view* line);
+// Once every line is read: whether the file's text is UTF-8 (textIsUtf8).
+[[nodiscard]] bool configurationIsUtf8(const ConfigurationFile& file);
+void closeConfiguration(ConfigurationFile* file);
 
 // The name of the ASCII report: packetPath + base name of the configuration
 // file (up to its first dot) + ".VQL". Never cut, even past 255
@@ -90,7 +130,9 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath);
 Text reportReplacesInput(const ReportSettings& settings);
 
 // Takes one configuration line as read (it trims it and skips comments)
-// into the settings, by its keyword's row of config/keyword_table.h.
+// into the settings, by its keyword's row of config/keyword_table.h. When
+// settings->textIsUtf8, a character that the 255-byte line limit cut short
+// at the line's end is dropped first.
 void applyConfigurationLine(std::string_view line, ReportSettings* settings);
 // Fills what the lines left empty, and the line end, once the required
 // values are known to be there.

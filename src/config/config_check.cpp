@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "config/charset_check.h"
 #include "config/config.h"
 #include "config/keyword_table.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "text/character_set.h"
 
 namespace {
 
@@ -54,7 +56,11 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (!rest.empty()) state->add(number, Text(rule.name) + " takes no value: " + quoted(rest) + " is ignored");
     return;
   }
-  const Text taken = keywordValue(rule, line);
+  const bool utf8 = state->settings.textIsUtf8;
+  const Text taken = keywordValue(rule, line, utf8);
+  const auto characters = [utf8](const Text& text) {
+    return longToText(static_cast<std::int32_t>(characterCount(text, utf8 ? CharacterSet::Utf8 : CharacterSet::Cp437)));
+  };
   if (rest.empty()) {
     if (rule.lastWins) {
       state->add(number, Text(rule.name) + " has no value: it clears the name");
@@ -72,18 +78,21 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (!behind.empty()) {
       state->add(number, Text(rule.name) + " takes one word: " + quoted(behind) + " behind it is ignored");
     }
+    if (rule.field == &ReportSettings::charSetName) {
+      if (const Text finding = characterSetValueFinding(word); !finding.empty()) state->add(number, finding);
+    }
     const std::size_t whole = rule.shape == nullptr ? word.size() : rule.shape(word).size();
     const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&
                             taken.find('@') != Text::npos;  // the packet drops it
     if (taken.size() < whole && !domainOnly) {
-      state->add(number, Text(rule.name) + " cut to " + longToText(static_cast<std::int32_t>(taken.size())) +
+      state->add(number, Text(rule.name) + " cut to " + characters(taken) +
                              " characters: " + quoted(taken));
     }
     return;
   }
   if (taken == rest) return;
   if (!taken.empty() && rest.starts_with(taken)) {
-    state->add(number, Text(rule.name) + " cut to " + longToText(static_cast<std::int32_t>(taken.size())) +
+    state->add(number, Text(rule.name) + " cut to " + characters(taken) +
                            " characters: " + quoted(taken));
     return;
   }
@@ -108,7 +117,7 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t num
   if (length > MaxTextLength) {
     state->add(number, "line longer than 255 characters: the rest is ignored");
   }
-  const Text line = trimBlanks(rawLine);
+  const Text line = trimBlanks(state->settings.textIsUtf8 ? withoutCutUtf8End(rawLine) : rawLine);
   if (line.empty() || line[0] == ';') return;
   const std::string_view typed = nthWordView(1, line, ConfigDelimiters);
   const KeywordRule* const rule = keywordRuleOf(keywordCode(upperCase(typed)));
@@ -140,6 +149,23 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t num
   if (rule->field == &ReportSettings::options && state->givenBy[index] == number) {
     checkTableLetters(state->settings.options, number, state);
   }
+}
+
+// The texts a packet carries, each in the report's character set: those
+// it cannot show become "?". The ASCII report holds none of them.
+void checkShownText(const ReportSettings& settings, CheckState* state) {
+  if (settings.asciiOutput) return;
+  const auto check = [&](Text ReportSettings::*field, Text ReportSettings::*givenBy, std::string_view keyword) {
+    const Text finding = unshownTextFinding(keyword, settings.*field, settings);
+    if (!finding.empty()) state->add(state->givenBy[ruleIndex(&keywordRuleFor(givenBy))], finding);
+  };
+  const bool subjectGiven = !state->settings.subject.empty();
+  check(&ReportSettings::subject, subjectGiven ? &ReportSettings::subject : &ReportSettings::logFile,
+        subjectGiven ? "SUBJECT" : "the SUBJECT made of LOGFILE");
+  check(&ReportSettings::origin, &ReportSettings::origin, "ORIGIN");
+  check(&ReportSettings::fromName, &ReportSettings::fromName, "FROMNAME");
+  if (settings.isNetmail) check(&ReportSettings::sysop, &ReportSettings::sysop, "SYSOP");
+  if (!settings.isNetmail) check(&ReportSettings::areaName, &ReportSettings::areaName, "AREANAME");
 }
 
 // What the run checks once the lines are read, and what it would meet on
@@ -180,6 +206,7 @@ void checkWhole(std::string_view path, CheckState* state) {
   if (const Text clash = reportReplacesInput(settings); !clash.empty()) {
     state->add(0, clash.substr(0, clash.size() - 1) + ": a run ends with exit code 7");
   }
+  checkShownText(settings, state);
 }
 
 }  // namespace
@@ -209,17 +236,19 @@ std::string_view likelyKeyword(std::string_view upperWord) {
 
 std::vector<ConfigurationFinding> checkConfiguration(std::string_view path,
                                                      std::span<const std::string_view> furtherArguments) {
-  TextFile file;
+  ConfigurationFile file;
   openConfiguration(path, &file);
-  CheckState state;
-  std::uint32_t number = 0;
-  while (!textFileAtEnd(&file)) {
-    std::string_view line;
-    readTextLine(&file, &line);
-    ++number;
-    checkLine(line, lastLineLength(&file), number, &state);
+  // As a run reads it: each line both ways, the end picks one.
+  CheckState asBytes;
+  CheckState asUtf8;
+  asUtf8.settings.textIsUtf8 = true;
+  std::string_view line;
+  while (readConfigurationLine(&file, &line)) {
+    checkLine(line, lastLineLength(&file.file), file.lineNumber, &asBytes);
+    checkLine(line, lastLineLength(&file.file), file.lineNumber, &asUtf8);
   }
-  closeTextFile(&file);
+  closeConfiguration(&file);
+  CheckState& state = configurationIsUtf8(file) ? asUtf8 : asBytes;
   checkWhole(path, &state);
   for (const std::string_view argument : furtherArguments) {
     state.add(0, "argument " + quoted(argument) + " behind the configuration file: a run ignores it");

@@ -61,6 +61,10 @@ inline constexpr std::array KeywordRules = std::to_array<KeywordRule>({
     {.name = "ASCIIOUT", .code = 107, .source = ValueSource::None, .flag = &ReportSettings::asciiOutput},
     {.name = "FROMNAME", .code = 116, .source = ValueSource::Columns, .firstColumn = 9, .lastColumn = LineEnd,
      .maxLength = 36, .lastWins = true, .field = &ReportSettings::fromName},
+    // A value that names no set gives nothing, so the line is ignored and
+    // a later CHARSET line may still decide.
+    {.name = "CHARSET", .code = 125, .source = ValueSource::Word, .shape = characterSetValue,
+     .field = &ReportSettings::charSetName},
 });
 
 // The rows agree with the keyword strings: each code is what keywordCode
@@ -105,5 +109,7 @@ constexpr const KeywordRule& keywordRuleFor(Text ReportSettings::*field) {
 }
 
 // The value the row takes from a trimmed, non-comment line: from its
-// source, shaped, cut. Empty for a row without a value.
-Text keywordValue(const KeywordRule& rule, std::string_view line);
+// source, shaped, cut; columns and cuts count code points when the text is
+// UTF-8 (a cut never splits one), bytes otherwise. Empty for a row
+// without a value.
+Text keywordValue(const KeywordRule& rule, std::string_view line, bool textIsUtf8);

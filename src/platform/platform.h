@@ -197,6 +197,10 @@ struct TextFile {
 // directory fails here, not at the first read).
 [[nodiscard]] bool openTextFile(std::string_view path, std::size_t bufferSize,
                                 TextFile* file, int* osError);
+// The same with the caller's work on each block, done on the caller's
+// thread as the block is read (slot 0, callerWaits true).
+[[nodiscard]] bool openTextFileWithWork(std::string_view path, std::size_t bufferSize, BlockWork work,
+                                        TextFile* file, int* osError);
 // The same for a log, read ahead: while the caller takes the lines of one
 // block, a thread of the reader's own reads the next ones, as many as
 // blocksHeld allows with the caller's (at least 2), and does the work on

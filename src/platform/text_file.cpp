@@ -235,6 +235,11 @@ bool openTextFile(std::string_view path, std::size_t bufferSize, TextFile* file,
   return openText(path, bufferSize, 1, BlockWork{}, false, file, osError);
 }
 
+bool openTextFileWithWork(std::string_view path, std::size_t bufferSize, BlockWork work, TextFile* file,
+                          int* osError) {
+  return openText(path, bufferSize, 1, work, false, file, osError);
+}
+
 bool openTextFileReadingAhead(std::string_view path, std::size_t bufferSize, std::size_t blocksHeld,
                               BlockWork work, TextFile* file, int* osError) {
   return openText(path, bufferSize, blocksHeld, work, true, file, osError);
