@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "report/packet_output.h"
 #include "report/report_body.h"
+#include "report/report_charset.h"
 #include "console/console.h"
 
 namespace {
@@ -40,6 +41,6 @@ Text writeReport(const ReportSettings& settings, const LogStatistics& statistics
   consoleWrite("  Output type: ");
   consoleWrite(settings.asciiOutput ? "ASCII" : ".PKT");
   consoleEndLine();
-  const std::string body = reportBody(settings, statistics);
+  const std::string body = reportInCharacterSet(reportBody(settings, statistics), settings.charSet);
   return settings.asciiOutput ? writeAsciiReport(settings, body) : writePacketReport(settings, body);
 }

@@ -5,6 +5,7 @@
 
 #include "analysis/address.h"
 #include "console/console.h"
+#include "report/report_charset.h"
 #include "text/crc32.h"
 #include "text/time_stamp.h"
 
@@ -85,13 +86,18 @@ PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date
   messageHeader.attribute = settings.isNetmail ? NetmailAttribute : 0;
   messageHeader.cost = 0;
   messageHeader.dateText = messageDateTextAt(date, time);
-  messageHeader.toName = settings.isNetmail ? cutText(settings.sysop, MessageNameMaxLength)
-                                            : Text(EchomailToName);
-  messageHeader.fromName = settings.fromName.empty()
-                               ? Text(DefaultProgramName)
-                               : cutText(settings.fromName, MessageNameMaxLength);
-  messageHeader.subject = cutText(settings.subject, MessageSubjectMaxLength);
-  messageHeader.areaTag = cutText(settings.areaName, MessageAreaTagMaxLength);
+  // The cuts count characters; in UTF-8 a field is then also held to the
+  // bytes the packed header has room for.
+  messageHeader.toName =
+      settings.isNetmail ? packetFieldOf(settings, settings.sysop, MessageNameMaxLength, MessageNameMaxBytes)
+                         : Text(EchomailToName);
+  messageHeader.fromName =
+      settings.fromName.empty()
+          ? Text(DefaultProgramName)
+          : packetFieldOf(settings, settings.fromName, MessageNameMaxLength, MessageNameMaxBytes);
+  messageHeader.subject =
+      packetFieldOf(settings, settings.subject, MessageSubjectMaxLength, MessageSubjectMaxBytes);
+  messageHeader.areaTag = packetFieldOf(settings, settings.areaName, MessageAreaTagMaxLength, MaxTextLength);
 
   packetHeader.year = date.year;
   packetHeader.month = static_cast<std::uint16_t>(date.month - 1);  // FTS-0001 counts from 0
@@ -178,14 +184,14 @@ void writeMessageStart(ReportText* text, const ReportSettings& settings,
   // "(deep alfa)", glued to the version, is part of the PID line's format.
   writeKludgeLine(text, "PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" +
                             PlatformLabel + ")");
-  // FTS-5003: the tables are drawn in CP437, which a reader on another
-  // character set (UTF-8, say) converts only when told.
-  writeKludgeLine(text, "CHRS: CP437 2");
+  // FTS-5003: the set the text, tables included, is written in, which a
+  // reader on another set converts only when told.
+  writeKludgeLine(text, charsetKludge(settings.charSet));
 }
 
 void writeMessageEnd(ReportText* text, const ReportSettings& settings) {
   appendReportLine(text, "---");
-  appendReportLine(text, " * Origin: " + settings.origin + " (" + originAddressText(settings.address) + ")");
+  appendReportLine(text, " * Origin: " + reportTextOf(settings, settings.origin) + " (" + originAddressText(settings.address) + ")");
   if (!settings.isNetmail) appendReportLine(text, "SEEN-BY: " + seenByText(settings.address));
   appendReportBytes(text, MessageEnd);
 }

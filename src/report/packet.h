@@ -29,10 +29,12 @@ struct MessageHeader {
   std::uint16_t attribute = 0;  // 0x0101 netmail (Private, Local), 0 echomail
   std::uint16_t cost = 0;
   Text dateText;  // at most 19
-  Text toName;    // at most 35
-  Text fromName;  // at most 35
-  Text subject;   // at most 50 written
-  Text areaTag;   // at most 30
+  // The texts in the report's character set: at most 35, 35, 50 and 30
+  // characters, the names at most 35 bytes and the subject 71.
+  Text toName;
+  Text fromName;
+  Text subject;
+  Text areaTag;
 };
 
 // Both headers and the MSGID serial of one report.

@@ -59,6 +59,11 @@ inline constexpr std::size_t MessageDateLength = 19;
 inline constexpr std::size_t MessageNameMaxLength = 35;
 inline constexpr std::size_t MessageSubjectMaxLength = 50;
 inline constexpr std::size_t MessageAreaTagMaxLength = 30;
+// The bytes each text field may hold before its zero (FTS-0001: 36 for a
+// name, 72 for the subject, the zero included); the lengths above are in
+// characters, which in UTF-8 may take more bytes.
+inline constexpr std::size_t MessageNameMaxBytes = 35;
+inline constexpr std::size_t MessageSubjectMaxBytes = 71;
 
 inline constexpr std::uint16_t MessageType = 2;
 // FTS-0001 attribute bits: Private (0) and Local (8).

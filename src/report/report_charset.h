@@ -1,0 +1,32 @@
+// The report in its character set (CHARSET): the body is made in CP437,
+// as its tables are drawn, and configuration text is kept as written;
+// both are turned into the report's set here, after the scan, so a run in
+// the default set does no more work than before.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+#include "text/code_page.h"
+#include "text/text.h"
+
+// The body (heading and tables, CP437) in the set: as it is for CP437 and
+// CP866, whose rules and blocks are the same bytes; each character as its
+// Unicode character for UTF-8, bytes below 0x80 as they are.
+std::string reportInCharacterSet(std::string body, CharacterSet set);
+
+// A configuration text (in the configuration's text set) in the report's
+// set, one '?' for each character that set cannot show.
+Text reportTextOf(const ReportSettings& settings, std::string_view text);
+
+// A text field of the packet: the first maxCharacters characters of the
+// configuration text in the report's set, and in UTF-8 then at most
+// maxBytes bytes, ending at a character's end (the packed header has room
+// for that many bytes before each field's zero).
+Text packetFieldOf(const ReportSettings& settings, std::string_view text, std::size_t maxCharacters,
+                   std::size_t maxBytes);
+
+// The CHRS kludge's text (FTS-5003) for the set: "CHRS: CP437 2",
+// "CHRS: CP866 2" or "CHRS: UTF-8 4".
+Text charsetKludge(CharacterSet set);
