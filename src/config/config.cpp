@@ -23,10 +23,20 @@ std::string_view linePiece(std::string_view line, std::size_t first, std::size_t
   return characterPiece(line, first, last == LineEnd ? line.size() : last, set);
 }
 
+// fileNamePart of the log, its 64 characters counted in the text's set: a
+// UTF-8 name is not cut inside a character.
+Text logNameOf(std::string_view logFile, CharacterSet set) {
+  if (set != CharacterSet::Utf8) return fileNamePart(logFile);
+  const std::size_t fileNameLength = 64;
+  std::size_t start = logFile.size();
+  while (start > 0 && !inSet(PathDelimiters, logFile[start - 1])) --start;
+  return Text(firstCharacters(logFile.substr(start), fileNameLength, set));
+}
+
 // The reader's work on each block of the configuration: the line ends, and
 // the bytes up to the first Ctrl-Z into the UTF-8 check.
 BlockMarks markAndCheckUtf8(void* context, std::size_t, std::string_view bytes, const std::atomic<bool>&) {
-  ConfigurationFile& file = *static_cast<ConfigurationFile*>(context);
+  ConfigurationReader& file = *static_cast<ConfigurationReader*>(context);
   const BlockMarks marks = markLineEnds(bytes, file.marks.data());
   if (!file.sawFileEnd) {
     checkUtf8(&file.utf8, bytes.substr(0, marks.firstFileEnd));
@@ -121,8 +131,8 @@ void applyConfigurationDefaults(ReportSettings* settings) {
   if (s.options.empty()) s.options = "S";
   s.isNetmail = s.areaName.empty();
   if (s.subject.empty()) {
-    s.subject = Text(firstCharacters("File " + fileNamePart(s.logFile) + " statistic", SubjectLength,
-                                     configurationTextSet(s)));
+    const CharacterSet set = configurationTextSet(s);
+    s.subject = Text(firstCharacters("File " + logNameOf(s.logFile, set) + " statistic", SubjectLength, set));
   }
   if (s.packetPath.empty()) s.packetPath = ".\\";
   if (s.origin.empty()) {
@@ -144,7 +154,7 @@ bool usableAddress(std::string_view value, Text* address) {
   return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
 }
 
-void openConfiguration(std::string_view path, ConfigurationFile* file) {
+void openConfiguration(std::string_view path, ConfigurationReader* file) {
   int osError = 0;
   const BlockWork work{.mark = markAndCheckUtf8, .context = file};
   if (!openTextFileWithWork(path, ConfigBufferSize, work, &file->file, &osError)) {
@@ -152,16 +162,16 @@ void openConfiguration(std::string_view path, ConfigurationFile* file) {
   }
 }
 
-bool readConfigurationLine(ConfigurationFile* file, std::string_view* line) {
+bool readConfigurationLine(ConfigurationReader* file, std::string_view* line) {
   if (textFileAtEnd(&file->file)) return false;
   readTextLine(&file->file, line);
   if (++file->lineNumber == 1 && line->starts_with(Utf8ByteOrderMark)) line->remove_prefix(Utf8ByteOrderMark.size());
   return true;
 }
 
-bool configurationIsUtf8(const ConfigurationFile& file) { return utf8Complete(file.utf8) && file.utf8.beyondAscii; }
+bool configurationIsUtf8(const ConfigurationReader& file) { return utf8Complete(file.utf8) && file.utf8.beyondAscii; }
 
-void closeConfiguration(ConfigurationFile* file) { closeTextFile(&file->file); }
+void closeConfiguration(ConfigurationReader* file) { closeTextFile(&file->file); }
 
 Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
   Text name(packetPath);
@@ -184,7 +194,7 @@ Text reportReplacesInput(const ReportSettings& settings) {
 }
 
 ReportSettings readConfiguration(std::string_view path) {
-  ConfigurationFile file;
+  ConfigurationReader file;
   openConfiguration(path, &file);
   // Whether the text is UTF-8 is known only at the file's end, so each
   // line goes both ways, and the end picks one: the file is read once (it

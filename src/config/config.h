@@ -101,7 +101,7 @@ inline constexpr std::size_t ConfigBufferSize = 4096;
 // byte up to the first Ctrl-Z looked at on the way for whether the text
 // is UTF-8. Not to be copied or moved while open (the reader's work
 // points into it).
-struct ConfigurationFile {
+struct ConfigurationReader {
   TextFile file;
   Utf8Check utf8;
   bool sawFileEnd = false;  // the Ctrl-Z: no byte behind it counts
@@ -110,13 +110,13 @@ struct ConfigurationFile {
 };
 // Opens the configuration file at path (as typed) for reading, or ends the
 // run through fatalExit with code 2 and the reason.
-void openConfiguration(std::string_view path, ConfigurationFile* file);
+void openConfiguration(std::string_view path, ConfigurationReader* file);
 // The next line into *line (valid until the next read); false, with
 // nothing read, at the end of the file.
-[[nodiscard]] bool readConfigurationLine(ConfigurationFile* file, std::string_view* line);
+[[nodiscard]] bool readConfigurationLine(ConfigurationReader* file, std::string_view* line);
 // Once every line is read: whether the file's text is UTF-8 (textIsUtf8).
-[[nodiscard]] bool configurationIsUtf8(const ConfigurationFile& file);
-void closeConfiguration(ConfigurationFile* file);
+[[nodiscard]] bool configurationIsUtf8(const ConfigurationReader& file);
+void closeConfiguration(ConfigurationReader* file);
 
 // The name of the ASCII report: packetPath + base name of the configuration
 // file (up to its first dot) + ".VQL". Never cut, even past 255

@@ -236,7 +236,7 @@ std::string_view likelyKeyword(std::string_view upperWord) {
 
 std::vector<ConfigurationFinding> checkConfiguration(std::string_view path,
                                                      std::span<const std::string_view> furtherArguments) {
-  ConfigurationFile file;
+  ConfigurationReader file;
   openConfiguration(path, &file);
   // As a run reads it: each line both ways, the end picks one.
   CheckState asBytes;
