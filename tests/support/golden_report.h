@@ -58,9 +58,11 @@ inline std::string goldenLineToCp437(std::string_view line, std::string_view pla
   return bytes;
 }
 
-// The golden report's bytes, each line ended with endOfLine.
+// The golden report's bytes, each line ended with endOfLine: CP437, or
+// the lines as written (UTF-8, {PLATFORM} replaced) for a report in UTF-8.
+enum class GoldenSet { Cp437, Utf8 };
 inline std::string readGoldenReport(const std::string& name, std::string_view endOfLine,
-                              std::string_view platformLabel) {
+                              std::string_view platformLabel, GoldenSet set = GoldenSet::Cp437) {
   const std::string path = std::string(VOQL_GOLDEN_DIR) + "/" + name;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -77,7 +79,15 @@ inline std::string readGoldenReport(const std::string& name, std::string_view en
       ended = true;
       break;
     }
-    bytes += goldenLineToCp437(line, platformLabel);
+    const std::string cp437 = goldenLineToCp437(line, platformLabel);  // throws on a typo either way
+    if (set == GoldenSet::Cp437) {
+      bytes += cp437;
+    } else {
+      for (std::size_t at = line.find("{PLATFORM}"); at != std::string::npos; at = line.find("{PLATFORM}", at)) {
+        line.replace(at, 10, platformLabel);
+      }
+      bytes += line;
+    }
     bytes += endOfLine;
   }
   if (!ended) throw std::runtime_error(path + " lacks its === report === / === end === lines");
