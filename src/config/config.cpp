@@ -113,11 +113,8 @@ bool usableAddress(std::string_view value, Text* address) {
   return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
 }
 
-void openConfiguration(std::string_view path, TextFile* file) {
-  int osError = 0;
-  if (!openTextFile(path, ConfigBufferSize, file, &osError)) {
-    fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
-  }
+bool openConfiguration(std::string_view path, TextFile* file, int* osError) {
+  return openTextFile(path, ConfigBufferSize, file, osError);
 }
 
 Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
@@ -142,7 +139,9 @@ Text reportReplacesInput(const ReportSettings& settings) {
 
 ReportSettings readConfiguration(std::string_view path) {
   TextFile file;
-  openConfiguration(path, &file);
+  if (int osError = 0; !openConfiguration(path, &file, &osError)) {
+    fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
+  }
   ReportSettings settings;
   while (!textFileAtEnd(&file)) {
     std::string_view line;

@@ -74,9 +74,10 @@ constexpr std::uint16_t keywordCode(std::string_view word) {
 // that leaves nothing.
 Text normaliseOptions(std::string_view text);
 
-// Opens the configuration file at path (as typed) for reading, or ends the
-// run through fatalExit with code 2 and the reason.
-void openConfiguration(std::string_view path, TextFile* file);
+// Opens the configuration file at path (as typed) for reading; false with
+// *osError when it cannot be opened (unopenedFileMessage words it, exit
+// code 2).
+[[nodiscard]] bool openConfiguration(std::string_view path, TextFile* file, int* osError);
 
 // The name of the ASCII report: packetPath + base name of the configuration
 // file (up to its first dot) + ".VQL". Never cut, even past 255
