@@ -154,12 +154,9 @@ bool usableAddress(std::string_view value, Text* address) {
   return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
 }
 
-void openConfiguration(std::string_view path, ConfigurationReader* file) {
-  int osError = 0;
+bool openConfiguration(std::string_view path, ConfigurationReader* file, int* osError) {
   const BlockWork work{.mark = markAndCheckUtf8, .context = file};
-  if (!openTextFileWithWork(path, ConfigBufferSize, work, &file->file, &osError)) {
-    fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
-  }
+  return openTextFileWithWork(path, ConfigBufferSize, work, &file->file, osError);
 }
 
 bool readConfigurationLine(ConfigurationReader* file, std::string_view* line) {
@@ -195,7 +192,9 @@ Text reportReplacesInput(const ReportSettings& settings) {
 
 ReportSettings readConfiguration(std::string_view path) {
   ConfigurationReader file;
-  openConfiguration(path, &file);
+  if (int osError = 0; !openConfiguration(path, &file, &osError)) {
+    fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
+  }
   // Whether the text is UTF-8 is known only at the file's end, so each
   // line goes both ways, and the end picks one: the file is read once (it
   // may be a pipe) and nothing is held but the two settings.

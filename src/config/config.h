@@ -105,12 +105,13 @@ struct ConfigurationReader {
   TextFile file;
   Utf8Check utf8;
   bool sawFileEnd = false;  // the Ctrl-Z: no byte behind it counts
-  std::uint32_t lineNumber = 0;  // of the line read last, 1-based
+  std::uint64_t lineNumber = 0;  // of the line read last, 1-based
   std::array<std::uint64_t, lineEndWords(ConfigBufferSize)> marks{};
 };
-// Opens the configuration file at path (as typed) for reading, or ends the
-// run through fatalExit with code 2 and the reason.
-void openConfiguration(std::string_view path, ConfigurationReader* file);
+// Opens the configuration file at path (as typed) for reading; false with
+// *osError when it cannot be opened (unopenedFileMessage words it, exit
+// code 2).
+[[nodiscard]] bool openConfiguration(std::string_view path, ConfigurationReader* file, int* osError);
 // The next line into *line (valid until the next read); false, with
 // nothing read, at the end of the file.
 [[nodiscard]] bool readConfigurationLine(ConfigurationReader* file, std::string_view* line);

@@ -14,10 +14,25 @@ namespace {
 
 Text quoted(std::string_view text) { return "\"" + Text(text) + "\""; }
 
+// Slips a word may have and still be taken for a keyword: one in a short
+// word, two from five letters on.
+constexpr std::size_t MaxSlips = 2;
+std::size_t slipsAllowed(std::size_t length) { return length >= 5 ? MaxSlips : length >= 3 ? 1 : 0; }
+
+constexpr std::size_t longestKeyword() {
+  std::size_t longest = 0;
+  for (const KeywordRule& rule : KeywordRules) longest = std::max(longest, rule.name.size());
+  return longest;
+}
+// A longer word is more than MaxSlips letters away from every keyword, so
+// a word of any length costs at most this many letters to compare.
+constexpr std::size_t NearWordLength = longestKeyword() + MaxSlips;
+
 // Letters inserted, left out, changed, or two neighbours swapped (the
-// optimal string alignment distance).
+// optimal string alignment distance), of words of at most NearWordLength
+// letters: the table stays on the stack.
 std::size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  std::array<std::array<std::size_t, NearWordLength + 1>, NearWordLength + 1> d{};
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -33,14 +48,23 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 // Where the run stands after the lines so far, and which line gave each
-// field its value.
+// field its value. Findings go to the sink as they are found; only their
+// number stays, so a configuration of any size is checked in the same
+// memory.
 struct CheckState {
   ReportSettings settings;
-  std::array<std::uint32_t, KeywordRules.size()> givenBy{};  // 0: not given
+  std::array<std::uint64_t, KeywordRules.size()> givenBy{};  // 0: not given
   std::array<Text, KeywordRules.size()> written{};           // word 2 as written, of givenBy
-  std::vector<ConfigurationFinding> findings;
-  void add(std::uint32_t line, Text text) { findings.push_back({line, std::move(text)}); }
+  const FindingSink* found = nullptr;
+  std::uint64_t findings = 0;
+  void add(std::uint64_t line, Text text) {
+    ++findings;
+    (*found)({.line = line, .text = std::move(text)});
+  }
+  void note(std::uint64_t line, Text text) { (*found)({.line = line, .text = std::move(text), .isNote = true}); }
 };
+
+Text lineText(std::uint64_t number) { return longLongToText(static_cast<std::int64_t>(number)); }
 
 std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>(rule - KeywordRules.data()); }
 
@@ -48,7 +72,7 @@ std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>
 // value, words behind a one-word value, a value cut, a value taken from
 // its fixed column behind an abbreviated keyword.
 void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::string_view line,
-                std::uint32_t number, CheckState* state) {
+                std::uint64_t number, CheckState* state) {
   const std::string_view firstWord = nthWordView(1, line, ConfigDelimiters);
   const auto afterKeyword = static_cast<std::size_t>(firstWord.data() + firstWord.size() - line.data());
   const Text rest = trimBlanks(line.substr(afterKeyword));
@@ -104,7 +128,7 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
 }
 
 // Each letter of the OPTIONS value that selects no table.
-void checkTableLetters(std::string_view options, std::uint32_t number, CheckState* state) {
+void checkTableLetters(std::string_view options, std::uint64_t number, CheckState* state) {
   Text tables;
   for (const char letter : TableLetters) tables += (tables.empty() ? "" : ", ") + Text(1, letter);
   for (const char letter : options) {
@@ -113,7 +137,7 @@ void checkTableLetters(std::string_view options, std::uint32_t number, CheckStat
   }
 }
 
-void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t number, CheckState* state) {
+void checkLine(std::string_view rawLine, std::uint64_t length, std::uint64_t number, CheckState* state) {
   if (length > MaxTextLength) {
     state->add(number, "line longer than 255 characters: the rest is ignored");
   }
@@ -130,15 +154,13 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t num
     return;
   }
   const std::size_t index = ruleIndex(rule);
-  const std::uint32_t before = state->givenBy[index];
+  const std::uint64_t before = state->givenBy[index];
   if (rule->field != nullptr && !rule->lastWins && !(state->settings.*rule->field).empty()) {
-    state->add(number, Text(rule->name) + " again: the line is ignored, line " +
-                           longToText(static_cast<std::int32_t>(before)) + " gave it");
+    state->add(number, Text(rule->name) + " again: the line is ignored, line " + lineText(before) + " gave it");
     return;
   }
   if (rule->lastWins && before != 0) {
-    state->add(number, Text(rule->name) + " again: it replaces the one of line " +
-                           longToText(static_cast<std::int32_t>(before)));
+    state->add(number, Text(rule->name) + " again: it replaces the one of line " + lineText(before));
   }
   checkValue(*rule, typed, line, number, state);
   applyConfigurationLine(line, &state->settings);
@@ -187,12 +209,19 @@ void checkWhole(std::string_view path, CheckState* state) {
       }
     }
   }
+  const std::uint64_t logLine = state->givenBy[lineOf(&ReportSettings::logFile)];
+  const FileKind logKind = read.logFile.empty() ? FileKind::Missing : fileKind(read.logFile);
+  if (logKind == FileKind::Fifo || logKind == FileKind::CharacterDevice) {
+    state->note(logLine, "LOGFILE " + quoted(read.logFile) + " is a " +
+                             (logKind == FileKind::Fifo ? "FIFO" : "character device") +
+                             ": left unopened, for opening or reading it can take data meant for a run");
+  }
   int osError = 0;
   if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
     const Text shown = "LOGFILE " + quoted(read.logFile);
     const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
                                                      : " cannot be read (" + Text(osErrorReason(osError)) + ")";
-    state->add(state->givenBy[lineOf(&ReportSettings::logFile)], shown + why + ": a run ends with exit code 6");
+    state->add(logLine, shown + why + ": a run ends with exit code 6");
   }
   ReportSettings settings = read;
   settings.configurationPath = cutText(path);
@@ -221,9 +250,8 @@ std::string_view likelyKeyword(std::string_view upperWord) {
     if (upperWord.starts_with(rule.name) && rule.name.size() > best.size()) best = rule.name;
   }
   if (!best.empty()) return best;
-  // Near enough: one slip in a short word, two from five letters on.
-  const std::size_t allowed = upperWord.size() >= 5 ? 2 : upperWord.size() >= 3 ? 1 : 0;
-  std::size_t bestDistance = allowed + 1;
+  if (upperWord.size() > NearWordLength) return {};
+  std::size_t bestDistance = slipsAllowed(upperWord.size()) + 1;
   for (const KeywordRule& rule : KeywordRules) {
     const std::size_t distance = editDistance(upperWord, rule.name);
     if (distance < bestDistance) {
@@ -234,30 +262,51 @@ std::string_view likelyKeyword(std::string_view upperWord) {
   return best;
 }
 
-std::vector<ConfigurationFinding> checkConfiguration(std::string_view path,
-                                                     std::span<const std::string_view> furtherArguments) {
+std::uint64_t checkConfiguration(std::string_view path, std::span<const std::string_view> furtherArguments,
+                                 const FindingSink& found) {
+  // Whether the text is UTF-8 is known only at the file's end, and each
+  // line's findings count characters as the run will: a regular file is
+  // read once for that, then checked. Anything else (a pipe) can be read
+  // only once: its lines are checked as bytes, and a note says so when the
+  // run would read them as UTF-8.
+  const bool readTwice = fileKind(path) == FileKind::Regular;
+  bool textIsUtf8 = false;
+  if (readTwice) {
+    ConfigurationReader first;
+    if (int osError = 0; !openConfiguration(path, &first, &osError)) {
+      fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
+    }
+    std::string_view line;
+    while (readConfigurationLine(&first, &line)) {
+    }
+    closeConfiguration(&first);
+    textIsUtf8 = configurationIsUtf8(first);
+  }
   ConfigurationReader file;
-  openConfiguration(path, &file);
-  // As a run reads it: each line both ways, the end picks one.
-  CheckState asBytes;
-  CheckState asUtf8;
-  asUtf8.settings.textIsUtf8 = true;
+  if (int osError = 0; !openConfiguration(path, &file, &osError)) {
+    fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
+  }
+  CheckState state;
+  state.found = &found;
+  state.settings.textIsUtf8 = textIsUtf8;
   std::string_view line;
   while (readConfigurationLine(&file, &line)) {
-    checkLine(line, lastLineLength(&file.file), file.lineNumber, &asBytes);
-    checkLine(line, lastLineLength(&file.file), file.lineNumber, &asUtf8);
+    checkLine(line, lastLineLength(&file.file), file.lineNumber, &state);
   }
   closeConfiguration(&file);
-  CheckState& state = configurationIsUtf8(file) ? asUtf8 : asBytes;
+  if (!readTwice && configurationIsUtf8(file)) {
+    state.note(0, "read once, as it is no regular file: its lines were checked as bytes, while a run reads "
+                  "its text as UTF-8");
+  }
   checkWhole(path, &state);
   for (const std::string_view argument : furtherArguments) {
     state.add(0, "argument " + quoted(argument) + " behind the configuration file: a run ignores it");
   }
-  return std::move(state.findings);
+  return state.findings;
 }
 
 Text findingLine(std::string_view path, const ConfigurationFinding& finding) {
   Text text(path);
-  if (finding.line != 0) text += ":" + longToText(static_cast<std::int32_t>(finding.line));
-  return text + ": " + finding.text;
+  if (finding.line != 0) text += ":" + lineText(finding.line);
+  return text + (finding.isNote ? ": note: " : ": ") + finding.text;
 }

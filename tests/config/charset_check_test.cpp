@@ -1,10 +1,12 @@
 // --check on the character set: a CHARSET value none of the three, and
 // the packet's texts that the chosen set cannot show.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_check.h"
@@ -63,6 +65,15 @@ const Case Cases[] = {
     {"a byte order mark is no finding", "\xEF\xBB\xBF" + Netmail, ""},
 };
 
+// The findings' lines, as --check prints them for week.cfg.
+std::string findingsOf(const std::string& config) {
+  std::string shown;
+  checkConfiguration(config, {}, [&](const ConfigurationFinding& finding) {
+    shown += findingLine("week.cfg", finding) + "\n";
+  });
+  return shown;
+}
+
 TEST(CharsetCheck, Findings) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.name);
@@ -74,11 +85,7 @@ TEST(CharsetCheck, Findings) {
       text.replace(at, 5, dir.string());
     }
     std::ofstream(config, std::ios::binary) << text;
-    std::string shown;
-    for (const ConfigurationFinding& finding : checkConfiguration(config, {})) {
-      shown += findingLine("week.cfg", finding) + "\n";
-    }
-    EXPECT_EQ(c.findings, shown);
+    EXPECT_EQ(c.findings, findingsOf(config));
   }
 }
 
@@ -90,14 +97,27 @@ TEST(CharsetCheck, DefaultSubjectOfALogName) {
   std::ofstream(log, std::ios::binary) << "\n";
   const std::string config = (dir / "week.cfg").string();
   std::ofstream(config, std::ios::binary) << "ADDRESS 2:5020/100\nLOGFILE " + log + "\nPKTPATH " + dir.string() + "\n";
-  std::string shown;
-  for (const ConfigurationFinding& finding : checkConfiguration(config, {})) {
-    shown += findingLine("week.cfg", finding) + "\n";
-  }
   EXPECT_EQ(
       "week.cfg:2: the SUBJECT made of LOGFILE holds characters CP437 cannot show, each written as \"?\": "
       "\"\xD0\x96\"; CHARSET CP866 or CHARSET UTF-8 would keep them\n",
-      shown);
+      findingsOf(config));
+}
+
+// A configuration that is no regular file can be read only once: its
+// lines are checked as bytes, and a note tells that a run reads UTF-8.
+TEST(CharsetCheck, PipeReadOnceWithANote) {
+  TempDir dir;
+  std::ofstream(dir / "binkd.log", std::ios::binary) << "\n";
+  const std::string fifo = (dir / "week.cfg").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const std::string text = "LOGFILE " + (dir / "binkd.log").string() + "\nASCIIOUT\nPKTPATH " + dir.string() +
+                           "\nSYSOP " + Privet + "\n";
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
+  const std::string shown = findingsOf(fifo);
+  writer.join();
+  EXPECT_EQ("week.cfg: note: read once, as it is no regular file: its lines were checked as bytes, while a run "
+            "reads its text as UTF-8\n",
+            shown);
 }
 
 }  // namespace
