@@ -339,9 +339,9 @@ inline unsigned wordAt(const std::string& bytes, std::size_t offset) {
 // Empty when the bytes are a whole type 2+ packet holding one packed
 // message of ours: the 58-byte header, the message header, a 19-character
 // date and three zero-terminated fields, a text ending at its zero with
-// our kludges (the character set CP437 among them) and origin in it, and
+// our kludges (chrs, the character set's, among them) and origin in it, and
 // the two-byte terminator right behind it. Otherwise what is wrong.
-inline std::string packetProblem(const std::string& p) {
+inline std::string packetProblem(const std::string& p, std::string_view chrs = "CHRS: CP437 2") {
   constexpr std::size_t header = PacketHeaderSize;
   if (p.size() < header + MessageFixedSize + MessageDateLength + 1 + 3 + 3) {
     return "too short (" + std::to_string(p.size()) + " bytes)";
@@ -368,7 +368,8 @@ inline std::string packetProblem(const std::string& p) {
   if (textEnd != p.size() - 3) return "message text does not end right before the terminator";
   if (p[p.size() - 2] != '\0' || p[p.size() - 1] != '\0') return "no two-byte terminator";
   const std::string text = p.substr(pos, textEnd - pos);
-  for (const char* part : {"\x01MSGID: ", "\x01PID: voQL", "\x01" "CHRS: CP437 2\r", "\r---\r * Origin: "}) {
+  const std::string chrsLine = "\x01" + std::string(chrs) + "\r";
+  for (const char* part : {"\x01MSGID: ", "\x01PID: voQL", chrsLine.c_str(), "\r---\r * Origin: "}) {
     if (text.find(part) == std::string::npos) return std::string("text lacks ") + (part + 1);
   }
   return "";
