@@ -1,6 +1,8 @@
 // The configuration reader on whole file bytes: the text file reader splits
 // them into the same lines as a plain model of the line rules, whatever its
-// buffer size; every stored value keeps its length limit and form; the
+// buffer size; every stored value keeps its length limit (in characters:
+// code points for a file that is valid UTF-8, a cut never splitting one)
+// and form; the
 // defaults fill what must not stay empty; and readConfiguration itself,
 // given a file it accepts, stores exactly what the lines said.
 //
@@ -22,6 +24,8 @@
 
 #include "platform/platform.h"
 #include "config/config.h"
+#include "text/character_set.h"
+#include "text/utf8.h"
 #include "support/model_lines.h"
 #include "text/text.h"
 
@@ -56,9 +60,22 @@ bool hasLowerCase(std::string_view text) {
   return false;
 }
 
+// The set the stored values are counted in.
+CharacterSet countedIn = CharacterSet::Cp437;
+
+// At most maxLength characters, and in UTF-8 text only whole characters.
+void checkLength(std::string_view value, std::size_t maxLength, const char* what) {
+  check(characterCount(value, countedIn) <= maxLength, what);
+  if (countedIn == CharacterSet::Utf8) {
+    Utf8Check whole;
+    checkUtf8(&whole, value);
+    check(utf8Complete(whole), what);
+  }
+}
+
 // A value taken as the line's second word: no blank or tab in it.
 void checkWord(std::string_view value, std::size_t maxLength, const char* what) {
-  check(value.size() <= maxLength, what);
+  checkLength(value, maxLength, what);
   for (char c : value) check(isWordCharacter(c), what);
 }
 
@@ -66,7 +83,7 @@ void checkWord(std::string_view value, std::size_t maxLength, const char* what) 
 // can leave blanks at its end, never at its start).
 void checkTrimmed(std::string_view value, std::size_t maxLength, bool trimmedAtEnd,
                   const char* what) {
-  check(value.size() <= maxLength, what);
+  checkLength(value, maxLength, what);
   if (value.empty()) return;
   check(!isBlankCode(value.front()), what);
   if (trimmedAtEnd) check(!isBlankCode(value.back()), what);
@@ -87,10 +104,12 @@ void checkStoredValues(const ReportSettings& s) {
   if (!s.packetPath.empty()) {
     check(inSet(PathDelimiters, s.packetPath.back()), "PKTPATH without its delimiter");
   }
-  check(s.options.size() <= 10, "OPTIONS too long");
+  checkLength(s.options, 10, "OPTIONS too long");
   check(!hasLowerCase(s.options), "OPTIONS not upper-cased");
-  for (std::size_t i = 0; i < s.options.size(); ++i) {
-    check(s.options.find(s.options[i]) == i, "OPTIONS letter twice");
+  for (std::size_t i = 0; i < s.options.size();) {
+    const std::string_view letter = firstCharacters(std::string_view(s.options).substr(i), 1, countedIn);
+    check(std::string_view(s.options).find(letter) == i, "OPTIONS letter twice");
+    i += letter.size();
   }
   checkTrimmed(s.subject, 72, true, "SUBJECT value");
   checkTrimmed(s.origin, 60, true, "ORIGIN value");
@@ -104,8 +123,9 @@ void checkDefaults(const ReportSettings& before, const ReportSettings& s) {
   check(s.packetFrom == (before.packetFrom.empty() ? before.address : before.packetFrom),
         "PKTFROM default");
   check(s.isNetmail == s.areaName.empty(), "netmail flag");
-  check(s.subject.size() <= 72 && s.origin.size() <= 60 && s.packetPath.size() <= MaxWordLength,
-        "a default too long");
+  checkLength(s.subject, 72, "SUBJECT default too long");
+  checkLength(s.origin, 60, "ORIGIN default too long");
+  check(s.packetPath.size() <= MaxWordLength, "PKTPATH default too long");
   check(s.endOfLine == (s.asciiOutput ? "\r\n" : "\r"), "line end");
 }
 
@@ -113,7 +133,8 @@ bool sameSettings(const ReportSettings& a, const ReportSettings& b) {
   return a.logFile == b.logFile && a.options == b.options && a.packetPath == b.packetPath &&
          a.packetFrom == b.packetFrom && a.fromName == b.fromName && a.subject == b.subject &&
          a.origin == b.origin && a.areaName == b.areaName && a.address == b.address &&
-         a.isNetmail == b.isNetmail && a.sysop == b.sysop && a.asciiOutput == b.asciiOutput;
+         a.isNetmail == b.isNetmail && a.sysop == b.sysop && a.asciiOutput == b.asciiOutput &&
+         a.charSetName == b.charSetName && a.charSet == b.charSet && a.textIsUtf8 == b.textIsUtf8;
 }
 
 }  // namespace
@@ -131,8 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(readerLines(bufferSize) == lines, "reader lines differ from the line rules");
   }
 
+  // The text is UTF-8 when the bytes up to the first Ctrl-Z are valid
+  // UTF-8 with one above 0x7F; the first line's byte order mark is skipped.
+  Utf8Check utf8;
+  checkUtf8(&utf8, bytes.substr(0, bytes.find('\x1a')));
   ReportSettings stored;
-  for (const std::string& line : lines) applyConfigurationLine(line, &stored);
+  stored.textIsUtf8 = utf8Complete(utf8) && utf8.beyondAscii;
+  countedIn = stored.textIsUtf8 ? CharacterSet::Utf8 : CharacterSet::Cp437;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (i == 0 && line.starts_with(Utf8ByteOrderMark)) line.remove_prefix(Utf8ByteOrderMark.size());
+    applyConfigurationLine(line, &stored);
+  }
   checkStoredValues(stored);
 
   ReportSettings withDefaults = stored;

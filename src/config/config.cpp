@@ -89,6 +89,31 @@ Text normaliseOptions(std::string_view text) {
   return cutText(result);
 }
 
+// normaliseOptions counting code points: each character once, upper-cased.
+Text normaliseOptionCharacters(std::string_view text) {
+  Text result;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    char32_t ignored = 0;
+    (void)decodeUtf8(text, &at, &ignored);
+    Text character(upperCase(text.substr(start, at - start)));
+    bool seen = false;
+    for (std::size_t k = 0; k < result.size() && !seen;) {
+      const std::size_t from = k;
+      (void)decodeUtf8(result, &k, &ignored);
+      seen = result.compare(from, k - from, character) == 0;
+    }
+    if (!seen) result += character;
+  }
+  if (result.empty()) result = "S";
+  return result;
+}
+
+KeywordShape keywordShape(const KeywordRule& rule, bool textIsUtf8) {
+  return textIsUtf8 && rule.shape == normaliseOptions ? normaliseOptionCharacters : rule.shape;
+}
+
 Text keywordValue(const KeywordRule& rule, std::string_view line, bool textIsUtf8) {
   const CharacterSet set = textIsUtf8 ? CharacterSet::Utf8 : CharacterSet::Cp437;
   Text value;
@@ -96,7 +121,7 @@ Text keywordValue(const KeywordRule& rule, std::string_view line, bool textIsUtf
   if (rule.source == ValueSource::Columns) {
     value = trimBlanks(linePiece(line, rule.firstColumn, rule.lastColumn, set));
   }
-  if (rule.shape != nullptr) value = rule.shape(value);
+  if (const KeywordShape shape = keywordShape(rule, textIsUtf8); shape != nullptr) value = shape(value);
   return Text(firstCharacters(value, rule.maxLength, set));
 }
 

@@ -105,7 +105,8 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (rule.field == &ReportSettings::charSetName) {
       if (const Text finding = characterSetValueFinding(word); !finding.empty()) state->add(number, finding);
     }
-    const std::size_t whole = rule.shape == nullptr ? word.size() : rule.shape(word).size();
+    const KeywordShape shape = keywordShape(rule, utf8);
+    const std::size_t whole = shape == nullptr ? word.size() : shape(word).size();
     const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&
                             taken.find('@') != Text::npos;  // the packet drops it
     if (taken.size() < whole && !domainOnly) {
@@ -131,9 +132,12 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
 void checkTableLetters(std::string_view options, std::uint64_t number, CheckState* state) {
   Text tables;
   for (const char letter : TableLetters) tables += (tables.empty() ? "" : ", ") + Text(1, letter);
-  for (const char letter : options) {
-    if (TableLetters.find(letter) != std::string_view::npos) continue;
-    state->add(number, "OPTIONS letter " + quoted(Text(1, letter)) + " selects no table (" + tables + " do)");
+  const CharacterSet set = state->settings.textIsUtf8 ? CharacterSet::Utf8 : CharacterSet::Cp437;
+  for (std::size_t at = 0; at < options.size();) {
+    const std::string_view letter = firstCharacters(options.substr(at), 1, set);  // a UTF-8 one whole
+    at += letter.size();
+    if (letter.size() == 1 && TableLetters.find(letter[0]) != std::string_view::npos) continue;
+    state->add(number, "OPTIONS letter " + quoted(letter) + " selects no table (" + tables + " do)");
   }
 }
 

@@ -108,6 +108,12 @@ constexpr const KeywordRule& keywordRuleFor(Text ReportSettings::*field) {
   return KeywordRules[0];  // not reached for a field of the table
 }
 
+// The row's shape for the configuration's text: in UTF-8 text OPTIONS
+// takes each character once, not each byte (a byte of a character seen
+// again would leave a piece of one); every other row as it is.
+using KeywordShape = Text (*)(std::string_view);
+KeywordShape keywordShape(const KeywordRule& rule, bool textIsUtf8);
+
 // The value the row takes from a trimmed, non-comment line: from its
 // source, shaped, cut; columns and cuts count code points when the text is
 // UTF-8 (a cut never splits one), bytes otherwise. Empty for a row
