@@ -35,10 +35,12 @@
 #include "report/packet.h"
 #include "report/packet_format.h"
 #include "report/report_body.h"
+#include "report/report_charset.h"
 #include "report/report_text.h"
 #include "support/model_lines.h"
 #include "support/plain_scan.h"
 #include "text/text.h"
+#include "text/utf8.h"
 
 #include "fuzz_support.h"
 
@@ -250,7 +252,17 @@ void checkPacketReport(ReportSettings settings, const LogStatistics& statistics)
   settings.asciiOutput = false;
   applyConfigurationDefaults(&settings);
   check(settings.endOfLine == "\r", "packet line end");
-  const std::string body = checkBody(settings, statistics);
+  const std::string cp437Body = checkBody(settings, statistics);
+  // In the report's set (CHARSET): CP437 and CP866 keep the bytes; UTF-8
+  // is valid and has one character for each byte.
+  const std::string body = reportInCharacterSet(cp437Body, settings.charSet);
+  if (settings.charSet == CharacterSet::Utf8) {
+    Utf8Check utf8;
+    checkUtf8(&utf8, body);
+    check(utf8Complete(utf8) && utf8Length(body) == cp437Body.size(), "UTF-8 body is not the CP437 one");
+  } else {
+    check(body == cp437Body, "a code page's body is not the CP437 one");
+  }
   const PacketHeaders headers = buildHeaders(settings, FixedDate, FixedTime, FixedSerial);
   checkPacket(packetBytes(settings, headers, body), packetHeaderBytes(headers.packet), body);
 }
