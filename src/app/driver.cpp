@@ -11,6 +11,12 @@
 #include "platform/platform.h"
 #include "report/output_sequence.h"
 
+namespace {
+
+constexpr std::string_view CheckOutOfMemoryMessage = "Not enough memory to check the configuration.";
+
+}  // namespace
+
 int runProgram(int argc, char** argv) {
   openClosedStandardStreams();
   installMemoryHandler();
@@ -27,17 +33,19 @@ int runProgram(int argc, char** argv) {
     return ExitSuccess;
   }
 
-  // What a run would make of the configuration, and nothing else.
+  // What a run would make of the configuration, and nothing else: its
+  // standard output holds the findings alone, and its exit code is 0, 1 or
+  // 2 whatever the file holds.
   if (argument == "--check") {
-    if (argc < 3) fatalExit(usageLine(programName), ExitUsage);
+    installMemoryExit(CheckOutOfMemoryMessage, ExitConfigNotFound);
+    if (argc < 3) fatalExitOnStandardError(usageLine(programName), ExitUsage);
     const std::string_view path(argv[2]);
     const std::vector<std::string_view> further(argv + 3, argv + argc);
-    const std::vector<ConfigurationFinding> findings = checkConfiguration(path, further);
-    for (const ConfigurationFinding& finding : findings) {
+    const std::uint64_t findings = checkConfiguration(path, further, [path](const ConfigurationFinding& finding) {
       consoleWrite(findingLine(path, finding));
       consoleEndLine();
-    }
-    return findings.empty() ? ExitSuccess : ExitCheckFindings;
+    });
+    return findings == 0 ? ExitSuccess : ExitCheckFindings;
   }
 
   showBanner();

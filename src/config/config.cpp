@@ -1,36 +1,14 @@
 #include "config/config.h"
 
+#include "config/keyword_table.h"
 #include "console/console.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Keyword codes: positions of the keywords in PrimaryKeywords, and 100 +
-// their positions in SecondaryKeywords.
-enum KeywordCode : std::uint16_t {
-  KeywordOptions = 1,
-  KeywordAddress = 9,
-  KeywordLogFile = 17,
-  KeywordPacketPath = 25,
-  KeywordPacketFrom = 33,
-  KeywordSubject = 41,
-  KeywordOrigin = 49,
-  KeywordAreaName = 56,
-  KeywordSysop = 101,
-  KeywordAsciiOut = 107,
-  KeywordFromName = 116,
-};
-
-// Field lengths of ReportSettings. LOGFILE and PKTPATH have none: they keep
-// their whole word, since a path cut short names another file or directory.
-constexpr std::size_t OptionsLength = 10;
-constexpr std::size_t PacketFromLength = 23;
-constexpr std::size_t FromNameLength = 36;
-constexpr std::size_t SubjectLength = 72;
-constexpr std::size_t OriginLength = 60;
-constexpr std::size_t AreaNameLength = 60;
-constexpr std::size_t AddressLength = 23;
-constexpr std::size_t SysopLength = 60;
+// The defaults are cut like the lines' values.
+constexpr std::size_t SubjectLength = keywordRuleFor(&ReportSettings::subject).maxLength;
+constexpr std::size_t OriginLength = keywordRuleFor(&ReportSettings::origin).maxLength;
 
 // Only the dot: the base name is the file name up to its first dot.
 constexpr CharSet BaseNameDelimiters = makeCharSet(".");
@@ -39,19 +17,10 @@ constexpr CharSet BaseNameDelimiters = makeCharSet(".");
 constexpr std::size_t ConfigBufferSize = 4096;
 
 // Characters first..last (1-based, inclusive) of the line, fewer when it is
-// shorter. Values taken this way start where the full keyword would end,
-// whatever abbreviation was typed.
+// shorter.
 std::string_view linePiece(std::string_view line, std::size_t first, std::size_t last) {
   if (line.size() < first) return {};
-  return line.substr(first - 1, last - first + 1);
-}
-std::string_view lineRest(std::string_view line, std::size_t first) {
-  return line.size() < first ? std::string_view() : line.substr(first - 1);
-}
-
-// First wins: a field that already holds a value keeps it.
-void setFirst(Text* field, std::string_view value, std::size_t maxLength) {
-  if (field->empty()) *field = cutText(value, maxLength);
+  return line.substr(first - 1, last == LineEnd ? LineEnd : last - first + 1);
 }
 
 // The words of an address as the packet writer's address reader takes them
@@ -88,17 +57,6 @@ bool writtenAsNumber(std::string_view word) {
 
 }  // namespace
 
-std::uint16_t keywordCode(std::string_view word) {
-  if (word.empty()) return 0;
-  if (const std::size_t at = PrimaryKeywords.find(word); at != std::string_view::npos) {
-    return static_cast<std::uint16_t>(at + 1);
-  }
-  if (const std::size_t at = SecondaryKeywords.find(word); at != std::string_view::npos) {
-    return static_cast<std::uint16_t>(100 + at + 1);
-  }
-  return 0;
-}
-
 Text normaliseOptions(std::string_view text) {
   Text result;
   for (const char c : text) {
@@ -109,50 +67,25 @@ Text normaliseOptions(std::string_view text) {
   return cutText(result);
 }
 
+Text keywordValue(const KeywordRule& rule, std::string_view line) {
+  Text value;
+  if (rule.source == ValueSource::Word) value = nthWord(2, line, ConfigDelimiters);
+  if (rule.source == ValueSource::Columns) value = trimBlanks(linePiece(line, rule.firstColumn, rule.lastColumn));
+  if (rule.shape != nullptr) value = rule.shape(value);
+  return cutText(value, rule.maxLength);
+}
+
 void applyConfigurationLine(std::string_view rawLine, ReportSettings* settings) {
   const Text line = trimBlanks(rawLine);
   if (line.empty() || line[0] == ';') return;
-  const Text word2 = nthWord(2, line, ConfigDelimiters);
-  ReportSettings& s = *settings;
-  switch (keywordCode(upperCase(nthWord(1, line, ConfigDelimiters)))) {
-    case KeywordOptions:
-      if (s.options.empty()) s.options = cutText(normaliseOptions(word2), OptionsLength);
-      break;
-    case KeywordAddress:
-      setFirst(&s.address, word2, AddressLength);
-      break;
-    case KeywordLogFile:
-      if (s.logFile.empty()) s.logFile = word2;
-      break;
-    case KeywordPacketPath:
-      // The word is at most 252 characters (the line's 255 less "PK" and a
-      // blank), so addBackslash always has room for the separator.
-      if (s.packetPath.empty()) s.packetPath = addBackslash(word2);
-      break;
-    case KeywordPacketFrom:
-      setFirst(&s.packetFrom, word2, PacketFromLength);
-      break;
-    case KeywordSubject:
-      setFirst(&s.subject, trimBlanks(linePiece(line, 8, 79)), SubjectLength);
-      break;
-    case KeywordOrigin:
-      setFirst(&s.origin, trimBlanks(linePiece(line, 7, 66)), OriginLength);
-      break;
-    case KeywordAreaName:
-      setFirst(&s.areaName, upperCase(word2), AreaNameLength);
-      break;
-    case KeywordSysop:
-      s.sysop = cutText(trimBlanks(lineRest(line, 6)), SysopLength);
-      break;
-    case KeywordAsciiOut:
-      s.asciiOutput = true;
-      break;
-    case KeywordFromName:
-      s.fromName = cutText(trimBlanks(lineRest(line, 9)), FromNameLength);
-      break;
-    default:
-      break;  // not a keyword: ignored without a word
+  const KeywordRule* const rule = keywordRuleOf(keywordCode(upperCase(nthWordView(1, line, ConfigDelimiters))));
+  if (rule == nullptr) return;  // not a keyword: ignored without a word
+  if (rule->flag != nullptr) {
+    settings->*rule->flag = true;
+    return;
   }
+  Text& field = settings->*rule->field;
+  if (rule->lastWins || field.empty()) field = keywordValue(*rule, line);
 }
 
 void applyConfigurationDefaults(ReportSettings* settings) {
@@ -180,11 +113,8 @@ bool usableAddress(std::string_view value, Text* address) {
   return nodeUsable && (!pointIsNumber || fitsSixteenBits(point));
 }
 
-void openConfiguration(std::string_view path, TextFile* file) {
-  int osError = 0;
-  if (!openTextFile(path, ConfigBufferSize, file, &osError)) {
-    fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
-  }
+bool openConfiguration(std::string_view path, TextFile* file, int* osError) {
+  return openTextFile(path, ConfigBufferSize, file, osError);
 }
 
 Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
@@ -209,7 +139,9 @@ Text reportReplacesInput(const ReportSettings& settings) {
 
 ReportSettings readConfiguration(std::string_view path) {
   TextFile file;
-  openConfiguration(path, &file);
+  if (int osError = 0; !openConfiguration(path, &file, &osError)) {
+    fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
+  }
   ReportSettings settings;
   while (!textFileAtEnd(&file)) {
     std::string_view line;

@@ -57,15 +57,27 @@ ReportSettings readConfiguration(std::string_view path);
 
 // Position (from 1) of the word's first occurrence in PrimaryKeywords, else
 // 100 + its position in SecondaryKeywords, else 0 (also for an empty word).
-std::uint16_t keywordCode(std::string_view word);
+// constexpr so that the keyword table is checked against the strings when
+// it is compiled (config/keyword_table.h).
+constexpr std::uint16_t keywordCode(std::string_view word) {
+  if (word.empty()) return 0;
+  if (const std::size_t at = PrimaryKeywords.find(word); at != std::string_view::npos) {
+    return static_cast<std::uint16_t>(at + 1);
+  }
+  if (const std::size_t at = SecondaryKeywords.find(word); at != std::string_view::npos) {
+    return static_cast<std::uint16_t>(100 + at + 1);
+  }
+  return 0;
+}
 
 // Each character once, upper-cased, in order of first appearance; "S" when
 // that leaves nothing.
 Text normaliseOptions(std::string_view text);
 
-// Opens the configuration file at path (as typed) for reading, or ends the
-// run through fatalExit with code 2 and the reason.
-void openConfiguration(std::string_view path, TextFile* file);
+// Opens the configuration file at path (as typed) for reading; false with
+// *osError when it cannot be opened (unopenedFileMessage words it, exit
+// code 2).
+[[nodiscard]] bool openConfiguration(std::string_view path, TextFile* file, int* osError);
 
 // The name of the ASCII report: packetPath + base name of the configuration
 // file (up to its first dot) + ".VQL". Never cut, even past 255
@@ -79,7 +91,7 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath);
 Text reportReplacesInput(const ReportSettings& settings);
 
 // Takes one configuration line as read (it trims it and skips comments)
-// into the settings.
+// into the settings, by its keyword's row of config/keyword_table.h.
 void applyConfigurationLine(std::string_view line, ReportSettings* settings);
 // Fills what the lines left empty, and the line end, once the required
 // values are known to be there.

@@ -4,55 +4,33 @@
 #include <array>
 
 #include "config/config.h"
+#include "config/keyword_table.h"
 #include "console/console.h"
 #include "platform/platform.h"
 
 namespace {
 
-// How a keyword takes its value from its line.
-enum class ValueSource {
-  Word,     // word 2, anything behind it ignored
-  Columns,  // from the column behind the full keyword, whatever was typed
-  None,     // no value
-};
-
-struct KeywordRule {
-  std::string_view name;
-  ValueSource source;
-  bool lastWins;
-  Text ReportSettings::*field;  // nullptr for ASCIIOUT
-};
-
-// In the order of the keyword strings: a suggestion among equals takes
-// the first.
-constexpr std::array<KeywordRule, 11> KeywordRules = {{
-    {"OPTIONS", ValueSource::Word, false, &ReportSettings::options},
-    {"ADDRESS", ValueSource::Word, false, &ReportSettings::address},
-    {"LOGFILE", ValueSource::Word, false, &ReportSettings::logFile},
-    {"PKTPATH", ValueSource::Word, false, &ReportSettings::packetPath},
-    {"PKTFROM", ValueSource::Word, false, &ReportSettings::packetFrom},
-    {"SUBJECT", ValueSource::Columns, false, &ReportSettings::subject},
-    {"ORIGIN", ValueSource::Columns, false, &ReportSettings::origin},
-    {"AREANAME", ValueSource::Word, false, &ReportSettings::areaName},
-    {"SYSOP", ValueSource::Columns, true, &ReportSettings::sysop},
-    {"ASCIIOUT", ValueSource::None, false, nullptr},
-    {"FROMNAME", ValueSource::Columns, true, &ReportSettings::fromName},
-}};
-
-const KeywordRule* ruleOf(std::uint16_t code) {
-  if (code == 0) return nullptr;
-  for (const KeywordRule& rule : KeywordRules) {
-    if (keywordCode(rule.name) == code) return &rule;
-  }
-  return nullptr;
-}
-
 Text quoted(std::string_view text) { return "\"" + Text(text) + "\""; }
 
+// Slips a word may have and still be taken for a keyword: one in a short
+// word, two from five letters on.
+constexpr std::size_t MaxSlips = 2;
+std::size_t slipsAllowed(std::size_t length) { return length >= 5 ? MaxSlips : length >= 3 ? 1 : 0; }
+
+constexpr std::size_t longestKeyword() {
+  std::size_t longest = 0;
+  for (const KeywordRule& rule : KeywordRules) longest = std::max(longest, rule.name.size());
+  return longest;
+}
+// A longer word is more than MaxSlips letters away from every keyword, so
+// a word of any length costs at most this many letters to compare.
+constexpr std::size_t NearWordLength = longestKeyword() + MaxSlips;
+
 // Letters inserted, left out, changed, or two neighbours swapped (the
-// optimal string alignment distance).
+// optimal string alignment distance), of words of at most NearWordLength
+// letters: the table stays on the stack.
 std::size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  std::array<std::array<std::size_t, NearWordLength + 1>, NearWordLength + 1> d{};
   for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
@@ -68,14 +46,23 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 // Where the run stands after the lines so far, and which line gave each
-// field its value.
+// field its value. Findings go to the sink as they are found; only their
+// number stays, so a configuration of any size is checked in the same
+// memory.
 struct CheckState {
   ReportSettings settings;
-  std::array<std::uint32_t, KeywordRules.size()> givenBy{};  // 0: not given
+  std::array<std::uint64_t, KeywordRules.size()> givenBy{};  // 0: not given
   std::array<Text, KeywordRules.size()> written{};           // word 2 as written, of givenBy
-  std::vector<ConfigurationFinding> findings;
-  void add(std::uint32_t line, Text text) { findings.push_back({line, std::move(text)}); }
+  const FindingSink* found = nullptr;
+  std::uint64_t findings = 0;
+  void add(std::uint64_t line, Text text) {
+    ++findings;
+    (*found)({.line = line, .text = std::move(text)});
+  }
+  void note(std::uint64_t line, Text text) { (*found)({.line = line, .text = std::move(text), .isNote = true}); }
 };
+
+Text lineText(std::uint64_t number) { return longLongToText(static_cast<std::int64_t>(number)); }
 
 std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>(rule - KeywordRules.data()); }
 
@@ -83,7 +70,7 @@ std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>
 // value, words behind a one-word value, a value cut, a value taken from
 // its fixed column behind an abbreviated keyword.
 void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::string_view line,
-                std::uint32_t number, CheckState* state) {
+                std::uint64_t number, CheckState* state) {
   const std::string_view firstWord = nthWordView(1, line, ConfigDelimiters);
   const auto afterKeyword = static_cast<std::size_t>(firstWord.data() + firstWord.size() - line.data());
   const Text rest = trimBlanks(line.substr(afterKeyword));
@@ -91,19 +78,17 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (!rest.empty()) state->add(number, Text(rule.name) + " takes no value: " + quoted(rest) + " is ignored");
     return;
   }
+  const Text taken = keywordValue(rule, line);
   if (rest.empty()) {
     if (rule.lastWins) {
       state->add(number, Text(rule.name) + " has no value: it clears the name");
-    } else if (rule.field == &ReportSettings::options) {
-      state->add(number, "OPTIONS has no value: it counts as S");
+    } else if (!taken.empty()) {
+      state->add(number, Text(rule.name) + " has no value: it counts as " + taken);
     } else {
       state->add(number, Text(rule.name) + " has no value: the line is ignored");
     }
     return;
   }
-  ReportSettings alone;
-  applyConfigurationLine(line, &alone);
-  const Text& taken = alone.*rule.field;
   if (rule.source == ValueSource::Word) {
     const std::string_view word = nthWordView(2, line, ConfigDelimiters);
     const auto afterWord = static_cast<std::size_t>(word.data() + word.size() - line.data());
@@ -111,9 +96,7 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (!behind.empty()) {
       state->add(number, Text(rule.name) + " takes one word: " + quoted(behind) + " behind it is ignored");
     }
-    std::size_t whole = word.size();
-    if (rule.field == &ReportSettings::options) whole = normaliseOptions(word).size();
-    if (rule.field == &ReportSettings::packetPath) whole = taken.size();  // kept whole
+    const std::size_t whole = rule.shape == nullptr ? word.size() : rule.shape(word).size();
     const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&
                             taken.find('@') != Text::npos;  // the packet drops it
     if (taken.size() < whole && !domainOnly) {
@@ -130,13 +113,13 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
   }
   state->add(number, Text(rule.name) + " written " + quoted(typedKeyword) +
                          ": its value is taken from column " +
-                         longToText(static_cast<std::int32_t>(rule.name.size() + 1)) + " on, " +
+                         longToText(static_cast<std::int32_t>(rule.firstColumn)) + " on, " +
                          (taken.empty() ? Text("which is empty") : "which reads " + quoted(taken)) +
                          "; write " + Text(rule.name) + " in full");
 }
 
 // Each letter of the OPTIONS value that selects no table.
-void checkTableLetters(std::string_view options, std::uint32_t number, CheckState* state) {
+void checkTableLetters(std::string_view options, std::uint64_t number, CheckState* state) {
   Text tables;
   for (const char letter : TableLetters) tables += (tables.empty() ? "" : ", ") + Text(1, letter);
   for (const char letter : options) {
@@ -145,14 +128,14 @@ void checkTableLetters(std::string_view options, std::uint32_t number, CheckStat
   }
 }
 
-void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t number, CheckState* state) {
+void checkLine(std::string_view rawLine, std::uint64_t length, std::uint64_t number, CheckState* state) {
   if (length > MaxTextLength) {
     state->add(number, "line longer than 255 characters: the rest is ignored");
   }
   const Text line = trimBlanks(rawLine);
   if (line.empty() || line[0] == ';') return;
   const std::string_view typed = nthWordView(1, line, ConfigDelimiters);
-  const KeywordRule* const rule = ruleOf(keywordCode(upperCase(typed)));
+  const KeywordRule* const rule = keywordRuleOf(keywordCode(upperCase(typed)));
   if (rule == nullptr) {
     Text text = quoted(typed) + " is no keyword: the line is ignored";
     if (const std::string_view meant = likelyKeyword(upperCase(typed)); !meant.empty()) {
@@ -162,15 +145,13 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t num
     return;
   }
   const std::size_t index = ruleIndex(rule);
-  const std::uint32_t before = state->givenBy[index];
+  const std::uint64_t before = state->givenBy[index];
   if (rule->field != nullptr && !rule->lastWins && !(state->settings.*rule->field).empty()) {
-    state->add(number, Text(rule->name) + " again: the line is ignored, line " +
-                           longToText(static_cast<std::int32_t>(before)) + " gave it");
+    state->add(number, Text(rule->name) + " again: the line is ignored, line " + lineText(before) + " gave it");
     return;
   }
   if (rule->lastWins && before != 0) {
-    state->add(number, Text(rule->name) + " again: it replaces the one of line " +
-                           longToText(static_cast<std::int32_t>(before)));
+    state->add(number, Text(rule->name) + " again: it replaces the one of line " + lineText(before));
   }
   checkValue(*rule, typed, line, number, state);
   applyConfigurationLine(line, &state->settings);
@@ -187,12 +168,7 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint32_t num
 // disk: the log, PKTPATH, an ASCII report in the place of an input.
 void checkWhole(std::string_view path, CheckState* state) {
   const ReportSettings& read = state->settings;
-  auto lineOf = [&](Text ReportSettings::*field) {
-    for (std::size_t i = 0; i < KeywordRules.size(); ++i) {
-      if (KeywordRules[i].field == field) return i;
-    }
-    return std::size_t{0};
-  };
+  auto lineOf = [](Text ReportSettings::*field) { return ruleIndex(&keywordRuleFor(field)); };
   if (read.logFile.empty()) state->add(0, "no LOGFILE with a value: a run ends with exit code 3");
   if (!read.asciiOutput && read.address.empty()) {
     state->add(0, "no ADDRESS with a value, which a packet needs: a run ends with exit code 4");
@@ -207,12 +183,19 @@ void checkWhole(std::string_view path, CheckState* state) {
       }
     }
   }
+  const std::uint64_t logLine = state->givenBy[lineOf(&ReportSettings::logFile)];
+  const FileKind logKind = read.logFile.empty() ? FileKind::Missing : fileKind(read.logFile);
+  if (logKind == FileKind::Fifo || logKind == FileKind::CharacterDevice) {
+    state->note(logLine, "LOGFILE " + quoted(read.logFile) + " is a " +
+                             (logKind == FileKind::Fifo ? "FIFO" : "character device") +
+                             ": left unopened, for opening or reading it can take data meant for a run");
+  }
   int osError = 0;
   if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
     const Text shown = "LOGFILE " + quoted(read.logFile);
     const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
                                                      : " cannot be read (" + Text(osErrorReason(osError)) + ")";
-    state->add(state->givenBy[lineOf(&ReportSettings::logFile)], shown + why + ": a run ends with exit code 6");
+    state->add(logLine, shown + why + ": a run ends with exit code 6");
   }
   ReportSettings settings = read;
   settings.configurationPath = cutText(path);
@@ -240,9 +223,8 @@ std::string_view likelyKeyword(std::string_view upperWord) {
     if (upperWord.starts_with(rule.name) && rule.name.size() > best.size()) best = rule.name;
   }
   if (!best.empty()) return best;
-  // Near enough: one slip in a short word, two from five letters on.
-  const std::size_t allowed = upperWord.size() >= 5 ? 2 : upperWord.size() >= 3 ? 1 : 0;
-  std::size_t bestDistance = allowed + 1;
+  if (upperWord.size() > NearWordLength) return {};
+  std::size_t bestDistance = slipsAllowed(upperWord.size()) + 1;
   for (const KeywordRule& rule : KeywordRules) {
     const std::size_t distance = editDistance(upperWord, rule.name);
     if (distance < bestDistance) {
@@ -253,12 +235,15 @@ std::string_view likelyKeyword(std::string_view upperWord) {
   return best;
 }
 
-std::vector<ConfigurationFinding> checkConfiguration(std::string_view path,
-                                                     std::span<const std::string_view> furtherArguments) {
+std::uint64_t checkConfiguration(std::string_view path, std::span<const std::string_view> furtherArguments,
+                                 const FindingSink& found) {
   TextFile file;
-  openConfiguration(path, &file);
+  if (int osError = 0; !openConfiguration(path, &file, &osError)) {
+    fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
+  }
   CheckState state;
-  std::uint32_t number = 0;
+  state.found = &found;
+  std::uint64_t number = 0;
   while (!textFileAtEnd(&file)) {
     std::string_view line;
     readTextLine(&file, &line);
@@ -270,11 +255,11 @@ std::vector<ConfigurationFinding> checkConfiguration(std::string_view path,
   for (const std::string_view argument : furtherArguments) {
     state.add(0, "argument " + quoted(argument) + " behind the configuration file: a run ignores it");
   }
-  return std::move(state.findings);
+  return state.findings;
 }
 
 Text findingLine(std::string_view path, const ConfigurationFinding& finding) {
   Text text(path);
-  if (finding.line != 0) text += ":" + longToText(static_cast<std::int32_t>(finding.line));
-  return text + ": " + finding.text;
+  if (finding.line != 0) text += ":" + lineText(finding.line);
+  return text + (finding.isNote ? ": note: " : ": ") + finding.text;
 }

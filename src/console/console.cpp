@@ -105,6 +105,10 @@ void showBanner() {
 
 void fatalExit(std::string_view message, int exitCode) {
   consoleEndLine();
+  fatalExitOnStandardError(message, exitCode);
+}
+
+void fatalExitOnStandardError(std::string_view message, int exitCode) {
   consoleWriteError(message);
   consoleEndErrorLine();
   consoleEndErrorLine();

@@ -53,3 +53,7 @@ void showBanner();
 // line behind it, and it still shows when standard output goes elsewhere),
 // then ends the program with the exit code. Closes and frees nothing.
 [[noreturn]] void fatalExit(std::string_view message, int exitCode);
+// As fatalExit, without the line end on standard output: for a mode whose
+// standard output holds complete lines of its own only (--check's
+// findings), where it would be an empty line that says nothing.
+[[noreturn]] void fatalExitOnStandardError(std::string_view message, int exitCode);

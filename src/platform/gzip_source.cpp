@@ -103,6 +103,27 @@ std::string_view pendingInput(const GzipSource& source) {
 
 namespace {
 
+// Behind a member, a zero byte starts padding (a tape's or dd's last
+// block), which gzip ignores: the data ends there if only zero bytes
+// follow up to the end of the file. Any other byte behind the zeros, the
+// magic of a member included, is trailing bytes. Sets finished, or fails.
+bool endInZeroPadding(GzipSource& source) {
+  int error = 0;
+  for (;;) {
+    const std::string_view pending = pendingInput(source);
+    if (pending.find_first_not_of('\0') != std::string_view::npos) {
+      return fail(source, GzipProblem::TrailingBytes, EBADMSG);
+    }
+    source.stream.next_in += pending.size();
+    source.stream.avail_in = 0;
+    if (source.inputEnded) {
+      source.finished = true;
+      return true;
+    }
+    if (!readMoreInput(source, &error)) return fail(source, GzipProblem::ReadFailed, error);
+  }
+}
+
 // Inflates into the stream's output room until some bytes are there, the
 // last member ended, or a problem (recorded by fail) stops it.
 bool inflateSome(GzipSource& source) {
@@ -121,6 +142,7 @@ bool inflateSome(GzipSource& source) {
         source.finished = true;
         return true;
       }
+      if (source.anyMember && pendingInput(source)[0] == '\0') return endInZeroPadding(source);
       if (!startsWithGzipMagic(pendingInput(source))) {
         return fail(source, GzipProblem::TrailingBytes, EBADMSG);
       }

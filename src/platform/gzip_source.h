@@ -1,7 +1,9 @@
 // Decompressed bytes of a gzip file, read from an open descriptor a block
 // at a time into the caller's buffer, as zcat reads them: the members one
-// after another. Nothing is decompressed before it is asked for, so a
-// caller that has what it needs stops and never meets what lies behind.
+// after another, and zero bytes from the last member's end to the end of
+// the file ignored as padding. Nothing is decompressed before it is asked
+// for, so a caller that has what it needs stops and never meets what lies
+// behind.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -18,7 +20,9 @@ enum class GzipProblem {
   Damaged,        // a member's header, data or check is wrong
   CutShort,       // the file ends inside a member (or holds no member)
   TrailingBytes,  // bytes where a member could start that start none: behind
-                  // the last member (zcat's "trailing garbage"), or first
+                  // the last member (zcat's "trailing garbage"), or first;
+                  // also anything behind zero padding, a member too (zcat
+                  // warns of both; here they are faults of the data)
   ReadFailed,     // the descriptor's read failed (error holds its errno)
   OutOfMemory,    // zlib could not get its memory
 };

@@ -104,6 +104,11 @@ bool osErrorMeansNoSuchFile(int osError);
 // Installs the out-of-memory handler (the I/O error report with
 // IoOperation::Memory). Called once by the driver at start.
 void installMemoryHandler();
+// Replaces that handler by one that writes the message, a line end and
+// one more to standard error and ends the program with the exit code,
+// using no heap: for a mode whose exit codes are fixed. The message must
+// stay valid.
+void installMemoryExit(std::string_view message, int exitCode);
 
 // Memory for a table of megabytes written all over at random places (the
 // node list and the call table): asked for in huge pages where the host
@@ -359,8 +364,16 @@ void closeOutputFile(OutputFile* file);
 
 // Whether the file can be opened for reading as openTextFile opens it (a
 // directory cannot); false with *osError otherwise. Opens and closes it,
-// reads nothing, and never waits (a FIFO without a writer).
+// reads nothing, and never waits (a FIFO without a writer). A FIFO or a
+// character device is not even opened, for that alone can take data that
+// was meant for a reader (it lets a writer blocked on a FIFO go on) or
+// start a device: of these only the permission to read is asked.
 [[nodiscard]] bool fileReadable(std::string_view path, int* osError);
+
+// What a path names (symbolic links followed), asked of its status alone:
+// nothing is opened. Missing also when it cannot be examined.
+enum class FileKind { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Missing };
+FileKind fileKind(std::string_view path);
 // Whether dir (a directory text as PKTPATH gives it, ending in a separator,
 // or empty for here) is a directory in which this user may create files;
 // false with *osError otherwise (ENOENT, ENOTDIR, EACCES, EROFS, ...).

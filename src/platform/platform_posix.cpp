@@ -204,6 +204,26 @@ namespace {
 void installMemoryHandler() { std::set_new_handler(reportOutOfMemory); }
 
 namespace {
+
+std::string_view memoryExitMessage;
+int memoryExitCode = 0;
+
+[[noreturn]] void exitOutOfMemory() {
+  consoleWriteError(memoryExitMessage);
+  consoleEndErrorLine();
+  consoleEndErrorLine();
+  exitProgram(memoryExitCode);
+}
+
+}  // namespace
+
+void installMemoryExit(std::string_view message, int exitCode) {
+  memoryExitMessage = message;
+  memoryExitCode = exitCode;
+  std::set_new_handler(exitOutOfMemory);
+}
+
+namespace {
 constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
 // From this size on a table takes whole huge pages: one page fault instead
 // of hundreds (dear on a virtual machine), for at most 2 MB unused.

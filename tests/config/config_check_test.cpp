@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,7 +30,13 @@ TEST(LikelyKeyword, AbbreviationsAndSlips) {
       // Too far from every keyword.
       {"HELLO", ""},            {"#", ""},               {"X", ""},
       {"", ""},
+      // Two slips in the longest word that can be near a keyword; one
+      // letter more and it is three away from every keyword.
+      {"XAREANAMEX", "AREANAME"}, {"XXAREANAMEX", ""},   {"XFROMNAMEX", "FROMNAME"},
   };
+  const std::string longWord(300, 'Q');
+  EXPECT_EQ("", likelyKeyword(longWord));
+  EXPECT_EQ("LOGFILE", likelyKeyword("LOGFILE" + longWord));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(c.keyword, likelyKeyword(c.word));
@@ -160,6 +167,17 @@ std::string shown(const std::vector<ConfigurationFinding>& findings) {
   return text;
 }
 
+// What the check gives, in the order given; the count it returns is that
+// of the findings that are no notes.
+std::vector<ConfigurationFinding> checked(const std::string& config, std::span<const std::string_view> arguments = {}) {
+  std::vector<ConfigurationFinding> findings;
+  const std::uint64_t count =
+      checkConfiguration(config, arguments, [&](const ConfigurationFinding& finding) { findings.push_back(finding); });
+  EXPECT_EQ(std::count_if(findings.begin(), findings.end(), [](const auto& finding) { return !finding.isNote; }),
+            count);
+  return findings;
+}
+
 // Each configuration gives exactly its findings, in order; checking
 // changes no file.
 TEST(CheckConfiguration, FindingsOfEachConfiguration) {
@@ -174,7 +192,7 @@ TEST(CheckConfiguration, FindingsOfEachConfiguration) {
     write(config, inScene(c.config, dir.string()));
     std::vector<ConfigurationFinding> expected = c.findings;
     for (ConfigurationFinding& finding : expected) finding.text = inScene(finding.text, dir.string());
-    EXPECT_EQ(shown(expected), shown(checkConfiguration(config, {})));
+    EXPECT_EQ(shown(expected), shown(checked(config)));
     EXPECT_EQ(4, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(dir / "in"), fs::directory_iterator()));
   }
@@ -191,18 +209,38 @@ TEST(CheckConfiguration, FurtherArguments) {
   EXPECT_EQ(
       "week.cfg: argument \"--help\" behind the configuration file: a run ignores it\n"
       "week.cfg: argument \"x\" behind the configuration file: a run ignores it\n",
-      shown(checkConfiguration(config, arguments)));
+      shown(checked(config, arguments)));
 }
 
-// A log that is a FIFO with no writer is only looked at: the check does
-// not wait for it.
-TEST(CheckConfiguration, FifoLogDoesNotBlock) {
-  TempDir dir;
-  fs::create_directory(dir / "in");
-  ASSERT_EQ(0, ::mkfifo((dir / "binkd.log").c_str(), 0600));
-  const std::string config = (dir / "week.cfg").string();
-  write(config, inScene(Good, dir.string()));
-  EXPECT_EQ("", shown(checkConfiguration(config, {})));
+// A log that is a FIFO or a character device is only looked at, not
+// opened (which would let a writer waiting on the FIFO go on, or take a
+// device's data): a note says so, no finding, so the count stays 0.
+TEST(CheckConfiguration, FifoOrDeviceLogIsNotOpened) {
+  struct Case {
+    const char* name;
+    std::string log;     // LOGFILE's value, "{dir}" for the scene's directory
+    bool makeFifo;       // at {dir}/binkd.log
+    std::string findings;
+  };
+  const Case cases[] = {
+      {"a FIFO", "{dir}/binkd.log", true,
+       "week.cfg:1: note: LOGFILE \"{dir}/binkd.log\" is a FIFO: left unopened, for opening or reading it can "
+       "take data meant for a run\n"},
+      {"a character device", "/dev/null", false,
+       "week.cfg:1: note: LOGFILE \"/dev/null\" is a character device: left unopened, for opening or reading it "
+       "can take data meant for a run\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directory(dir / "in");
+    if (c.makeFifo) {
+      ASSERT_EQ(0, ::mkfifo((dir / "binkd.log").c_str(), 0600));
+    }
+    const std::string config = (dir / "week.cfg").string();
+    write(config, inScene("LOGFILE " + c.log + "\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n", dir.string()));
+    EXPECT_EQ(inScene(c.findings, dir.string()), shown(checked(config)));
+  }
 }
 
 }  // namespace

@@ -53,4 +53,16 @@ TEST(FatalExit, MessageOnStandardError) {
       testing::ExitedWithCode(2), "^File WEEK\\.CFG not found\\.\n\n$");
 }
 
+// Where standard output holds complete lines of its own only: the message
+// and its two line ends go to standard error, and no line end goes before
+// it (standard output joins standard error here).
+TEST(FatalExit, OnStandardErrorAlone) {
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        fatalExitOnStandardError("File WEEK.CFG not found.", ExitConfigNotFound);
+      },
+      testing::ExitedWithCode(2), "^File WEEK\\.CFG not found\\.\n\n$");
+}
+
 }  // namespace

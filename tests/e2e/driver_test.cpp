@@ -2,7 +2,9 @@
 // I/O error report, in both flavours, with the console not a terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,15 +213,17 @@ TEST_P(FlavourTest, CheckConfiguration) {
                  "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C, D do)\n"
                  "typo.cfg: argument \"--help\" behind the configuration file: a run ignores it\n",
        .errors = ""},
+      // Standard output holds the findings alone: the message is on
+      // standard error, with no empty line on standard output.
       {.name = "missing configuration",
        .args = {"--check", "nothere.cfg"},
        .exitCode = 2,
-       .output = "\n",
+       .output = "",
        .errors = "File nothere.cfg not found.\n\n"},
       {.name = "no configuration named",
        .args = {"--check"},
        .exitCode = 1,
-       .output = "\n",
+       .output = "",
        .errors = "USAGE: {exe} ConfigFile\n\n"},
   };
   for (const Case& c : cases) {
@@ -240,6 +244,88 @@ TEST_P(FlavourTest, CheckConfiguration) {
     EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "typo.cfg", "week.cfg"}), listDirectory(dir.path()));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
   }
+}
+
+// --check keeps no finding once it is written, so 400,000 of them fit in
+// the memory of a 10-line configuration: under a 20 MB address-space limit
+// it still ends with exit code 1 and nothing on standard error.
+TEST_P(FlavourTest, CheckInFixedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
+#else
+  TempDir dir;
+  std::filesystem::create_directories(dir / "in");
+  writeFile(dir / "binkd.log", Log);
+  std::string config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\n";
+  for (int i = 0; i < 400000; ++i) config += i % 2 == 0 ? "PKTPAHT in\n" : "x\n";
+  writeFile(dir / "week.cfg", config);
+  RunOptions options;
+  options.args = {"-c", "ulimit -v 20000; exec \"$0\" --check week.cfg > findings.txt", flavourBinary(GetParam())};
+  options.workDir = dir.path();
+  const RunResult result = runExecutable("sh", options);
+  EXPECT_EQ(1, result.exitCode) << result;
+  EXPECT_EQ("", result.output);
+  const std::string findings = readFileBytes(dir / "findings.txt");
+  EXPECT_TRUE(findings.starts_with("week.cfg:4: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
+                                   "week.cfg:5: \"x\" is no keyword: the line is ignored\n"));
+  EXPECT_TRUE(findings.ends_with("week.cfg:400003: \"x\" is no keyword: the line is ignored\n"));
+#endif
+}
+
+// A writer blocked opening the FIFO that is the LOGFILE stays blocked
+// through --check, which does not open it: its line is still there for the
+// reader that opens the FIFO afterwards. Opening and closing it would let
+// the writer go on into a pipe nobody reads, or kill it with SIGPIPE.
+TEST_P(FlavourTest, CheckLeavesAFifoLogToItsWriter) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "in");
+  const std::string fifo = (dir / "binkd.log").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\n");
+  const pid_t writer = ::fork();
+  ASSERT_LE(0, writer);
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    static const char line[] = "+ 01 Jan 00:00:00 [1] line\n";
+    const bool written = fd >= 0 && ::write(fd, line, sizeof line - 1) == static_cast<ssize_t>(sizeof line - 1);
+    ::_exit(written ? 0 : 1);
+  }
+  // Long enough for the writer to be waiting in its open.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  RunOptions options;
+  options.args = {"--check", "week.cfg"};
+  options.workDir = dir.path();
+  options.separateErrors = true;
+  const RunResult result = runFlavour(GetParam(), options);
+  EXPECT_EQ(0, result.exitCode) << result;
+  EXPECT_EQ("week.cfg:1: note: LOGFILE \"binkd.log\" is a FIFO: left unopened, for opening or reading it can take "
+            "data meant for a run\n",
+            result.output);
+  EXPECT_EQ("", result.errors);
+
+  // A writer let go would be done by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int status = 0;
+  EXPECT_EQ(0, ::waitpid(writer, &status, WNOHANG)) << "the writer did not wait";
+
+  // Cleaning up: a reader takes the line, and the writer ends well.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  std::string taken;
+  for (int tries = 0; tries < 500 && taken.find('\n') == std::string::npos; ++tries) {
+    char bytes[64];
+    const ssize_t got = ::read(reader, bytes, sizeof bytes);
+    if (got > 0) taken.append(bytes, static_cast<std::size_t>(got));
+    if (got <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::close(reader);
+  if (::waitpid(writer, &status, WNOHANG) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  if (::waitpid(writer, &status, WNOHANG) == 0) {
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, &status, 0);
+  }
+  EXPECT_EQ("+ 01 Jan 00:00:00 [1] line\n", taken);
 }
 
 // A configuration or log that is there but cannot be read is named with the

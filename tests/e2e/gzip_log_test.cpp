@@ -1,6 +1,7 @@
 // Whole runs over a gzipped log: the report and the console are those of
-// the plain log, from a file of any name and through a pipe; a damaged
-// stream ends the run with the I/O error report and writes nothing.
+// the plain log, from a file of any name and through a pipe, zero padding
+// behind the last member too; a damaged stream ends the run with the I/O
+// error report and writes nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -104,6 +105,15 @@ TEST_P(GzipLogRun, SameReportAndConsoleAsThePlainLog) {
       {"ctrl-z, then a cut member", behindCtrlZ.substr(0, behindCtrlZ.size() - 100), false},
       {"ctrl-z, then bytes that start no member", gzipped(log + "\x1a") + "not gzip", false},
       {"through a pipe", gzipped(log), true},
+      // Zero padding behind the last member (a tape's or dd's block), as
+      // zcat reads it.
+      {"one zero byte behind the member", gzipped(log) + std::string(1, '\0'), false},
+      {"512 zero bytes behind the member", gzipped(log) + std::string(512, '\0'), false},
+      {"4096 zero bytes behind the members",
+       gzipped(log.substr(0, 200)) + gzipped(log.substr(200)) + std::string(4096, '\0'), false},
+      {"one zero byte, through a pipe", gzipped(log) + std::string(1, '\0'), true},
+      {"512 zero bytes, through a pipe", gzipped(log) + std::string(512, '\0'), true},
+      {"4096 zero bytes, through a pipe", gzipped(log) + std::string(4096, '\0'), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -128,6 +138,11 @@ TEST_P(GzipLogRun, DamagedStreamEndsTheRunWritingNothing) {
       {"corrupted", corrupted, false},
       {"bytes behind the member that start none", packed + "not gzip", false},
       {"cut short, through a pipe", packed.substr(0, packed.size() - 20), true},
+      // Only zero bytes may follow zero padding; zcat warns of the rest.
+      {"a byte behind zero padding", packed + std::string(512, '\0') + "x", false},
+      {"a member behind zero padding", packed + std::string(512, '\0') + packed, false},
+      {"a byte behind zero padding, through a pipe", packed + std::string(4096, '\0') + "\n", true},
+      {"a member behind zero padding, through a pipe", packed + std::string(1, '\0') + packed, true},
   };
   const int expectedCode = GetParam() == Flavour::Dos ? 100 : 74;
   for (const Case& c : cases) {

@@ -1,9 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -138,6 +142,43 @@ TEST_F(OutputFileTest, PathsWithANulByteNameNoFile) {
   EXPECT_EQ(ENOENT, osError);
 }
 
+// What a path names, asked without opening it; a link is followed.
+TEST_F(OutputFileTest, FileKindOfEachKindOfPath) {
+  writeFile("week.log", "x");
+  std::filesystem::create_directory(dir / "in");
+  ASSERT_EQ(0, ::mkfifo(pathOf("binkd.fifo").c_str(), 0600));
+  std::filesystem::create_symlink(dir / "binkd.fifo", dir / "link");
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_LE(0, socket);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = pathOf("s");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(0, ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  struct Case {
+    std::string path;
+    FileKind kind;
+  };
+  const Case cases[] = {
+      {pathOf("week.log"), FileKind::Regular},
+      {pathOf("in"), FileKind::Directory},
+      {pathOf("in") + "\\", FileKind::Directory},  // the DOS way
+      {pathOf("binkd.fifo"), FileKind::Fifo},
+      {pathOf("link"), FileKind::Fifo},
+      {"/dev/null", FileKind::CharacterDevice},
+      {socketPath, FileKind::Socket},
+      {pathOf("nothere"), FileKind::Missing},
+      {pathOf("week.log") + "/x", FileKind::Missing},
+      {pathOf("week.log") + std::string(1, '\0') + "x", FileKind::Missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(c.kind, fileKind(c.path));
+  }
+  ::close(socket);
+}
+
 bool isDos() { return std::string(PlatformLabel) == "DOS"; }
 
 TEST_F(OutputFileTest, WritingAFileThatWasNotCreatedReportsWhy) {
@@ -257,6 +298,24 @@ TEST(IoErrorReport, OutOfMemory) {
         std::_Exit(0);
       },
       testing::ExitedWithCode(isDos() ? 203 : 74), "Cannot allocate memory");
+#endif
+}
+
+// A mode with fixed exit codes: memory that runs out ends with its code
+// and message, not the I/O error report's.
+TEST(MemoryExit, MessageAndExitCode) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator reports a huge allocation itself";
+#else
+  EXPECT_EXIT(
+      {
+        installMemoryHandler();
+        installMemoryExit("Not enough memory.", 2);
+        volatile std::size_t huge = std::size_t{1} << 62;
+        keptBlock = new char[huge];
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(2), "^Not enough memory\\.\n\n$");
 #endif
 }
 

@@ -53,6 +53,8 @@ Outcome readAll(int fd, std::string_view alreadyRead, std::size_t capacity) {
   }
 }
 
+std::string zeros(std::size_t count) { return std::string(count, '\0'); }
+
 class GzipSourceTest : public testing::Test {
  protected:
   // The file's descriptor, open for reading; closed with the test.
@@ -133,8 +135,21 @@ TEST_F(GzipSourceTest, MembersDamageAndTheEnd) {
       {"second member with a bad header", one + std::string("\x1f\x8b\x09\x00garbage", 11), a, true,
        GzipProblem::Damaged},
       {"text behind the last member", one + "junk\n", a, true, GzipProblem::TrailingBytes},
-      {"zero bytes behind the last member", one + std::string(8, '\0'), a, true,
+      // Zero padding up to the end of the file ends the data as gzip ends
+      // it; anything behind the zeros does not, a member neither. Past
+      // 256 KiB the zeros take more than one read.
+      {"one zero byte behind the last member", one + zeros(1), a, true, GzipProblem::None},
+      {"512 zero bytes behind the last member", one + big + zeros(512), a + b, true, GzipProblem::None},
+      {"4096 zero bytes behind the last member", one + zeros(4096), a, true, GzipProblem::None},
+      {"zero padding longer than a read", one + zeros(300000), a, true, GzipProblem::None},
+      {"zero bytes behind an empty member", gzipped("") + zeros(512), "", true, GzipProblem::None},
+      {"a byte behind zero padding", one + zeros(512) + "x", a, true, GzipProblem::TrailingBytes},
+      {"a member behind zero padding", one + zeros(512) + one, a, true, GzipProblem::TrailingBytes},
+      {"a byte behind zero padding longer than a read", one + zeros(300000) + "\n", a, true,
        GzipProblem::TrailingBytes},
+      {"a zero byte behind text behind the last member", one + "x" + zeros(1), a, true,
+       GzipProblem::TrailingBytes},
+      {"zero bytes first", zeros(2) + one, "", true, GzipProblem::TrailingBytes},
       {"half a magic behind the last member", one + "\x1f", a, true, GzipProblem::TrailingBytes},
       {"a plain log", a, "", true, GzipProblem::TrailingBytes},
   };
@@ -199,25 +214,41 @@ TEST_F(GzipSourceTest, AFailedReadIsReportedWithItsError) {
 }
 
 // A pipe gives the compressed bytes in pieces as small as the writer's:
-// members, their headers and the magic between them split anywhere.
+// members, their headers, the magic between them and zero padding split
+// anywhere.
 TEST_F(GzipSourceTest, APipeInSmallPieces) {
   const std::string a = logText(500);
   const std::string b = logText(70);
-  const std::string file = gzipped(a) + gzipped("") + gzipped(b);
-  int ends[2];
-  ASSERT_EQ(0, ::pipe(ends));
-  std::thread writer([&] {
-    for (std::size_t at = 0; at < file.size(); at += 3) {
-      const std::size_t piece = std::min<std::size_t>(3, file.size() - at);
-      if (::write(ends[1], file.data() + at, piece) != static_cast<ssize_t>(piece)) break;
-    }
-    ::close(ends[1]);
-  });
-  const Outcome outcome = readAll(ends[0], "", 4096);
-  writer.join();
-  ::close(ends[0]);
-  EXPECT_EQ(GzipProblem::None, outcome.last.problem);
-  EXPECT_EQ(a + b, outcome.bytes);
+  const std::string members = gzipped(a) + gzipped("") + gzipped(b);
+  struct Case {
+    const char* name;
+    std::string file;
+    GzipProblem problem;
+  };
+  const Case cases[] = {
+      {"members", members, GzipProblem::None},
+      {"zero padding", members + zeros(4096), GzipProblem::None},
+      {"one zero byte", members + zeros(1), GzipProblem::None},
+      {"a byte behind zero padding", members + zeros(512) + "x", GzipProblem::TrailingBytes},
+      {"a member behind zero padding", members + zeros(512) + gzipped(b), GzipProblem::TrailingBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(0, ::pipe(ends));
+    std::thread writer([&] {
+      for (std::size_t at = 0; at < c.file.size(); at += 3) {
+        const std::size_t piece = std::min<std::size_t>(3, c.file.size() - at);
+        if (::write(ends[1], c.file.data() + at, piece) != static_cast<ssize_t>(piece)) break;
+      }
+      ::close(ends[1]);
+    });
+    const Outcome outcome = readAll(ends[0], "", 4096);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(c.problem, outcome.last.problem);
+    EXPECT_EQ(a + b, outcome.bytes);
+  }
 }
 
 }  // namespace
