@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/fill_scan.h"
+#include "scan/fill_scan.h"
 #include "analysis/line_search.h"
-#include "analysis/log_scanner.h"
+#include "scan/log_scanner.h"
 #include "analysis/node_list.h"
 #include "platform/platform.h"
 

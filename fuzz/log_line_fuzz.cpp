@@ -16,7 +16,7 @@
 #include "analysis/call_table.h"
 #include "analysis/line_search.h"
 #include "analysis/log_line.h"
-#include "analysis/log_scanner.h"
+#include "scan/log_scanner.h"
 #include "analysis/node_list.h"
 #include "support/model_lines.h"
 #include "support/plain_line_kind.h"

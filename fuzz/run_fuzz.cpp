@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/log_scanner.h"
+#include "scan/log_scanner.h"
 #include "analysis/node_list.h"
 #include "config/config.h"
 #include "platform/platform.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "support/plain_line_kind.h"
 #include "support/vector_forms.h"
 #include "text/text.h"

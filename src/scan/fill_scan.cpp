@@ -1,4 +1,4 @@
-#include "analysis/fill_scan.h"
+#include "scan/fill_scan.h"
 
 #include "text/text.h"
 

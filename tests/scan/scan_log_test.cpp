@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/log_scanner.h"
+#include "scan/log_scanner.h"
 #include "analysis/node_list.h"
 #include "platform/platform.h"
 #include "support/model_lines.h"

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/count_buffer.h"
-#include "analysis/fill_marks.h"
-#include "analysis/line_counter.h"
+#include "scan/count_buffer.h"
+#include "scan/fill_marks.h"
+#include "scan/line_counter.h"
 #include "analysis/line_search.h"
 #include "analysis/log_statistics.h"
-#include "analysis/stamp_keeper.h"
+#include "scan/stamp_keeper.h"
 #include "platform/platform.h"
 
 // A line of a fill that counts somewhere (its kind is not Other): where it

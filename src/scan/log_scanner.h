@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "analysis/line_counter.h"
+#include "scan/line_counter.h"
 #include "analysis/log_statistics.h"
 
 // The unit the log is read in. Only the speed depends on it: whole runs

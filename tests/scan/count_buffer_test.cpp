@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/count_buffer.h"
+#include "scan/count_buffer.h"
 #include "analysis/log_statistics.h"
 #include "support/statistics.h"
 #include "support/vector_forms.h"

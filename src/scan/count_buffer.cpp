@@ -1,4 +1,4 @@
-#include "analysis/count_buffer.h"
+#include "scan/count_buffer.h"
 
 #include <bit>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "analysis/fill_marks.h"
+#include "scan/fill_marks.h"
 
 #include <bit>
 

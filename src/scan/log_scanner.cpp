@@ -1,9 +1,9 @@
-#include "analysis/log_scanner.h"
+#include "scan/log_scanner.h"
 
-#include "analysis/count_buffer.h"
-#include "analysis/fill_scan.h"
-#include "analysis/line_counter.h"
-#include "analysis/stamp_keeper.h"
+#include "scan/count_buffer.h"
+#include "scan/fill_scan.h"
+#include "scan/line_counter.h"
+#include "scan/stamp_keeper.h"
 #include "console/console.h"
 #include "platform/platform.h"
 
