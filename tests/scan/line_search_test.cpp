@@ -1,41 +1,37 @@
-#include "analysis/line_search.h"
+// The SSE2 searches in one line held to their plain twins of the meaning
+// (lineKindOf, transferWordsOf, callWordsOf) on the same lines.
+#include "scan/line_search.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis/log_statistics.h"
-#include "support/plain_line_kind.h"
-#include "support/vector_forms.h"
-#include "text/text.h"
+#include "analysis/log_line.h"
 
 namespace {
 
 void expectSameAsPlainSearches(const std::string& line) {
-  for (const std::optional<VectorForm> way : searchWays()) {
-    SCOPED_TRACE(wayName(way));
-    std::size_t markerEnd = 0;
-    const LineKind kind = way ? lineKindOfWith(*way, line, &markerEnd) : lineKindOf(line, &markerEnd);
-    EXPECT_EQ(plainLineKind(line), kind);
-    const std::string_view head = std::string_view(line).substr(0, 255);
-    const std::string_view word6 = nthWordView(6, head, LogWordDelimiters);
-    if (kind != LineKind::Other) {
-      EXPECT_EQ(static_cast<std::size_t>(word6.data() + word6.size() - head.data()), markerEnd);
-    }
-    const TransferWords words = way ? findTransferWordsWith(*way, line) : findTransferWords(line);
-    EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), words.name);
-    EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), words.sizeWord);
-    EXPECT_EQ(nthWordView(9, line, TransferDelimiters), words.rate);
-    EXPECT_EQ(nthWordView(11, line, TransferDelimiters), words.address);
-    const CallWords call = way ? findCallWordsWith(*way, line) : findCallWords(line);
-    EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), call.direction);
-    EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), call.address);
-    EXPECT_EQ(nthWordView(9, line, LogWordDelimiters), call.outcome);
+  std::size_t plainEnd = 0;
+  std::size_t fastEnd = 0;
+  const LineKind kind = lineKindOf(line, &plainEnd);
+  EXPECT_EQ(kind, lineKindOfSse2(line, &fastEnd));
+  if (kind != LineKind::Other) {
+    EXPECT_EQ(plainEnd, fastEnd);
   }
+  const TransferWords plainWords = transferWordsOf(line);
+  const TransferWords words = transferWordsOfSse2(line);
+  EXPECT_EQ(plainWords.name, words.name);
+  EXPECT_EQ(plainWords.sizeWord, words.sizeWord);
+  EXPECT_EQ(plainWords.rate, words.rate);
+  EXPECT_EQ(plainWords.address, words.address);
+  const CallWords plainCall = callWordsOf(line);
+  const CallWords call = callWordsOfSse2(line);
+  EXPECT_EQ(plainCall.direction, call.direction);
+  EXPECT_EQ(plainCall.address, call.address);
+  EXPECT_EQ(plainCall.outcome, call.outcome);
 }
 
 TEST(LineSearch, AgreesWithPlainSearchesOnChosenLines) {
