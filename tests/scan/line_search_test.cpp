@@ -45,6 +45,13 @@ TEST(LineSearch, AgreesWithPlainSearchesOnChosenLines) {
       "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)",
       "+ 16 Dec 14:39:09 [26588] sent: /full/local/path/139c00c8.out (870, 870.00 CPS, 2:5020/200@fidonet)",
       "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet",
+      // Words that differ from a marker only behind its first 8 bytes, or
+      // only in its length.
+      "+ 16 Dec 14:39:09 [26588] connectixn to 2:5020/200@fidonet failed: refused",
+      "+ 16 Dec 14:39:09 [26588] connectioN to 2:5020/200@fidonet failed: refused",
+      "+ 16 Dec 14:39:09 [26588] connections to 2:5020/200@fidonet failed: refused",
+      "+ 16 Dec 14:39:09 [26588] addr:: 2:5020/200@fidonet",
+      "+ 16 Dec 14:39:09 [26588] don 2:5020/200@fidonet",
       "  16 Dec 15:55:10 [10089] session closed, quitting...",
       "      leading   blanks   and    runs (( of )) parens   rcvd:  x  (1,  2  CPS,  3:4/5)   ",
       "a b c d e f g h i j k l m n o p q r s t u v w x y z",
