@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/log_scanner.h"
+#include "scan/log_scanner.h"
 #include "config/config.h"
 #include "config/config_check.h"
 #include "console/console.h"

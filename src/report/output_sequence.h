@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "config/config.h"
 #include "text/text.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "analysis/day_traffic.h"
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "analysis/node_list.h"
 #include "config/config.h"
 #include "report/report_text.h"

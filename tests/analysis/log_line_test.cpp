@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "analysis/node_list.h"
 #include "platform/platform.h"
 #include "support/statistics.h"

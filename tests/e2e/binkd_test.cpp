@@ -24,7 +24,7 @@
 
 #include "analysis/address.h"
 #include "support/statistics.h"
-#include "analysis/log_scanner.h"
+#include "scan/log_scanner.h"
 #include "analysis/node_list.h"
 #include "e2e/e2e_support.h"
 #include "config/config.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "analysis/node_list.h"
 #include "config/config.h"
 #include "platform/platform.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "config/config.h"
 #include "platform/platform.h"
 #include "report/packet_format.h"

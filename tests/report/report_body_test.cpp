@@ -13,7 +13,7 @@
 
 #include "analysis/call_table.h"
 #include "analysis/day_traffic.h"
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "analysis/node_list.h"
 #include "config/config.h"
 #include "platform/platform.h"

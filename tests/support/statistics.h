@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/call_table.h"
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "analysis/node_list.h"
 
 inline NodeStats nodeStats(std::uint16_t zone, std::uint16_t net, std::uint16_t node,

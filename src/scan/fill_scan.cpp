@@ -1,6 +1,12 @@
-#include "analysis/fill_scan.h"
+#include "scan/fill_scan.h"
 
+#include "scan/fetch_ahead.h"
+#include "scan/line_search.h"
+#include "scan/quick_line.h"
 #include "text/text.h"
+
+// The per-line routines of the fill scan have an SSE2 body alone.
+static_assert(formsOf(ScanEngine::Sse2).lines == VectorForm::Sse2 && formsOf(ScanEngine::Avx2).lines == VectorForm::Sse2);
 
 void reserveMarks(std::size_t readSize, Fills* fills) {
   const std::size_t words = readSize / 64 + 2;
@@ -29,7 +35,7 @@ void findCountedLines(Fill* fill) {
     const std::size_t stop = lineStopOf(marks.lineEnds, candidate, end);
     std::size_t markerEnd = 0;
     if (candidate - start < MaxTextLength) {
-      const LineKind kind = lineKindOf(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
+      const LineKind kind = lineKindOfSse2(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
       if (kind != LineKind::Other) {
         fill->lines.push_back(CountedLine{.start = static_cast<std::uint32_t>(start),
                                           .stop = static_cast<std::uint32_t>(stop),
@@ -42,9 +48,10 @@ void findCountedLines(Fill* fill) {
 }
 
 BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& scanWaits) {
-  Fill* const fill = &static_cast<Fills*>(context)->slots[slot];
+  Fills* const fills = static_cast<Fills*>(context);
+  Fill* const fill = &fills->slots[slot];
   fill->bytes = bytes;
-  markFill(bytes, &fill->marks);
+  markFill(fills->forms.fillMarks, bytes, &fill->marks);
   const std::size_t size = bytes.size();
   fill->limit = nextMark(fill->marks.fileEnds, 0, size);
   // A CR that is the fill's last byte may have its LF in the next fill: the
@@ -57,8 +64,8 @@ BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, co
   return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};
 }
 
-void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
-                    StampKeeper* stamps, LineCounter* counter) {
+void scanWholeLines(TextFile* file, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run) {
+  StampKeeper* const stamps = &run->stamps;
   const std::size_t from = currentTextBlock(file).next;
   if (fill.end <= from) return;
   const std::size_t end = fill.end;
@@ -90,7 +97,7 @@ void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogSt
     const CountedLine& counted = fill.lines[i];
     if (counted.start < from) continue;
     const std::string_view line = pieceOf(fill.bytes, counted.start, counted.stop - counted.start);
-    countLineBuffered(readLogLineOfKind(logLineOf(line), counted.kind, counted.markerEnd), counts, statistics);
+    countLineBuffered(readLineOfKindQuick(logLineOf(line), counted.kind, counted.markerEnd), counts, run->statistics);
   }
 
   // The first stamp, until there is one; the last, from the last line back.
@@ -105,8 +112,35 @@ void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogSt
     lineEnd = start - 1;
   }
 
-  const std::int64_t lines = countMarks(fill.marks.terminated, from, end);
-  counter->add(lines);
+  run->counter.add(countMarks(popcount, fill.marks.terminated, from, end));
   passTextLines(file, end);
+}
+
+void scanFills(std::string_view logFile, std::size_t readSize, ScanEngine engine, ScanRun* run) {
+  if (readSize > LargestFill) readSize = LargestFill;
+  Fills fills;
+  fills.forms = formsOf(engine);
+  reserveMarks(readSize, &fills);
+  TextFile file;
+  openLog(logFile, readSize, BlockWork{.mark = markLines, .context = &fills}, &file);
+  CountBuffer counts;
+  // The reader takes one line where a fill's whole lines end (a line
+  // across two fills, a CR at the end of a fill, the end of the file);
+  // scanWholeLines takes all the lines before it.
+  std::string_view line;
+  readTextLine(&file, &line);
+  for (;;) {
+    countLineBuffered(readLineQuick(lastLogLine(file, line)), &counts, run->statistics);
+    run->stamps.note(line);
+    run->counter.add(1);
+    if (textFileAtEnd(&file)) break;
+    Fill& fill = fills.slots[currentTextBlock(&file).slot];
+    if (!fill.linesFound) findCountedLines(&fill);
+    scanWholeLines(&file, fill, fills.forms.popcount, &counts, run);
+    if (textFileAtEnd(&file)) break;
+    readTextLine(&file, &line);
+  }
+  closeTextFile(&file);
+  flushCounts(&counts, run->statistics);
 }
 

@@ -1,4 +1,4 @@
-#include "analysis/line_counter.h"
+#include "scan/line_counter.h"
 
 #include "console/console.h"
 #include "platform/platform.h"
