@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/log_scanner.h"
+#include "analysis/log_statistics.h"
 #include "config/config.h"
 #include "platform/platform.h"
 #include "report/packet.h"
