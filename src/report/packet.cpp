@@ -191,7 +191,8 @@ void writeMessageStart(ReportText* text, const ReportSettings& settings,
 
 void writeMessageEnd(ReportText* text, const ReportSettings& settings) {
   appendReportLine(text, "---");
-  appendReportLine(text, " * Origin: " + reportTextOf(settings, settings.origin) + " (" + originAddressText(settings.address) + ")");
+  appendReportLine(text, " * Origin: " + reportTextOf(settings, settings.origin) + " (" +
+                             originAddressText(settings.address) + ")");
   if (!settings.isNetmail) appendReportLine(text, "SEEN-BY: " + seenByText(settings.address));
   appendReportBytes(text, MessageEnd);
 }

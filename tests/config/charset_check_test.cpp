@@ -46,7 +46,8 @@ const Case Cases[] = {
          quotedEach({"\xD0\x9F", "\xD1\x80", "\xD0\xB8", "\xD0\xB2", "\xD0\xB5", "\xD1\x82"}) +
          "; CHARSET CP866 or CHARSET UTF-8 would keep them\n"},
     {"Cyrillic under CP866", Echo + "CHARSET CP866\nSUBJECT " + Privet + "\nORIGIN " + Privet + "\n", ""},
-    {"neither page: only UTF-8 keeps them", Echo + "CHARSET CP866\nORIGIN " + Grusse + " " + Check + " " + Privet + "\n",
+    {"neither page: only UTF-8 keeps them",
+     Echo + "CHARSET CP866\nORIGIN " + Grusse + " " + Check + " " + Privet + "\n",
      "week.cfg:6: ORIGIN holds characters CP866 cannot show, each written as \"?\": " +
          quotedEach({"\xC3\xBC", "\xC3\x9F", Check}) + "; CHARSET UTF-8 would keep them\n"},
     {"each character once", Echo + "FROMNAME " + Check + Check + " " + Check + "\n",
