@@ -24,7 +24,7 @@
 #include "analysis/line_search.h"
 #include "scan/log_scanner.h"
 #include "analysis/node_list.h"
-#include "platform/platform.h"
+#include "platform/text_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -49,8 +49,11 @@ int main(int argc, char** argv) {
     reserveMarks(bufferSize, &fills);
     TextFile file;
     int osError = 0;
-    if (!openTextFileReadingAhead(path, bufferSize, FillsHeld, BlockWork{.mark = markLines, .context = &fills}, &file,
-                                  &osError)) {
+    const TextFileReading reading{.blockSize = bufferSize,
+                                  .detectGzip = true,
+                                  .blocksHeld = FillsHeld,
+                                  .work = BlockWork{.mark = markLines, .context = &fills}};
+    if (!openTextFile(path, reading, &file, &osError)) {
       return 1;
     }
     const bool analyse = mode == "scan";

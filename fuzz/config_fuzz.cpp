@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/text_file.h"
 #include "config/config.h"
 #include "support/model_lines.h"
 #include "text/text.h"
@@ -36,7 +36,7 @@ namespace {
 std::vector<std::string> readerLines(std::size_t bufferSize) {
   TextFile file;
   int osError = 0;
-  check(openTextFile(memoryFile().path, bufferSize, &file, &osError), "memory file did not open");
+  check(openTextFile(memoryFile().path, TextFileReading{.blockSize = bufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}}, &file, &osError), "memory file did not open");
   std::vector<std::string> lines;
   while (!textFileAtEnd(&file)) {
     std::string_view line;

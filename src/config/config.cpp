@@ -182,7 +182,7 @@ bool usableAddress(std::string_view value, Text* address) {
 
 void openConfiguration(std::string_view path, TextFile* file) {
   int osError = 0;
-  if (!openTextFile(path, ConfigBufferSize, file, &osError)) {
+  if (!openTextFile(path, TextFileReading{.blockSize = ConfigBufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}}, file, &osError)) {
     fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/text_file.h"
 #include "text/text.h"
 
 // Everything the run was told; made by readConfiguration, read-only after.

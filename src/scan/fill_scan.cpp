@@ -18,15 +18,14 @@ void findCountedLines(Fill* fill) {
   const FillMarks& marks = fill->marks;
   fill->linesFound = true;
   fill->lines.clear();
-  std::size_t lastEnd = 0;
-  fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
+  fill->end = wholeLinesEnd(fill->bytes, BlockMarks{.lineEnds = marks.lineEnds.data(), .firstFileEnd = fill->limit});
   const std::size_t end = fill->end;
   for (std::size_t candidate = nextMark(marks.candidates, 0, end); candidate < end;) {
     // The first line counts from the fill's start here: it may have begun
     // in the fill before. The reader takes it, and the scanner skips what
     // starts before its position.
     const std::size_t start = lineStartOf(marks.terminated, 0, candidate);
-    const std::size_t stop = lineStopOf(marks.lineEnds, candidate, end);
+    const std::size_t stop = lineStopOf(marks.lineEnds, candidate);
     std::size_t markerEnd = 0;
     if (candidate - start < MaxTextLength) {
       const LineKind kind = lineKindOf(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
@@ -41,31 +40,25 @@ void findCountedLines(Fill* fill) {
   }
 }
 
-BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& scanWaits) {
+BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& callerWaits) {
   Fill* const fill = &static_cast<Fills*>(context)->slots[slot];
   fill->bytes = bytes;
   markFill(bytes, &fill->marks);
-  const std::size_t size = bytes.size();
-  fill->limit = nextMark(fill->marks.fileEnds, 0, size);
-  // A CR that is the fill's last byte may have its LF in the next fill: the
-  // reader takes that line.
-  if (size > 0 && bytes[size - 1] == '\r') {
-    fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
-  }
+  fill->limit = nextMark(fill->marks.fileEnds, 0, bytes.size());
   fill->linesFound = false;
-  if (!scanWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
+  if (!callerWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
   return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};
 }
 
-void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
+void scanWholeLines(const TextBlock& block, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
                     StampKeeper* stamps, LineCounter* counter) {
-  const std::size_t from = currentTextBlock(file).next;
-  if (fill.end <= from) return;
-  const std::size_t end = fill.end;
+  const std::size_t from = block.next;
+  const std::size_t end = block.wholeEnd;
+  if (end <= from) return;
   const std::size_t lastEnd = end - 1;
   // The line that starts at start.
   const auto lineFrom = [&](std::size_t start) {
-    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.lineEnds, start, end) - start);
+    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.lineEnds, start) - start);
   };
 
   // The reading thread read and marked the fill on its processor: the
@@ -107,6 +100,5 @@ void scanWholeLines(TextFile* file, const Fill& fill, CountBuffer* counts, LogSt
 
   const std::int64_t lines = countMarks(fill.marks.terminated, from, end);
   counter->add(lines);
-  passTextLines(file, end);
 }
 

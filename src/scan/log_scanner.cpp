@@ -6,6 +6,7 @@
 #include "scan/stamp_keeper.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 
 namespace {
 
@@ -35,8 +36,11 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent
   reserveMarks(readSize, &fills);
   TextFile file;
   int osError = 0;
-  const BlockWork work{.mark = markLines, .context = &fills};
-  if (!openTextFileReadingAhead(logFile, readSize, FillsHeld, work, &file, &osError)) {
+  const TextFileReading reading{.blockSize = readSize,
+                                .detectGzip = true,
+                                .blocksHeld = FillsHeld,
+                                .work = BlockWork{.mark = markLines, .context = &fills}};
+  if (!openTextFile(logFile, reading, &file, &osError)) {
     fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }
   consoleGotoColumn(1);
@@ -58,9 +62,11 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent
     stamps.note(line);
     counter.add(1);
     if (textFileAtEnd(&file)) break;
-    Fill& fill = fills.slots[currentTextBlock(&file).slot];
+    const TextBlock block = currentTextBlock(&file);
+    Fill& fill = fills.slots[block.slot];
     if (!fill.linesFound) findCountedLines(&fill);
-    scanWholeLines(&file, fill, &counts, &statistics, &stamps, &counter);
+    scanWholeLines(block, fill, &counts, &statistics, &stamps, &counter);
+    passWholeLines(&file);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
   }

@@ -12,6 +12,7 @@
 
 #include "platform/file_system_calls.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(OutputFileTest, PathsWithANulByteNameNoFile) {
 
   TextFile text;
   osError = 0;
-  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", 4097, &text, &osError));
+  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", TextFileReading{.blockSize = 4097, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}}, &text, &osError));
   EXPECT_EQ(ENOENT, osError);
 }
 

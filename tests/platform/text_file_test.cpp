@@ -19,6 +19,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 #include "support/gzipped.h"
 #include "support/model_lines.h"
 #include "support/temp_dir.h"
@@ -41,6 +42,12 @@ class TextFileTest : public testing::Test {
 // the reader's own, as the log is (with a caller's work that marks each
 // block, or with none, the reader marking it).
 enum class Reading { Plain, Ahead, AheadWithoutWork };
+
+// As the configuration is read: the bytes as they are, on the caller's
+// thread.
+TextFileReading plainReading(std::size_t blockSize) {
+  return TextFileReading{.blockSize = blockSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
+}
 
 // Blocks held at once when reading ahead.
 constexpr std::size_t BlocksHeld = 4;
@@ -65,14 +72,17 @@ BlockMarks recordBlock(void* context, std::size_t slot, std::string_view bytes, 
 
 bool openReading(Reading reading, const std::string& path, std::size_t bufferSize, BlockRecorder* recorder,
                  TextFile* file, int* osError) {
+  // Reading ahead, as the log is read: gzip detected.
+  const auto ahead = [&](BlockWork work) {
+    return TextFileReading{.blockSize = bufferSize, .detectGzip = true, .blocksHeld = BlocksHeld, .work = work};
+  };
   switch (reading) {
     case Reading::Plain:
-      return openTextFile(path, bufferSize, file, osError);
+      return openTextFile(path, plainReading(bufferSize), file, osError);
     case Reading::Ahead:
-      return openTextFileReadingAhead(path, bufferSize, BlocksHeld,
-                                      BlockWork{.mark = recordBlock, .context = recorder}, file, osError);
+      return openTextFile(path, ahead(BlockWork{.mark = recordBlock, .context = recorder}), file, osError);
     case Reading::AheadWithoutWork:
-      return openTextFileReadingAhead(path, bufferSize, BlocksHeld, BlockWork{}, file, osError);
+      return openTextFile(path, ahead(BlockWork{}), file, osError);
   }
   return false;
 }
@@ -269,7 +279,7 @@ std::vector<std::string> readAllTails(const std::string& path, std::size_t buffe
                                       std::vector<std::size_t>* lengths = nullptr) {
   TextFile file;
   int osError = 0;
-  EXPECT_TRUE(openTextFile(path, bufferSize, &file, &osError)) << osError;
+  EXPECT_TRUE(openTextFile(path, plainReading(bufferSize), &file, &osError)) << osError;
   EXPECT_EQ("", lastLineTail(&file));
   std::vector<std::string> tails;
   while (!textFileAtEnd(&file)) {
@@ -367,7 +377,7 @@ TEST_F(TextFileTest, ReadingAtTheEndDeliversEmptyLines) {
   const std::string path = writeFile("empty.log", "");
   TextFile file;
   int osError = 0;
-  ASSERT_TRUE(openTextFile(path, 4097, &file, &osError));
+  ASSERT_TRUE(openTextFile(path, plainReading(4097), &file, &osError));
   EXPECT_TRUE(textFileAtEnd(&file));
   std::string_view line = "not touched";
   readTextLine(&file, &line);
@@ -381,7 +391,7 @@ TEST_F(TextFileTest, LineStaysValidUntilTheNextRead) {
   const std::string path = writeFile("two.txt", "first line\nsecond line\n");
   TextFile file;
   int osError = 0;
-  ASSERT_TRUE(openTextFile(path, 4097, &file, &osError));
+  ASSERT_TRUE(openTextFile(path, plainReading(4097), &file, &osError));
   std::string_view first;
   readTextLine(&file, &first);
   EXPECT_FALSE(textFileAtEnd(&file));
@@ -395,20 +405,20 @@ TEST_F(TextFileTest, LineStaysValidUntilTheNextRead) {
 TEST_F(TextFileTest, OpenFailures) {
   TextFile file;
   int osError = 0;
-  EXPECT_FALSE(openTextFile((dir / "missing.cfg").string(), 4097, &file, &osError));
+  EXPECT_FALSE(openTextFile((dir / "missing.cfg").string(), plainReading(4097), &file, &osError));
   EXPECT_EQ(ENOENT, osError);
 
   // A directory is refused at open, not at the first read.
   std::filesystem::create_directory(dir / "logs");
   osError = 0;
-  EXPECT_FALSE(openTextFile((dir / "logs").string(), 4097, &file, &osError));
+  EXPECT_FALSE(openTextFile((dir / "logs").string(), plainReading(4097), &file, &osError));
   EXPECT_EQ(EISDIR, osError);
 
   if (::geteuid() != 0) {
     const std::string locked = writeFile("locked.cfg", "LOGFILE x\n");
     ::chmod(locked.c_str(), 0);
     osError = 0;
-    EXPECT_FALSE(openTextFile(locked, 4097, &file, &osError));
+    EXPECT_FALSE(openTextFile(locked, plainReading(4097), &file, &osError));
     EXPECT_EQ(EACCES, osError);
   }
 }
