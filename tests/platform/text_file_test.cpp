@@ -115,6 +115,39 @@ std::vector<std::string> readAllLines(const std::string& path, std::size_t buffe
   return lines;
 }
 
+// The same, but whole lines taken a block at a time wherever the reader
+// has some (as the scan takes them), read one by one from their bytes; the
+// lines between, and the line read before, are as readTextLine leaves
+// them.
+std::vector<std::string> readTakingWholeLines(const std::string& path, std::size_t bufferSize, Reading reading) {
+  BlockRecorder recorder;
+  TextFile file;
+  int osError = 0;
+  EXPECT_TRUE(openReading(reading, path, bufferSize, &recorder, &file, &osError)) << osError;
+  std::vector<std::string> lines;
+  while (!textFileAtEnd(&file)) {
+    const TextBlock block = currentTextBlock(&file);
+    if (block.wholeEnd > block.next) {
+      const std::string_view whole = block.bytes.substr(block.next, block.wholeEnd - block.next);
+      // Whole lines: ended by an LF or a CR whose LF, if any, is taken too.
+      EXPECT_TRUE(whole.back() == '\n' || (whole.back() == '\r' && block.wholeEnd < block.bytes.size() &&
+                                            block.bytes[block.wholeEnd] != '\n'));
+      for (const std::string& line : modelLines(whole)) lines.push_back(line);
+      const std::string tailBefore(lastLineTail(&file));
+      const std::uint64_t lengthBefore = lastLineLength(&file);
+      passWholeLines(&file);
+      EXPECT_EQ(tailBefore, lastLineTail(&file));
+      EXPECT_EQ(lengthBefore, lastLineLength(&file));
+      if (textFileAtEnd(&file)) break;
+    }
+    std::string_view line;
+    readTextLine(&file, &line);
+    lines.emplace_back(line);
+  }
+  closeTextFile(&file);
+  return lines;
+}
+
 struct LineCase {
   const char* name;
   std::string bytes;
@@ -176,6 +209,9 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::AheadWithoutWork));
+      for (const Reading reading : {Reading::Plain, Reading::Ahead, Reading::AheadWithoutWork}) {
+        EXPECT_EQ(c.lines, readTakingWholeLines(path, bufferSize, reading));
+      }
     }
   }
 }
@@ -368,6 +404,45 @@ TEST(LineEndMarks, StopBitAndFirstCtrlZAtEverySize) {
     for (std::size_t i = 0; i < words.size() * 64; ++i) {
       const bool set = (words[i / 64] >> (i % 64) & 1) != 0;
       ASSERT_EQ(i == size || (size > 70 && i == 70), set) << "bit " << i;
+    }
+  }
+}
+
+// Where a block's whole lines end: behind the last LF, or CR with its LF,
+// before the first Ctrl-Z; a CR that is the block's last byte may have its
+// LF in the next block, so its line is not yet whole.
+TEST(TextBlockRules, WholeLinesEndAndLineBreaks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t wholeEnd;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"no line end", "abc", 0},
+      {"lf at the end", "a\nb\n", 4},
+      {"a line after the last lf", "a\nbc", 2},
+      {"crlf at the end", "a\r\n", 3},
+      {"cr at the end", "a\nb\r", 2},
+      {"the only line end a cr at the end", "ab\r", 0},
+      {"cr cr at the end", "a\r\r", 2},
+      {"lf cr at the end", "a\n\r", 2},
+      {"cr before the last byte", "a\rb", 2},
+      {"ctrl-z: nothing behind it", "a\nb\n\x1a" "c\n", 4},
+      {"ctrl-z first", "\x1a" "a\n", 0},
+      {"cr right before a ctrl-z", "a\r\x1a", 2},
+      {"far back", "a\n" + std::string(300, 'x'), 2},
+      {"far back across words", "a\n" + std::string(300, 'x') + "\r", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint64_t> words(lineEndWords(c.bytes.size()));
+    const BlockMarks marks = markLineEnds(c.bytes, words.data());
+    EXPECT_EQ(c.wholeEnd, wholeLinesEnd(c.bytes, marks));
+    // Every position's next break is its first CR, LF or Ctrl-Z, or the size.
+    for (std::size_t from = 0; from <= c.bytes.size(); ++from) {
+      const std::size_t found = c.bytes.find_first_of(std::string("\r\n\x1a", 3), from);
+      ASSERT_EQ(found == std::string::npos ? c.bytes.size() : found, nextLineBreak(marks.lineEnds, from)) << from;
     }
   }
 }
