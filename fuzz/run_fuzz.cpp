@@ -28,8 +28,10 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/log_scanner.h"
+#include "analysis/call_table.h"
 #include "analysis/node_list.h"
+#include "scan/log_scanner.h"
+#include "scan/scan_engine.h"
 #include "config/config.h"
 #include "platform/platform.h"
 #include "report/packet.h"
@@ -279,11 +281,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReportSettings settings;
   for (const std::string& line : modelLines(configBytes)) applyConfigurationLine(line, &settings);
 
-  // The scan as the run makes it, through the reader and the log buffer.
+  // The scan as the run makes it, through the reader and the log buffer,
+  // on every engine this machine runs.
   fillMemoryFile(logBytes);
   const LogStatistics scanned = scanLog(memoryFile().path);
 
-  // The same lines one by one.
+  // The same lines one by one, as the tests' plain scan reads them.
   LogStatistics lineByLine;
   std::string firstStamp;
   std::string lastStamp;
@@ -295,9 +298,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       lastStamp = stamp;
     }
   }
-  check(checkedRecords(scanned) == checkedRecords(lineByLine), "scan and lines differ in records");
-  check(scanned.totals == lineByLine.totals, "scan and lines differ in totals");
-  check(scanned.periodStart == firstStamp && scanned.periodEnd == lastStamp, "period stamps");
+  const std::vector<NodeStats> expectedRecords = checkedRecords(lineByLine);
+  for (const ScanEngine engine : AllScanEngines) {
+    if (!scanEngineAvailable(engine)) continue;
+    const LogStatistics onEngine = engine == fastestScanEngine() ? scanned : scanLog(memoryFile().path, ScanExtent{}, engine);
+    check(checkedRecords(onEngine) == expectedRecords, "scan and lines differ in records");
+    check(onEngine.totals == lineByLine.totals, "scan and lines differ in totals");
+    check(callsInOrder(onEngine.calls) == callsInOrder(lineByLine.calls), "scan and lines differ in calls");
+    check(onEngine.periodStart == firstStamp && onEngine.periodEnd == lastStamp, "period stamps");
+  }
 
   checkAsciiReport(settings, scanned);
   checkPacketReport(settings, scanned);

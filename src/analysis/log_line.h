@@ -1,18 +1,61 @@
-// What one binkd log line says, read once: its kind, the address it names,
-// a transfer's direction, size, seconds and traffic class, a call's
-// outcome. Pure: it touches no table and knows nothing of buffers or
-// threads. Its quick readings (the kind from the first 32 bytes, the tail
-// from 64-byte masks, eight digits at a time) live in line_search.*, each
-// beside the plain reading the tests hold it to.
+// What one binkd log line says, read once and plainly: its kind, the
+// address it names, a transfer's direction, size, seconds and traffic
+// class, a call's outcome. Pure: it touches no table and knows nothing of
+// buffers, threads or instruction sets. The words are walked one by one,
+// a transfer's tail is read from the line's end a byte at a time, and the
+// numbers are read by the general conversions (textToLongLong, textToReal).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "analysis/address.h"
 #include "analysis/call_table.h"
-#include "analysis/day_traffic.h"
-#include "analysis/line_search.h"
 #include "text/text.h"
+
+// What a log line reports, told by its 6th word alone (blank-separated, in
+// the first 255 bytes, case as written): binkd writes its markers there,
+// behind the mark, the date, the time and the process number. The same
+// text anywhere else may be a remote's own words (its system name or
+// location is logged verbatim), and counting it would let a remote forge
+// the figures.
+enum class LineKind : std::uint8_t {
+  Other,
+  Address,      // "addr:"
+  Received,     // "rcvd:"
+  Sent,         // "sent:"
+  SessionDone,  // "done": the end of a session, with its outcome
+  Connection,   // "connection": a call that may not have connected
+};
+// The words that make a line's kind, the one list of them: a new marker is
+// added here (and to LineKind), and every search for markers follows.
+struct LineMarker {
+  std::string_view word;
+  LineKind kind;
+};
+inline constexpr LineMarker LineMarkers[] = {
+    {.word = "addr:", .kind = LineKind::Address},     {.word = "rcvd:", .kind = LineKind::Received},
+    {.word = "sent:", .kind = LineKind::Sent},        {.word = "done", .kind = LineKind::SessionDone},
+    {.word = "connection", .kind = LineKind::Connection},
+};
+// The length of the longest marker.
+inline constexpr std::size_t LongestMarker = [] {
+  std::size_t longest = 0;
+  for (const LineMarker& marker : LineMarkers) longest = marker.word.size() > longest ? marker.word.size() : longest;
+  return longest;
+}();
+
+// The kind a word 6 names; Other for a word that is no marker.
+constexpr LineKind kindOfMarker(std::string_view word) {
+  for (const LineMarker& marker : LineMarkers) {
+    if (word == marker.word) return marker.kind;
+  }
+  return LineKind::Other;
+}
+// The kind of a line (of its first 255 bytes) by its word 6. For a line of
+// any kind but Other, *markerEnd (when given) receives the position right
+// behind word 6, where the rest of the line's words start.
+LineKind lineKindOf(std::string_view line, std::size_t* markerEnd = nullptr);
 
 enum class TrafficClass : std::uint8_t { Mail, Arcmail, Files };
 enum class Direction : std::uint8_t { Received, Sent };
@@ -32,6 +75,62 @@ struct LogLine {
 };
 // The LogLine of a whole line, whatever its length.
 LogLine logLineOf(std::string_view line);
+
+// The end of a transfer line as binkd writes it, "(SIZE, RATE CPS, ADDRESS)"
+// and nothing but blanks behind: what the regular expression
+// \((\d{1,19}), +(\d+(\.\d+)?) +CPS, +([^ ()]+)\) *$ matches. Read from the
+// end, it is found whatever the file name before it holds (blanks,
+// parentheses) and however long the line is.
+struct TransferTail {
+  std::size_t open = 0;      // position of the "(" in the text searched
+  std::string_view size;     // the digits of SIZE
+  std::string_view rate;     // RATE
+  std::string_view address;  // ADDRESS, domain included
+};
+// True when the text (a line's last 255 bytes, or the whole line) ends
+// with such a tail; *tail then holds views into the text.
+[[nodiscard]] bool findTransferTail(std::string_view text, TransferTail* tail);
+
+// The words of a transfer line by their positions: name and size word by
+// LogWordDelimiters (blank), rate and address by TransferDelimiters (blank
+// and parentheses). Views into the line (its first 255 bytes); a missing
+// word is empty.
+struct TransferWords {
+  std::string_view name;      // word 7 by LogWordDelimiters
+  std::string_view sizeWord;  // word 8 by LogWordDelimiters
+  std::string_view rate;      // word 9 by TransferDelimiters
+  std::string_view address;   // word 11 by TransferDelimiters
+};
+TransferWords transferWordsOf(std::string_view line);
+// Words 7, 8 and 9 by LogWordDelimiters (blank) of a session-end or
+// connection line: "(from" 2:5020/100@fidonet, "OK,".
+struct CallWords {
+  std::string_view direction;
+  std::string_view address;
+  std::string_view outcome;
+};
+CallWords callWordsOf(std::string_view line);
+
+// The texts a transfer is read from: from the tail binkd writes, or else
+// by word positions.
+struct TransferFields {
+  std::string_view name;
+  std::string_view sizeText;
+  std::string_view rate;
+  std::string_view address;
+};
+// The fields from the tail found at the line's end (in line.tail): the
+// name may hold blanks and parentheses and the line may run past 255
+// characters (binkd logs the full local path of a file it sends). The name
+// starts at word 7 (the first byte behind markerEnd, the end of word 6 in
+// line.head, that is not a blank), or where the tail does when word 7 lies
+// before it. False when there is no word 7 or it does not stand before the
+// tail: the fields are then the words'.
+[[nodiscard]] bool transferFieldsFromTail(const LogLine& line, std::size_t markerEnd, const TransferTail& tail,
+                                          TransferFields* fields);
+// The fields by word positions: the size word is "(1234,", its first and
+// last character dropped.
+TransferFields transferFieldsFromWords(const TransferWords& words);
 
 // What a line says. Every field but kind means something only for the
 // kinds its comment names; a line of kind Other says nothing. The small
@@ -61,33 +160,23 @@ struct LineFacts {
 // What the line says; its kind by lineKindOf.
 LineFacts readLogLine(const LogLine& line);
 // What a line of a kind says, markerEnd the end of word 6 in its head:
-// "addr:" and its address (word 7); a transfer's name, size, rate and
-// address, from the tail binkd writes (findTransferTail) or else by word
-// positions (findTransferWords); a session end's or a connection's words
-// 7 to 9 (findCallWords); and each the line's day.
+// "addr:" and its address (word 7); a transfer's fields, read from its
+// tail or by word positions; a session end's or a connection's words 7 to
+// 9; and each the line's day.
 LineFacts readAddressLine(std::string_view head, std::size_t markerEnd);
 LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t markerEnd);
 LineFacts readCallLine(std::string_view head, LineKind kind);
-// readLogLine for a line whose kind (and, for a kind but Other, the end of
-// word 6 in line.head) is known already. Inline, as countLineBuffered: a
-// caller that does both then tells the kind apart once.
-inline LineFacts readLogLineOfKind(const LogLine& line, LineKind kind, std::size_t markerEnd) {
-  // Each case returns its reader's value as it is: set afterwards, the
-  // day cost a copy of the whole facts for every line (bench/run.sh).
-  switch (kind) {
-    case LineKind::Other:
-      break;
-    case LineKind::Address:
-      return readAddressLine(line.head, markerEnd);
-    case LineKind::Received:
-    case LineKind::Sent:
-      return readTransferLine(line, kind, markerEnd);
-    case LineKind::SessionDone:
-    case LineKind::Connection:
-      return readCallLine(line.head, kind);
-  }
-  return LineFacts{};
-}
+// The facts of a transfer line of the kind (Received or Sent) from what
+// its fields give: the address text, the size and rate (transferSizeOf,
+// transferRateOf of their texts) and the class of its name
+// (classifyTraffic). A quicker reader of the fields ends here too.
+LineFacts transferFactsOf(std::string_view head, LineKind kind, std::string_view address, std::int64_t size,
+                          double rate, TrafficClass trafficClass);
+// The facts of a session-end or connection line from its words 7 to 9:
+// binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to
+// ...", and "connection to 2:5020/100@fidonet failed: ...". Any other
+// wording is no call.
+LineFacts callFactsOf(std::string_view head, LineKind kind, const CallWords& words);
 
 // Estimated seconds of a transfer: size / rate rounded to the nearest
 // whole number, halves away from zero; 0 when rate is not greater than 0.
@@ -96,11 +185,11 @@ inline LineFacts readLogLineOfKind(const LogLine& line, LineKind kind, std::size
 std::int64_t transferSecondsOf(std::int64_t size, double rate);
 
 // The size and the rate of a transfer as textToLongLong and textToReal read
-// them, 0 where they fail; what binkd writes is read without them.
+// them, 0 where they fail.
 std::int64_t transferSizeOf(std::string_view text);
 double transferRateOf(std::string_view text);
 
-// Mail, Arcmail or Files by the name's extension: Mail when the upper-case
-// extension occurs in MailExtensions, Arcmail when its first two
+// Mail, Arcmail or Files by the name's extension (fileExtension, upper
+// case): Mail when it occurs in MailExtensions, Arcmail when its first two
 // characters occur in ArcmailDays, else Files.
 TrafficClass classifyTraffic(std::string_view name);

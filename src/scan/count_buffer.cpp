@@ -1,11 +1,9 @@
 #include "scan/count_buffer.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <limits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -29,29 +27,12 @@ void write(const Entry& entry, LogStatistics* statistics) {
 
 std::uint8_t tagOf(std::uint64_t key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
 
-// The entries in use whose tag is the one given, a bit each: in the vector
-// form in one compare of all (SSE2 is in every x86-64 processor), a tag at
-// a time in the plain one.
-template <VectorForm Form>
-unsigned entriesTagged(const CountBuffer& buffer, std::uint8_t tag) {
-  unsigned hits = 0;
-#if defined(__SSE2__)
-  if (Form != VectorForm::Plain) {
-    const __m128i tags = _mm_load_si128(reinterpret_cast<const __m128i*>(buffer.tags.data()));
-    hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(tag)))));
-    return hits & ((1u << buffer.count) - 1);
-  }
-#endif
-  for (std::size_t i = 0; i < CountBuffer::Size; ++i) hits |= (buffer.tags[i] == tag ? 1u : 0u) << i;
-  return hits & ((1u << buffer.count) - 1);
-}
-
 // The entry of the key, taken in when it has none: the oldest taken in
 // gives up its place and is written. The table slots of the entry to give
 // up after that are fetched now, so that they are at hand when it goes.
 Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistics) {
   const std::uint8_t tag = tagOf(key);
-  for (unsigned hits = entriesTagged<BaselineVectorForm>(*buffer, tag); hits != 0; hits &= hits - 1) {
+  for (unsigned hits = entriesTaggedSse2(*buffer, tag); hits != 0; hits &= hits - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(hits));
     if (buffer->keys[i] == key) return &buffer->entries[i];
   }
@@ -136,7 +117,14 @@ void flushCounts(CountBuffer* buffer, LogStatistics* statistics) {
   buffer->next = 0;
 }
 
-unsigned entriesTaggedWith(VectorForm form, const CountBuffer& buffer, std::uint8_t tag) {
-  return form == VectorForm::Plain ? entriesTagged<VectorForm::Plain>(buffer, tag)
-                                   : entriesTagged<BaselineVectorForm>(buffer, tag);
+unsigned entriesTaggedSse2(const CountBuffer& buffer, std::uint8_t tag) {
+  const __m128i tags = _mm_load_si128(reinterpret_cast<const __m128i*>(buffer.tags.data()));
+  const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(tag)))));
+  return hits & ((1u << buffer.count) - 1);
+}
+
+unsigned entriesTaggedPlain(const CountBuffer& buffer, std::uint8_t tag) {
+  unsigned hits = 0;
+  for (std::size_t i = 0; i < CountBuffer::Size; ++i) hits |= (buffer.tags[i] == tag ? 1u : 0u) << i;
+  return hits & ((1u << buffer.count) - 1);
 }

@@ -20,7 +20,6 @@
 #include <cstdint>
 
 #include "analysis/log_statistics.h"
-#include "platform/vector_form.h"
 
 struct CountBuffer {
   static constexpr std::size_t Size = 16;
@@ -57,8 +56,8 @@ inline void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogSt
 void flushCounts(CountBuffer* buffer, LogStatistics* statistics);
 
 // The entries in use (the first buffer.count) whose tag is the one given,
-// bit i for entry i, found in the form given (it must be available), for
-// the tests that hold the SSE2 compare of all to the plain loop. Gathering
-// runs the build's baseline form, chosen when the program is compiled;
-// there is no AVX2 body (the AVX2 form runs the SSE2 one).
-unsigned entriesTaggedWith(VectorForm form, const CountBuffer& buffer, std::uint8_t tag);
+// bit i for entry i: in one SSE2 compare of all 16 tags (what gathering
+// runs, see formsOf), and its plain twin, a tag at a time, that the tests
+// hold it to.
+unsigned entriesTaggedSse2(const CountBuffer& buffer, std::uint8_t tag);
+unsigned entriesTaggedPlain(const CountBuffer& buffer, std::uint8_t tag);

@@ -1,23 +1,59 @@
 #include "scan/fill_marks.h"
 
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <array>
 #include <bit>
 
-#include "platform/vector_form.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(VOQL_HAS_AVX2)
-#include <immintrin.h>
-#endif
+#include "analysis/log_line.h"
 
 namespace {
 
-// Positions whose candidate test reads bytes i - 1 to i + 9: a 64-byte
-// group from base on is marked with vectors when all its reads lie in the
-// run.
+// The candidate test, made from the markers: a marker may start where its
+// first byte stands behind a blank and its last byte stands where it would
+// end. Markers whose last bytes agree in place and value share one
+// comparison of that byte ("addr:", "rcvd:" and "sent:" their ":").
+struct CandidateGroup {
+  std::size_t lastOffset = 0;  // of the last byte, from the first
+  char last = 0;
+  std::array<char, std::size(LineMarkers)> firsts{};
+  std::size_t firstCount = 0;
+};
+constexpr std::size_t CandidateGroupCount = [] {
+  std::size_t count = 0;
+  for (std::size_t m = 0; m < std::size(LineMarkers); ++m) {
+    const std::string_view word = LineMarkers[m].word;
+    bool seen = false;
+    for (std::size_t n = 0; n < m; ++n) {
+      const std::string_view other = LineMarkers[n].word;
+      seen = seen || (other.size() == word.size() && other.back() == word.back());
+    }
+    if (!seen) ++count;
+  }
+  return count;
+}();
+constexpr std::array<CandidateGroup, CandidateGroupCount> CandidateGroups = [] {
+  std::array<CandidateGroup, CandidateGroupCount> groups{};
+  std::size_t count = 0;
+  for (const LineMarker& marker : LineMarkers) {
+    const std::string_view word = marker.word;
+    std::size_t g = 0;
+    while (g < count && !(groups[g].lastOffset == word.size() - 1 && groups[g].last == word.back())) ++g;
+    if (g == count) groups[count++] = CandidateGroup{.lastOffset = word.size() - 1, .last = word.back()};
+    bool known = false;
+    for (std::size_t f = 0; f < groups[g].firstCount; ++f) known = known || groups[g].firsts[f] == word.front();
+    if (!known) groups[g].firsts[groups[g].firstCount++] = word.front();
+  }
+  return groups;
+}();
+static_assert(LongestMarker >= 1);
+
+// Positions whose candidate test reads bytes i - 1 to i + LongestMarker - 1:
+// a 64-byte group from base on is marked with vectors when all its reads
+// lie in the run.
 constexpr std::size_t CandidateReadBefore = 1;
-constexpr std::size_t CandidateReadAfter = 9;
+constexpr std::size_t CandidateReadAfter = LongestMarker - 1;
 
 // The marks of one 64-byte group, line feeds and returns apart until the
 // group is done.
@@ -56,62 +92,91 @@ std::uint64_t bitsOf32(int movemask, std::size_t at) {
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(movemask)) << at;
 }
 
-#if defined(__SSE2__)
+// The candidate bits of the bytes at at, 16 (Sse2) or 32 (Avx2) at a time:
+// a blank before, and one group's first and last byte. Unrolled over the
+// groups and their first bytes at compile time, so that every byte
+// compared with is a constant: group G's first bytes from F on, and the
+// groups from G on.
+template <std::size_t G, std::size_t F = 0>
+__attribute__((always_inline)) inline __m128i firstsSse2(__m128i first) {
+  const __m128i hit = _mm_cmpeq_epi8(first, _mm_set1_epi8(CandidateGroups[G].firsts[F]));
+  if constexpr (F + 1 < CandidateGroups[G].firstCount) {
+    return _mm_or_si128(hit, firstsSse2<G, F + 1>(first));
+  } else {
+    return hit;
+  }
+}
+template <std::size_t G = 0>
+__attribute__((always_inline)) inline __m128i groupHitsSse2(const char* at, __m128i first) {
+  constexpr CandidateGroup Group = CandidateGroups[G];
+  const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + Group.lastOffset));
+  const __m128i hits = _mm_and_si128(firstsSse2<G>(first), _mm_cmpeq_epi8(last, _mm_set1_epi8(Group.last)));
+  if constexpr (G + 1 < CandidateGroupCount) {
+    return _mm_or_si128(hits, groupHitsSse2<G + 1>(at, first));
+  } else {
+    return hits;
+  }
+}
+inline __m128i candidatesSse2(const char* at) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+  return _mm_and_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8(' ')), groupHitsSse2(at, first));
+}
+
 inline GroupMarks markGroupSse2(const char* group) {
   GroupMarks marks;
   for (std::size_t k = 0; k < 64; k += 16) {
     const char* const at = group + k;
-    const auto load = [at](std::ptrdiff_t offset) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + offset));
-    };
-    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    const __m128i first = load(0);
-    const __m128i colon = _mm_and_si128(
-        equal(load(4), ':'), _mm_or_si128(_mm_or_si128(equal(first, 'a'), equal(first, 'r')), equal(first, 's')));
-    const __m128i done = _mm_and_si128(equal(first, 'd'), equal(load(3), 'e'));
-    const __m128i connection = _mm_and_si128(equal(first, 'c'), equal(load(9), 'n'));
-    const __m128i hits =
-        _mm_and_si128(equal(load(-1), ' '), _mm_or_si128(_mm_or_si128(colon, done), connection));
-    marks.candidates |= bitsOf16(_mm_movemask_epi8(hits), k);
-    marks.lineFeeds |= bitsOf16(_mm_movemask_epi8(equal(first, '\n')), k);
-    marks.returns |= bitsOf16(_mm_movemask_epi8(equal(first, '\r')), k);
-    marks.fileEnds |= bitsOf16(_mm_movemask_epi8(equal(first, 26)), k);
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto equal = [first](char c) { return _mm_movemask_epi8(_mm_cmpeq_epi8(first, _mm_set1_epi8(c))); };
+    marks.candidates |= bitsOf16(_mm_movemask_epi8(candidatesSse2(at)), k);
+    marks.lineFeeds |= bitsOf16(equal('\n'), k);
+    marks.returns |= bitsOf16(equal('\r'), k);
+    marks.fileEnds |= bitsOf16(equal(26), k);
   }
   return marks;
 }
-#endif
 
-#if defined(VOQL_HAS_AVX2)
 // Built for AVX2 whatever the build's target, and called only where the
 // processor has it.
+template <std::size_t G, std::size_t F = 0>
+VOQL_TARGET_AVX2 __attribute__((always_inline)) inline __m256i firstsAvx2(__m256i first) {
+  const __m256i hit = _mm256_cmpeq_epi8(first, _mm256_set1_epi8(CandidateGroups[G].firsts[F]));
+  if constexpr (F + 1 < CandidateGroups[G].firstCount) {
+    return _mm256_or_si256(hit, firstsAvx2<G, F + 1>(first));
+  } else {
+    return hit;
+  }
+}
+template <std::size_t G = 0>
+VOQL_TARGET_AVX2 __attribute__((always_inline)) inline __m256i groupHitsAvx2(const char* at, __m256i first) {
+  constexpr CandidateGroup Group = CandidateGroups[G];
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + Group.lastOffset));
+  const __m256i hits = _mm256_and_si256(firstsAvx2<G>(first), _mm256_cmpeq_epi8(last, _mm256_set1_epi8(Group.last)));
+  if constexpr (G + 1 < CandidateGroupCount) {
+    return _mm256_or_si256(hits, groupHitsAvx2<G + 1>(at, first));
+  } else {
+    return hits;
+  }
+}
+VOQL_TARGET_AVX2 __attribute__((always_inline)) inline __m256i candidatesAvx2(const char* at) {
+  const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')), groupHitsAvx2(at, first));
+}
+
 VOQL_TARGET_AVX2 __attribute__((always_inline)) inline GroupMarks markGroupAvx2(const char* group) {
   GroupMarks marks;
   for (std::size_t k = 0; k < 64; k += 32) {
     const char* const at = group + k;
-    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
-    const __m256i fourth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4));
-    const __m256i ninth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 9));
-    const __m256i colonWord =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('a')),
-                                        _mm256_cmpeq_epi8(first, _mm256_set1_epi8('r'))),
-                        _mm256_cmpeq_epi8(first, _mm256_set1_epi8('s')));
-    const __m256i colon = _mm256_and_si256(colonWord, _mm256_cmpeq_epi8(fourth, _mm256_set1_epi8(':')));
-    const __m256i done = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('d')),
-                                          _mm256_cmpeq_epi8(third, _mm256_set1_epi8('e')));
-    const __m256i connection = _mm256_and_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('c')),
-                                                _mm256_cmpeq_epi8(ninth, _mm256_set1_epi8('n')));
-    const __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(' ')),
-                                          _mm256_or_si256(_mm256_or_si256(colon, done), connection));
-    marks.candidates |= bitsOf32(_mm256_movemask_epi8(hits), k);
+    marks.candidates |= bitsOf32(_mm256_movemask_epi8(candidatesAvx2(at)), k);
     marks.lineFeeds |= bitsOf32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('\n'))), k);
     marks.returns |= bitsOf32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('\r'))), k);
     marks.fileEnds |= bitsOf32(_mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_set1_epi8(26))), k);
   }
   return marks;
 }
-#endif
 
 void storeGroup(const GroupMarks& group, bool feedAfter, std::size_t word, FillMarks* marks) {
   marks->candidates[word] = group.candidates;
@@ -122,14 +187,11 @@ void storeGroup(const GroupMarks& group, bool feedAfter, std::size_t word, FillM
 
 // The groups from word first to word last, all in reach, in one call: a
 // call per group cost more than the group.
-#if defined(__SSE2__)
 void markGroupsSse2(const char* bytes, std::size_t first, std::size_t last, FillMarks* marks) {
   for (std::size_t word = first; word <= last; ++word) {
     storeGroup(markGroupSse2(bytes + word * 64), bytes[word * 64 + 64] == '\n', word, marks);
   }
 }
-#endif
-#if defined(VOQL_HAS_AVX2)
 VOQL_TARGET_AVX2 void markGroupsAvx2(const char* bytes, std::size_t first, std::size_t last, FillMarks* marks) {
   for (std::size_t word = first; word <= last; ++word) {
     const GroupMarks group = markGroupAvx2(bytes + word * 64);
@@ -139,7 +201,6 @@ VOQL_TARGET_AVX2 void markGroupsAvx2(const char* bytes, std::size_t first, std::
     marks->fileEnds[word] = group.fileEnds;
   }
 }
-#endif
 
 // std::popcount, which without a POPCNT target is a library call.
 constexpr int countBits(std::uint64_t bits) {
@@ -155,38 +216,25 @@ std::int64_t countWords(const std::uint64_t* words, std::size_t count) {
   return total;
 }
 
-#if defined(VOQL_HAS_POPCNT)
 // With the instruction, where the processor has it: a line count per fill.
 VOQL_TARGET_POPCNT std::int64_t countWordsPopcnt(const std::uint64_t* words, std::size_t count) {
   std::int64_t total = 0;
   for (std::size_t i = 0; i < count; ++i) total += __builtin_popcountll(words[i]);
   return total;
 }
-#endif
 
 }  // namespace
 
 bool markerCandidateAt(std::string_view bytes, std::size_t i) {
-  const auto is = [bytes, i](std::size_t offset, char c) {
-    return i + offset < bytes.size() && bytes[i + offset] == c;
-  };
   if (i < CandidateReadBefore || i >= bytes.size() || bytes[i - 1] != ' ') return false;
-  switch (bytes[i]) {
-    case 'a':
-    case 'r':
-    case 's':
-      return is(4, ':');
-    case 'd':
-      return is(3, 'e');
-    case 'c':
-      return is(9, 'n');
-    default:
-      return false;
+  for (const LineMarker& marker : LineMarkers) {
+    const std::size_t last = i + marker.word.size() - 1;
+    if (bytes[i] == marker.word.front() && last < bytes.size() && bytes[last] == marker.word.back()) return true;
   }
+  return false;
 }
 
-std::int64_t countMarksWith(BitCountForm form, const std::vector<std::uint64_t>& mask, std::size_t from,
-                            std::size_t end) {
+std::int64_t countMarks(bool popcount, const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end) {
   if (from >= end) return 0;
   const std::size_t first = from / 64;
   const std::size_t last = (end - 1) / 64;
@@ -194,24 +242,15 @@ std::int64_t countMarksWith(BitCountForm form, const std::vector<std::uint64_t>&
   if (first == last) return countBits(firstBits & (~std::uint64_t{0} >> (63 - (end - 1) % 64)));
   const std::uint64_t lastBits = mask[last] & (~std::uint64_t{0} >> (63 - (end - 1) % 64));
   std::int64_t middle = 0;
-#if defined(VOQL_HAS_POPCNT)
-  if (form == BitCountForm::Popcnt) {
+  if (popcount) {
     middle = countWordsPopcnt(mask.data() + first + 1, last - first - 1);
   } else {
     middle = countWords(mask.data() + first + 1, last - first - 1);
   }
-#else
-  (void)form;
-  middle = countWords(mask.data() + first + 1, last - first - 1);
-#endif
   return countBits(firstBits) + middle + countBits(lastBits);
 }
 
-std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end) {
-  return countMarksWith(fastestBitCountForm(), mask, from, end);
-}
-
-void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
+void markFill(VectorForm form, std::string_view bytes, FillMarks* marks) {
   const std::size_t size = bytes.size();
   // Cleared whole first: the clearing claims the masks' cache lines without
   // reading them, and the marking's stores then find them at hand
@@ -225,20 +264,14 @@ void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
   std::size_t lastInReach = 0;
   if (size >= 64 + 64 + CandidateReadAfter) lastInReach = (size - 64 - CandidateReadAfter) / 64;
   std::size_t next = 0;  // the first group not yet marked
-  if (lastInReach >= 1) {
-#if defined(VOQL_HAS_AVX2)
+  if (lastInReach >= 1 && form != VectorForm::Plain) {
     if (form == VectorForm::Avx2) {
       markGroupsAvx2(bytes.data(), 1, lastInReach, marks);
-      next = lastInReach + 1;
-    }
-#endif
-#if defined(__SSE2__)
-    if (form == VectorForm::Sse2) {
+    } else {
       markGroupsSse2(bytes.data(), 1, lastInReach, marks);
-      next = lastInReach + 1;
     }
-#endif
-    if (next > 0) storeGroup(markGroupPlain(bytes, 0), bytes[64] == '\n', 0, marks);
+    next = lastInReach + 1;
+    storeGroup(markGroupPlain(bytes, 0), bytes[64] == '\n', 0, marks);
   }
   for (std::size_t base = next * 64; base < size; base += 64) {
     storeGroup(markGroupPlain(bytes, base), base + 64 < size && bytes[base + 64] == '\n', base / 64, marks);
@@ -246,8 +279,6 @@ void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks) {
   marks->candidates[size / 64] |= std::uint64_t{1} << (size % 64);
   marks->lineEnds[size / 64] |= std::uint64_t{1} << (size % 64);
 }
-
-void markFill(std::string_view bytes, FillMarks* marks) { markFillWith(fastestVectorForm(), bytes, marks); }
 
 std::size_t nextMark(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t limit) {
   if (from >= limit) return limit;

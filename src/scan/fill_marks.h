@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/text_block.h"
-#include "platform/vector_form.h"
+#include "scan/scan_engine.h"
 
 // What the scanner needs to know of a run of bytes (a buffer of log lines),
 // a bit per byte: bit i of a mask is word i / 64, bit i % 64. Each mask has
@@ -32,20 +32,19 @@ struct FillMarks {
                                           // where each line end ends
   std::vector<std::uint64_t> fileEnds;    // Ctrl-Z
 };
-void markFill(std::string_view bytes, FillMarks* marks);
-// The test for a candidate at one position: a blank before it, and "a",
-// "r" or "s" with ":" 4 bytes on, "d" with "e" 3 bytes on, or "c" with "n"
-// 9 bytes on. Bytes outside the run fail their test.
+// Marks the bytes in the form given (formsOf the run's engine; the plain
+// form is the reference the tests hold the others to).
+void markFill(VectorForm form, std::string_view bytes, FillMarks* marks);
+// The test for a candidate at one position, made from LineMarkers: a
+// blank before it, and a marker's first byte at it and that marker's last
+// byte where the marker would end ("a", "r" or "s" with ":" 4 bytes on,
+// "d" with "e" 3 bytes on, "c" with "n" 9 bytes on). Bytes outside the run
+// fail their test.
 bool markerCandidateAt(std::string_view bytes, std::size_t i);
-// How many bits of the mask are set at positions from to end - 1.
-std::int64_t countMarks(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end);
-// countMarks by one way of counting (it must be available), for the tests
-// that hold POPCNT to the plain count; countMarks takes the fastest.
-std::int64_t countMarksWith(BitCountForm form, const std::vector<std::uint64_t>& mask, std::size_t from,
-                            std::size_t end);
-// markFill by one way of marking (it must be available), for the tests that
-// hold each to the plain one; markFill takes the fastest the processor has.
-void markFillWith(VectorForm form, std::string_view bytes, FillMarks* marks);
+// How many bits of the mask are set at positions from to end - 1, by
+// POPCNT (popcount, formsOf the run's engine: where the processor has it)
+// or by arithmetic on the words.
+std::int64_t countMarks(bool popcount, const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end);
 
 // The first set bit of the mask at or after from and below limit; limit
 // when there is none.

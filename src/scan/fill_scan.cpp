@@ -1,6 +1,11 @@
 #include "scan/fill_scan.h"
 
+#include "scan/line_search.h"
+#include "scan/quick_line.h"
 #include "text/text.h"
+
+// The per-line routines of the fill scan have an SSE2 body alone.
+static_assert(formsOf(ScanEngine::Sse2).lines == VectorForm::Sse2 && formsOf(ScanEngine::Avx2).lines == VectorForm::Sse2);
 
 void reserveMarks(std::size_t readSize, Fills* fills) {
   const std::size_t words = readSize / 64 + 2;
@@ -28,7 +33,7 @@ void findCountedLines(Fill* fill) {
     const std::size_t stop = lineStopOf(marks.lineEnds, candidate);
     std::size_t markerEnd = 0;
     if (candidate - start < MaxTextLength) {
-      const LineKind kind = lineKindOf(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
+      const LineKind kind = lineKindOfSse2(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
       if (kind != LineKind::Other) {
         fill->lines.push_back(CountedLine{.start = static_cast<std::uint32_t>(start),
                                           .stop = static_cast<std::uint32_t>(stop),
@@ -41,17 +46,18 @@ void findCountedLines(Fill* fill) {
 }
 
 BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& callerWaits) {
-  Fill* const fill = &static_cast<Fills*>(context)->slots[slot];
+  Fills* const fills = static_cast<Fills*>(context);
+  Fill* const fill = &fills->slots[slot];
   fill->bytes = bytes;
-  markFill(bytes, &fill->marks);
+  markFill(fills->forms.fillMarks, bytes, &fill->marks);
   fill->limit = nextMark(fill->marks.fileEnds, 0, bytes.size());
   fill->linesFound = false;
   if (!callerWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
   return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};
 }
 
-void scanWholeLines(const TextBlock& block, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
-                    StampKeeper* stamps, LineCounter* counter) {
+void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run) {
+  StampKeeper* const stamps = &run->stamps;
   const std::size_t from = block.next;
   const std::size_t end = block.wholeEnd;
   if (end <= from) return;
@@ -83,7 +89,7 @@ void scanWholeLines(const TextBlock& block, const Fill& fill, CountBuffer* count
     const CountedLine& counted = fill.lines[i];
     if (counted.start < from) continue;
     const std::string_view line = pieceOf(fill.bytes, counted.start, counted.stop - counted.start);
-    countLineBuffered(readLogLineOfKind(logLineOf(line), counted.kind, counted.markerEnd), counts, statistics);
+    countLineBuffered(readLineOfKindQuick(logLineOf(line), counted.kind, counted.markerEnd), counts, run->statistics);
   }
 
   // The first stamp, until there is one; the last, from the last line back.
@@ -98,7 +104,36 @@ void scanWholeLines(const TextBlock& block, const Fill& fill, CountBuffer* count
     lineEnd = start - 1;
   }
 
-  const std::int64_t lines = countMarks(fill.marks.terminated, from, end);
-  counter->add(lines);
+  run->counter.add(countMarks(popcount, fill.marks.terminated, from, end));
+}
+
+void scanFills(std::string_view logFile, std::size_t readSize, ScanEngine engine, ScanRun* run) {
+  if (readSize > LargestFill) readSize = LargestFill;
+  Fills fills;
+  fills.forms = formsOf(engine);
+  reserveMarks(readSize, &fills);
+  TextFile file;
+  openLog(logFile, readSize, BlockWork{.mark = markLines, .context = &fills}, &file);
+  CountBuffer counts;
+  // The reader takes one line where a fill's whole lines end (a line
+  // across two fills, a CR at the end of a fill, the end of the file);
+  // scanWholeLines takes all the lines before it.
+  std::string_view line;
+  readTextLine(&file, &line);
+  for (;;) {
+    countLineBuffered(readLineQuick(lastLogLine(file, line)), &counts, run->statistics);
+    run->stamps.note(line);
+    run->counter.add(1);
+    if (textFileAtEnd(&file)) break;
+    const TextBlock block = currentTextBlock(&file);
+    Fill& fill = fills.slots[block.slot];
+    if (!fill.linesFound) findCountedLines(&fill);
+    scanWholeLines(block, fill, fills.forms.popcount, &counts, run);
+    passWholeLines(&file);
+    if (textFileAtEnd(&file)) break;
+    readTextLine(&file, &line);
+  }
+  closeTextFile(&file);
+  flushCounts(&counts, run->statistics);
 }
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/log_line.h"
+#include "analysis/log_statistics.h"
+#include "platform/text_file.h"
 #include "scan/count_buffer.h"
 #include "scan/fill_marks.h"
-#include "scan/line_counter.h"
-#include "analysis/line_search.h"
-#include "analysis/log_statistics.h"
-#include "scan/stamp_keeper.h"
-#include "platform/text_file.h"
+#include "scan/scan_engine.h"
+#include "scan/scan_run.h"
 
 // A line of a fill that counts somewhere (its kind is not Other): where it
 // starts and where it stops (its first CR or LF), and where its marker ends.
@@ -48,9 +48,8 @@ struct alignas(64) Fill {
 // Fills of at most this size: a line's place fits in 32 bits.
 constexpr std::size_t LargestFill = std::size_t{1} << 30;
 
-// The fills the reader may hold at once: the one the scan is in and up to
-// three read ahead.
-constexpr std::size_t FillsHeld = 4;
+// The fills the reader may hold at once.
+constexpr std::size_t FillsHeld = LogBlocksHeld;
 
 // Each fill is marked and its lines that count are listed as soon as it is
 // read, on the reader's thread where it reads ahead. The marks and lists
@@ -58,6 +57,7 @@ constexpr std::size_t FillsHeld = 4;
 // one never asks for memory.
 struct Fills {
   std::array<Fill, FillsHeld> slots;
+  EngineForms forms;  // the run's engine's
 };
 
 // Makes every fill's marks and list as large as a fill of readSize bytes
@@ -77,5 +77,11 @@ void findCountedLines(Fill* fill);
 // readTextLine would have given them), the stamps noted of the first and
 // the last that have one. The caller then moves the reader behind them
 // (passWholeLines).
-void scanWholeLines(const TextBlock& block, const Fill& fill, CountBuffer* counts, LogStatistics* statistics,
-                    StampKeeper* stamps, LineCounter* counter);
+void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run);
+
+// The pass of a vector engine (Sse2 or Avx2) over the log: each fill
+// marked as it is read, the lines that lie whole in it taken from the
+// marks, the reader's line interface only for a line across two fills, a
+// CR at a fill's end and the file's end; the node list's and the call
+// table's counts gathered in a CountBuffer.
+void scanFills(std::string_view logFile, std::size_t readSize, ScanEngine engine, ScanRun* run);

@@ -1,16 +1,48 @@
 #include "scan/log_scanner.h"
 
-#include "scan/count_buffer.h"
-#include "scan/fill_scan.h"
-#include "scan/line_counter.h"
-#include "scan/stamp_keeper.h"
+#include "analysis/log_line.h"
 #include "console/console.h"
 #include "platform/platform.h"
 #include "platform/text_file.h"
+#include "scan/line_counter.h"
+#include "scan/scan_run.h"
+#include "text/text.h"
+#if defined(VOQL_VECTOR_ENGINES)
+#include "scan/fill_scan.h"
+#endif
 
 namespace {
 
-// The line readTextLine gave last, as a LogLine.
+// The plain engine: the log line by line through the reader's line
+// interface, each line read by readLogLine and counted by countLine at
+// once. What a build or a processor without the vector engines runs.
+void scanLineByLine(std::string_view logFile, std::size_t readSize, ScanRun* run) {
+  TextFile file;
+  openLog(logFile, readSize, BlockWork{}, &file);
+  std::string_view line;
+  for (;;) {
+    readTextLine(&file, &line);
+    countLine(readLogLine(lastLogLine(file, line)), run->statistics);
+    run->stamps.note(line);
+    run->counter.add(1);
+    if (textFileAtEnd(&file)) break;
+  }
+  closeTextFile(&file);
+}
+
+}  // namespace
+
+void openLog(std::string_view logFile, std::size_t readSize, BlockWork work, TextFile* file) {
+  int osError = 0;
+  const TextFileReading reading{.blockSize = readSize, .detectGzip = true, .blocksHeld = LogBlocksHeld, .work = work};
+  if (!openTextFile(logFile, reading, file, &osError)) {
+    fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
+  }
+  consoleGotoColumn(1);
+  consoleWrite(" Process line: ");
+  consoleFlush();
+}
+
 LogLine lastLogLine(const TextFile& file, std::string_view line) {
   const std::string_view tail = lastLineTail(&file);
   return LogLine{.head = line,
@@ -18,11 +50,11 @@ LogLine lastLogLine(const TextFile& file, std::string_view line) {
                  .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())};
 }
 
-}  // namespace
+LogStatistics scanLog(std::string_view logFile, ScanExtent extent, ScanEngine engine) {
+  return scanLog(logFile, LogReadSize, extent, engine);
+}
 
-LogStatistics scanLog(std::string_view logFile, ScanExtent extent) { return scanLog(logFile, LogReadSize, extent); }
-
-LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent extent) {
+LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent extent, ScanEngine engine) {
   LogStatistics statistics;
   statistics.days.kept = extent.days;
   statistics.nodes.hashSeed = std::uint64_t{randomBelow(0xFFFFFFFFu)} << 32 | randomBelow(0xFFFFFFFFu);
@@ -31,53 +63,25 @@ LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent
   consoleWrite(logFile);
   consoleEndLine();
 
-  if (readSize > LargestFill) readSize = LargestFill;
-  Fills fills;
-  reserveMarks(readSize, &fills);
-  TextFile file;
-  int osError = 0;
-  const TextFileReading reading{.blockSize = readSize,
-                                .detectGzip = true,
-                                .blocksHeld = FillsHeld,
-                                .work = BlockWork{.mark = markLines, .context = &fills}};
-  if (!openTextFile(logFile, reading, &file, &osError)) {
-    fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
-  }
-  consoleGotoColumn(1);
-  consoleWrite(" Process line: ");
-  consoleFlush();
-
   // Column 16 cannot be reached on anything but a terminal: there only the
   // final count is shown.
-  LineCounter counter{.lines = 0, .showProgress = consoleIsTerminal()};
-  StampKeeper stamps;
-  CountBuffer counts;
-  // The reader takes one line where a fill's whole lines end (a line
-  // across two fills, a CR at the end of a fill, the end of the file);
-  // scanWholeLines takes all the lines before it.
-  std::string_view line;
-  readTextLine(&file, &line);
-  for (;;) {
-    countLineBuffered(readLogLine(lastLogLine(file, line)), &counts, &statistics);
-    stamps.note(line);
-    counter.add(1);
-    if (textFileAtEnd(&file)) break;
-    const TextBlock block = currentTextBlock(&file);
-    Fill& fill = fills.slots[block.slot];
-    if (!fill.linesFound) findCountedLines(&fill);
-    scanWholeLines(block, fill, &counts, &statistics, &stamps, &counter);
-    passWholeLines(&file);
-    if (textFileAtEnd(&file)) break;
-    readTextLine(&file, &line);
+  ScanRun run{.statistics = &statistics, .counter = {.lines = 0, .showProgress = consoleIsTerminal()}, .stamps = {}};
+  if (!scanEngineAvailable(engine)) engine = ScanEngine::Plain;
+#if defined(VOQL_VECTOR_ENGINES)
+  if (engine != ScanEngine::Plain) {
+    scanFills(logFile, readSize, engine, &run);
+  } else {
+    scanLineByLine(logFile, readSize, &run);
   }
-  closeTextFile(&file);
-  flushCounts(&counts, &statistics);
+#else
+  scanLineByLine(logFile, readSize, &run);
+#endif
 
-  statistics.periodStart.assign(stamps.first, stamps.firstLength);
-  statistics.periodEnd.assign(stamps.last, stamps.lastLength);
-  statistics.lines = counter.lines;
+  statistics.periodStart.assign(run.stamps.first, run.stamps.firstLength);
+  statistics.periodEnd.assign(run.stamps.last, run.stamps.lastLength);
+  statistics.lines = run.counter.lines;
   consoleGotoColumn(ProgressColumn);
-  consoleWrite(longLongToText(counter.lines));
+  consoleWrite(longLongToText(run.counter.lines));
   consoleWrite(" total lines");
   consoleEndLine();
   return statistics;

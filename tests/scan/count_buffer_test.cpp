@@ -12,7 +12,6 @@
 #include "scan/count_buffer.h"
 #include "analysis/log_statistics.h"
 #include "support/statistics.h"
-#include "support/vector_forms.h"
 
 namespace {
 
@@ -110,9 +109,9 @@ TEST(CountBuffer, ManyInterleavedAddresses) {
 }
 
 // The entries whose tag matches are the entries in use (the first count)
-// holding that tag, by every form on the same buffers: tags at both ends
+// holding that tag, by both forms on the same buffers: tags at both ends
 // of a signed byte and in between, every count from none to all.
-TEST(CountBuffer, FindsTheEntriesTaggedAlikeInEveryForm) {
+TEST(CountBuffer, FindsTheEntriesTaggedAlikeInBothForms) {
   const std::uint8_t alphabet[] = {0x00, 0x01, 0x7F, 0x80, 0xFF};
   std::mt19937 random(29);
   for (int round = 0; round < 20; ++round) {
@@ -123,10 +122,10 @@ TEST(CountBuffer, FindsTheEntriesTaggedAlikeInEveryForm) {
       for (const std::uint8_t tag : alphabet) {
         unsigned expected = 0;
         for (std::size_t i = 0; i < count; ++i) expected |= (buffer.tags[i] == tag ? 1u : 0u) << i;
-        for (const VectorForm form : vectorFormsToTest()) {
-          ASSERT_EQ(expected, entriesTaggedWith(form, buffer, tag))
-              << formName(form) << ", count " << count << ", tag " << unsigned{tag} << ", round " << round;
-        }
+        ASSERT_EQ(expected, entriesTaggedPlain(buffer, tag))
+            << "plain, count " << count << ", tag " << unsigned{tag} << ", round " << round;
+        ASSERT_EQ(expected, entriesTaggedSse2(buffer, tag))
+            << "SSE2, count " << count << ", tag " << unsigned{tag} << ", round " << round;
       }
     }
   }

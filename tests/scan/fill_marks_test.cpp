@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/line_search.h"
-#include "support/vector_forms.h"
+#include "analysis/log_line.h"
+#include "support/scan_engines.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ namespace {
 // behind a blank, is a candidate wherever it stands.
 TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
   const std::string alphabet = std::string("  acdenrs:x\n\r") + '\x1a';
-  const std::string_view markers[] = {"addr:", "rcvd:", "sent:", "done", "connection"};
   for (const VectorForm form : vectorFormsToTest()) {
     SCOPED_TRACE(formName(form));
     // The same random cases for every form.
@@ -33,7 +32,7 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
       // Markers behind a blank at random places, cut by the end or not.
       std::vector<std::pair<std::size_t, std::string_view>> placed;
       for (int k = 0; k < 3 && size > 2; ++k) {
-        const std::string_view word = markers[pick(random) % std::size(markers)];
+        const std::string_view word = LineMarkers[pick(random) % std::size(LineMarkers)].word;
         const std::size_t at = 1 + pick(random) * (size - 1) / alphabet.size();
         if (at + word.size() > size) continue;
         bytes[at - 1] = ' ';
@@ -41,7 +40,7 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
         placed.emplace_back(at, word);
       }
       FillMarks marks;
-      markFillWith(form, bytes, &marks);
+      markFill(form, bytes, &marks);
       SCOPED_TRACE(bytes);
       const auto bit = [](const std::vector<std::uint64_t>& mask, std::size_t i) {
         return (mask[i / 64] >> (i % 64) & 1) != 0;
@@ -87,8 +86,8 @@ TEST(FillMarks, EveryWayMarksTheLineEndsAsTheirBytes) {
         const std::string_view run(bytes.data() + offset, size);
         // Marks are kept from fill to fill: a longer fill's bits go.
         FillMarks marks;
-        markFillWith(form, std::string(4100, '\n'), &marks);
-        markFillWith(form, run, &marks);
+        markFill(form, std::string(4100, '\n'), &marks);
+        markFill(form, run, &marks);
         std::vector<std::uint64_t> expected(lineEndWords(size), 0);
         for (std::size_t i = 0; i < size; ++i) {
           if (run[i] == '\n' || run[i] == '\r' || run[i] == '\x1a') expected[i / 64] |= std::uint64_t{1} << (i % 64);
@@ -102,7 +101,7 @@ TEST(FillMarks, EveryWayMarksTheLineEndsAsTheirBytes) {
 
 // The bits of a mask between two positions, counted a word at a time, are
 // those a bit-by-bit count finds, for every pair of ends across the words,
-// by the fastest count and by each one this machine runs.
+// by arithmetic and, where an engine of this machine counts so, by POPCNT.
 TEST(FillMarks, CountsTheMarksBetweenTwoPositions) {
   std::mt19937_64 random(37);
   const std::vector<std::uint64_t> mask = {random(), random(), 0, ~std::uint64_t{0}, random(), random()};
@@ -110,9 +109,9 @@ TEST(FillMarks, CountsTheMarksBetweenTwoPositions) {
     for (std::size_t end = from; end <= 64 * mask.size(); ++end) {
       std::int64_t expected = 0;
       for (std::size_t i = from; i < end; ++i) expected += static_cast<std::int64_t>(mask[i / 64] >> (i % 64) & 1);
-      ASSERT_EQ(expected, countMarks(mask, from, end)) << from << " to " << end;
-      for (const BitCountForm form : bitCountFormsToTest()) {
-        ASSERT_EQ(expected, countMarksWith(form, mask, from, end)) << formName(form) << ", " << from << " to " << end;
+      ASSERT_EQ(expected, countMarks(false, mask, from, end)) << from << " to " << end;
+      if (popcountToTest()) {
+        ASSERT_EQ(expected, countMarks(true, mask, from, end)) << "POPCNT, " << from << " to " << end;
       }
     }
   }
@@ -130,7 +129,7 @@ TEST(FillMarks, FindsTheLineAroundAPosition) {
     bytes += ends[random() % 3];
   }
   FillMarks marks;
-  markFillWith(VectorForm::Plain, bytes, &marks);
+  markFill(VectorForm::Plain, bytes, &marks);
   for (const std::size_t from : {std::size_t{0}, std::size_t{1}, std::size_t{130}}) {
     for (std::size_t at = from; at < bytes.size(); ++at) {
       if (bytes[at] == '\r' || bytes[at] == '\n') continue;

@@ -1,5 +1,7 @@
-// Whole logs through scanLog: fixtures with known statistics, the period,
-// the console lines, the missing log, and garbage that must never crash.
+// Whole logs through scanLog on every engine this machine runs: fixtures
+// with known statistics, the period, the console lines, the missing log,
+// and garbage that must never crash, each engine held to the plain scan of
+// the tests (support/plain_scan.h).
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -21,6 +23,7 @@
 #include "platform/platform.h"
 #include "support/model_lines.h"
 #include "support/plain_scan.h"
+#include "support/scan_engines.h"
 #include "support/statistics.h"
 #include "support/temp_dir.h"
 #include "text/text.h"
@@ -36,10 +39,22 @@ class ScanLogTest : public ::testing::Test {
   }
 
   // scanLog in this process, its console output swallowed.
-  void scan(const std::string& path) {
+  void scan(const std::string& path, ScanEngine engine = fastestScanEngine()) {
     ::testing::internal::CaptureStdout();
-    statistics = scanLog(path);
+    statistics = scanLog(path, ScanExtent{}, engine);
     (void)::testing::internal::GetCapturedStdout();
+  }
+  // What the plain scan of the tests gives for the bytes is what scanLog
+  // gave.
+  void expectPlainScanOf(const std::string& bytes) {
+    const LogStatistics expected = plainScan(bytes);
+    EXPECT_EQ(nodeListRows(expected.nodes), listRows());
+    EXPECT_EQ(expected.totals, statistics.totals);
+    EXPECT_EQ(expected.days.rows, statistics.days.rows);
+    EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
+    EXPECT_EQ(expected.periodStart, statistics.periodStart);
+    EXPECT_EQ(expected.periodEnd, statistics.periodEnd);
+    EXPECT_EQ(expected.lines, statistics.lines);
   }
   std::vector<std::string> listRows() const { return nodeListRows(statistics.nodes); }
   std::vector<std::int64_t> totals() const { return trafficTotalsInOrder(statistics.totals); }
@@ -52,19 +67,22 @@ class ScanLogTest : public ::testing::Test {
 // processes, a point address, nets that sort as text, an address that does
 // not parse, and a last line without a stamp or line end.
 TEST_F(ScanLogTest, MixedFixtureGivesItsKnownStatistics) {
-  scan(VOQL_FIXTURE_DIR "/binkd-mixed.log");
   const std::vector<std::string> rows = {
       "1:2/3.4 1/0/1850/2",
       "2:5020/200.0 1/8000/1346/5",
       "2:5020/201.0 1/0/0/0",
       "2:9/1.0 1/0/100/0",
   };
-  EXPECT_EQ(rows, listRows());
   const std::vector<std::int64_t> expected = {1, 10, 1, 1346, 1, 5000, 1, 100, 1, 3000, 1, 1850};
-  EXPECT_EQ(expected, totals());
-  // The empty first line and the stampless last lines do not make the period.
-  EXPECT_EQ("16 Dec 15:55:10", statistics.periodStart);
-  EXPECT_EQ("16 Dec 15:55:18", statistics.periodEnd);
+  for (const ScanEngine engine : scanEnginesToTest()) {
+    SCOPED_TRACE(scanEngineName(engine));
+    scan(VOQL_FIXTURE_DIR "/binkd-mixed.log", engine);
+    EXPECT_EQ(rows, listRows());
+    EXPECT_EQ(expected, totals());
+    // The empty first line and the stampless last lines do not make the period.
+    EXPECT_EQ("16 Dec 15:55:10", statistics.periodStart);
+    EXPECT_EQ("16 Dec 15:55:18", statistics.periodEnd);
+  }
 }
 
 // A log binkd 1.1a wrote (tests/e2e/binkd_test.cpp makes such logs): node
@@ -72,19 +90,22 @@ TEST_F(ScanLogTest, MixedFixtureGivesItsKnownStatistics) {
 // password. Three binkd starts, so three empty lines. Every transfer took
 // under a second, so each rate equals its size: one second per file.
 TEST_F(ScanLogTest, RealBinkdLogGivesWhatWasSent) {
-  scan(VOQL_FIXTURE_DIR "/binkd-real.log");
   const std::vector<std::string> rows = {
       "2:5020/100.0 2/13379/19425/12",
       "2:5020/300.0 1/0/0/0",
   };
-  EXPECT_EQ(rows, listRows());
   // Sent: .out 1346 and .cut 999; .we3 2500 and .su0 7000; .tic 300 and
   // .txt 1234. Received: two .pkt 870 and 555; .mo0 5000 and .tu1 6000;
   // .txt 3000 and .zip 4000.
   const std::vector<std::int64_t> expected = {2, 2345, 2, 1425, 2, 9500, 2, 11000, 2, 1534, 2, 7000};
-  EXPECT_EQ(expected, totals());
-  EXPECT_EQ("16 Dec 16:19:27", statistics.periodStart);
-  EXPECT_EQ("16 Dec 16:19:28", statistics.periodEnd);
+  for (const ScanEngine engine : scanEnginesToTest()) {
+    SCOPED_TRACE(scanEngineName(engine));
+    scan(VOQL_FIXTURE_DIR "/binkd-real.log", engine);
+    EXPECT_EQ(rows, listRows());
+    EXPECT_EQ(expected, totals());
+    EXPECT_EQ("16 Dec 16:19:27", statistics.periodStart);
+    EXPECT_EQ("16 Dec 16:19:28", statistics.periodEnd);
+  }
 }
 
 // Without the days (a report that shows none) the scan leaves the day
@@ -171,17 +192,15 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
                        "1e999999999999 CPS, 99999:99999/99999.99999@x)", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    scan(writeLog(c.bytes));
-    if (c.mailReceived >= 0) {
-      EXPECT_EQ(c.mailReceived, statistics.totals.mailReceivedCount);
+    const std::string path = writeLog(c.bytes);
+    for (const ScanEngine engine : scanEnginesToTest()) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << scanEngineName(engine));
+      scan(path, engine);
+      if (c.mailReceived >= 0) {
+        EXPECT_EQ(c.mailReceived, statistics.totals.mailReceivedCount);
+      }
+      expectPlainScanOf(c.bytes);
     }
-    const LogStatistics expected = plainScan(c.bytes);
-    EXPECT_EQ(nodeListRows(expected.nodes), listRows());
-    EXPECT_EQ(expected.totals, statistics.totals);
-    EXPECT_EQ(expected.days.rows, statistics.days.rows);
-    EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
-    EXPECT_EQ(expected.lines, statistics.lines);
   }
 }
 
@@ -251,21 +270,24 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
       ASSERT_GT(nodeCount(expected.nodes), 10u);
     }
 
-    for (const std::size_t readSize : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{63},
-                                       std::size_t{64}, std::size_t{65}, std::size_t{255}, std::size_t{256},
-                                       std::size_t{257}, std::size_t{4097}, std::size_t{32760}, LogReadSize}) {
-      SCOPED_TRACE(readSize);
-      ::testing::internal::CaptureStdout();
-      const LogStatistics read = scanLog(path, readSize);
-      EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find(expectedCount));
-      EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
-      EXPECT_EQ(expected.totals, read.totals);
-      EXPECT_EQ(expected.days.rows, read.days.rows);
-      EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
-      EXPECT_EQ(period.start, read.periodStart);
-      EXPECT_EQ(period.end, read.periodEnd);
-      EXPECT_EQ(static_cast<std::int64_t>(lines.empty() ? 1 : lines.size()), read.lines);
-      if (HasFailure()) return;
+    for (const ScanEngine engine : scanEnginesToTest()) {
+      for (const std::size_t readSize :
+           {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{63}, std::size_t{64},
+            std::size_t{65}, std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{4097},
+            std::size_t{32760}, LogReadSize}) {
+        SCOPED_TRACE(testing::Message() << scanEngineName(engine) << ", read size " << readSize);
+        ::testing::internal::CaptureStdout();
+        const LogStatistics read = scanLog(path, readSize, ScanExtent{}, engine);
+        EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find(expectedCount));
+        EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
+        EXPECT_EQ(expected.totals, read.totals);
+        EXPECT_EQ(expected.days.rows, read.days.rows);
+        EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
+        EXPECT_EQ(period.start, read.periodStart);
+        EXPECT_EQ(period.end, read.periodEnd);
+        EXPECT_EQ(static_cast<std::int64_t>(lines.empty() ? 1 : lines.size()), read.lines);
+        if (HasFailure()) return;
+      }
     }
   }
 }
@@ -305,13 +327,13 @@ TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
         break;
     }
   }
-  const LogStatistics expected = plainScan(bytes);
-  ASSERT_GT(nodeCount(expected.nodes), 6000u);
-  scan(writeLog(bytes));
-  EXPECT_EQ(nodeListRows(expected.nodes), listRows());
-  EXPECT_EQ(expected.totals, statistics.totals);
-  EXPECT_EQ(expected.days.rows, statistics.days.rows);
-  EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
+  ASSERT_GT(nodeCount(plainScan(bytes).nodes), 6000u);
+  const std::string path = writeLog(bytes);
+  for (const ScanEngine engine : scanEnginesToTest()) {
+    SCOPED_TRACE(scanEngineName(engine));
+    scan(path, engine);
+    expectPlainScanOf(bytes);
+  }
 }
 
 // The lines of one session name one address one after the other, so the
@@ -339,13 +361,12 @@ TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
       }
       bytes += stamp + "done (from 2:5020/" + std::to_string(r) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))\n";
     }
-    SCOPED_TRACE(bytes);
-    const LogStatistics expected = plainScan(bytes);
-    scan(writeLog(bytes));
-    EXPECT_EQ(nodeListRows(expected.nodes), listRows());
-    EXPECT_EQ(expected.totals, statistics.totals);
-    EXPECT_EQ(expected.days.rows, statistics.days.rows);
-    EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
+    const std::string path = writeLog(bytes);
+    for (const ScanEngine engine : scanEnginesToTest()) {
+      SCOPED_TRACE(testing::Message() << scanEngineName(engine) << "\n" << bytes);
+      scan(path, engine);
+      expectPlainScanOf(bytes);
+    }
   }
 }
 
@@ -353,7 +374,7 @@ TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
 // console check runs scanLog in a fresh process (the death-test child),
 // with standard output on a file or on a pseudo terminal. The child exits
 // 0 when the console bytes are the expected ones, else 1 with both shown.
-void scanAndCompareConsole(const std::string& path, bool terminal, const std::string& expected) {
+void scanAndCompareConsole(const std::string& path, bool terminal, const std::string& expected, ScanEngine engine) {
   int reader = -1;
   std::FILE* captured = nullptr;
   if (terminal) {
@@ -369,7 +390,7 @@ void scanAndCompareConsole(const std::string& path, bool terminal, const std::st
     if (captured == nullptr) std::_Exit(2);
     ::dup2(::fileno(captured), 1);
   }
-  (void)scanLog(path);
+  (void)scanLog(path, ScanExtent{}, engine);
   std::string got;
   char buffer[4096];
   if (terminal) {
@@ -406,7 +427,10 @@ TEST_F(ScanLogTest, ConsoleShowsTheFinalCountOffATerminal) {
     const std::string path = writeLog(c.bytes);
     const std::string expected = "Analysing log: " + path + "\n Process line: " +
                                  std::to_string(c.lines) + " total lines\n";
-    EXPECT_EXIT(scanAndCompareConsole(path, false, expected), ::testing::ExitedWithCode(0), "");
+    for (const ScanEngine engine : scanEnginesToTest()) {
+      SCOPED_TRACE(scanEngineName(engine));
+      EXPECT_EXIT(scanAndCompareConsole(path, false, expected, engine), ::testing::ExitedWithCode(0), "");
+    }
   }
 }
 
@@ -417,7 +441,10 @@ TEST_F(ScanLogTest, ConsoleShowsProgressEveryHundredLinesOnATerminal) {
   const std::string path = writeLog(lines250);
   const std::string expected = "Analysing log: " + path +
                                "\n\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\n";
-  EXPECT_EXIT(scanAndCompareConsole(path, true, expected), ::testing::ExitedWithCode(0), "");
+  for (const ScanEngine engine : scanEnginesToTest()) {
+    SCOPED_TRACE(scanEngineName(engine));
+    EXPECT_EXIT(scanAndCompareConsole(path, true, expected, engine), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 void scanWithConsoleOnStandardError(const std::string& path) {

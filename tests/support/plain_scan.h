@@ -1,7 +1,8 @@
 // The whole scan of a log written the simple way, for tests and fuzz
-// targets to hold the product's scanLog to: lines split one by one, words
-// by nthWordView, a transfer's tail by its regular expression, numbers by
-// textToLongLong and textToReal, the class by the extension lists, every
+// targets to hold the product's scanLog on every engine to: lines split
+// one by one, words by nthWordView, a transfer's tail by its regular
+// expression, numbers by textToLongLong and textToReal, the class by the
+// extension lists, addresses by their delimiters (plain_address.h), every
 // line merged into the tables at once. Slow, and meant to be.
 #pragma once
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "analysis/address.h"
 #include "analysis/log_statistics.h"
 #include "support/model_lines.h"
+#include "support/plain_address.h"
 #include "support/plain_line_kind.h"
 #include "text/real_number.h"
 #include "text/text.h"
@@ -91,7 +93,7 @@ inline std::int64_t plainTransfer(std::string_view line, bool sent, LogStatistic
   }
   const std::int64_t size = plainSize(sizeText);
   FidoAddress address;
-  if (parseAddressBeforeDomain(addressText, &address)) {
+  if (plainParseAddressBeforeDomain(addressText, &address)) {
     NodeStats stats;
     stats.zone = address.zone;
     stats.net = address.net;
@@ -126,7 +128,7 @@ inline void plainCall(std::string_view head, bool sessionEnd, LogStatistics* sta
     return;
   }
   FidoAddress parsed;
-  if (parseAddressBeforeDomain(address, &parsed)) countCall(&statistics->calls, parsed, result);
+  if (plainParseAddressBeforeDomain(address, &parsed)) countCall(&statistics->calls, parsed, result);
 }
 
 // A line of a kind adds to its day, characters 3 to 8, unless it is
@@ -155,7 +157,7 @@ inline void plainCountLine(std::string_view line, LogStatistics* statistics) {
       return;
     case LineKind::Address: {
       FidoAddress address;
-      const bool parsed = parseAddressBeforeDomain(nthWordView(7, head, makeCharSet(" ")), &address);
+      const bool parsed = plainParseAddressBeforeDomain(nthWordView(7, head, makeCharSet(" ")), &address);
       plainCountDay(line, parsed ? 1 : 0, 0, 0, statistics);
       if (parsed) {
         NodeStats stats;

@@ -1,4 +1,6 @@
-#include "analysis/transfer_tail.h"
+#include "scan/transfer_tail.h"
+
+#include <emmintrin.h>
 
 #include <bit>
 #include <cstring>
@@ -6,46 +8,7 @@
 #include "text/real_number.h"
 #include "text/text.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Moves *end back over the run of bytes the test holds for; returns how
-// many there were. Inlined at each step of the tail, in every form: a call
-// would cost more than the few bytes a step passes.
-template <typename Test>
-__attribute__((always_inline)) inline std::size_t skipBack(std::string_view text, std::size_t* end, Test test) {
-  const std::size_t start = *end;
-  while (*end > 0 && test(text[*end - 1])) --*end;
-  return start - *end;
-}
-
-bool isBlank(char c) { return c == ' '; }
-bool isTailDelimiter(char c) { return c == ' ' || c == '(' || c == ')'; }
-
-// Where the run of bytes that are not blanks or parentheses ends that
-// ends at end: behind the last such delimiter before end, or 0. An
-// address runs there for about twenty bytes, so the vector form looks 16
-// at a time.
-template <VectorForm Form>
-std::size_t afterLastTailDelimiter(std::string_view text, std::size_t end) {
-#if defined(__SSE2__)
-  for (; Form != VectorForm::Plain && end >= 16; end -= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end - 16));
-    const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')),
-                                      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')),
-                                                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')'))));
-    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-    if (mask != 0) return end - 16 + static_cast<std::size_t>(32 - std::countl_zero(mask));
-  }
-#endif
-  while (end > 0 && !isTailDelimiter(text[end - 1])) --end;
-  return end;
-}
 
 // The value of the count (1 to 8) digits that end right before end, the 8
 // bytes before end readable: the digits at once, without a loop whose end
@@ -83,7 +46,6 @@ struct TailWindow {
   std::uint64_t delimiters = 0;  // blanks and parentheses
 };
 
-#if defined(__SSE2__)
 TailWindow tailWindowOf(std::string_view text) {
   TailWindow window;
   window.bytes = text.data() + text.size() - 64;
@@ -116,7 +78,8 @@ bool bitAt(std::uint64_t mask, int at) { return at >= 0 && ((mask >> at) & 1) !=
 // last 64, read from bit masks: a few steps instead of a loop over every
 // byte of the tail. False when the tail is not read this way (it does not
 // match, or runs out of the window): the byte-wise search then decides.
-bool transferTailInWindow(std::string_view text, TransferTail* tail) {
+bool transferTailInWindow(std::string_view text, QuickTail* quick) {
+  TransferTail* const tail = &quick->tail;
   const TailWindow w = tailWindowOf(text);
   const std::size_t base = text.size() - 64;
   const char* const b = w.bytes;
@@ -154,71 +117,25 @@ bool transferTailInWindow(std::string_view text, TransferTail* tail) {
   // their ends to read the digits with.
   const int wholeDigits = (point >= 0 ? point : rateLast + 1) - rateStart;
   const int fractionDigits = point >= 0 ? rateLast - point : 0;
-  tail->numbersRead = sizeDigits <= 16 && wholeDigits + fractionDigits <= 15 && at(sizeComma) >= 16 &&
+  quick->numbersRead = sizeDigits <= 16 && wholeDigits + fractionDigits <= 15 && at(sizeComma) >= 16 &&
                       at(rateStart + wholeDigits) >= 16 && at(rateLast + 1) >= 16;
-  if (!tail->numbersRead) return true;
-  tail->sizeValue = static_cast<std::int64_t>(manyDigitsBefore(b + sizeComma, static_cast<std::size_t>(sizeDigits)));
+  if (!quick->numbersRead) return true;
+  quick->sizeValue = static_cast<std::int64_t>(manyDigitsBefore(b + sizeComma, static_cast<std::size_t>(sizeDigits)));
   const std::uint64_t whole = manyDigitsBefore(b + rateStart + wholeDigits, static_cast<std::size_t>(wholeDigits));
   const std::uint64_t fraction =
       fractionDigits > 0 ? manyDigitsBefore(b + rateLast + 1, static_cast<std::size_t>(fractionDigits)) : 0;
   // As textToReal reads it: all the digits as one integer over a power of
   // ten, or the whole part alone where the fraction is zero ("1346.00").
-  tail->rateValue = fraction == 0 ? static_cast<double>(whole)
+  quick->rateValue = fraction == 0 ? static_cast<double>(whole)
                                   : shortDecimalValue(static_cast<std::int64_t>(whole * tenToThe(fractionDigits) + fraction),
                                                       fractionDigits);
-  return true;
-}
-#endif
-
-// The tail by one form: in the vector form the window first, in every form
-// the byte-wise search where the window does not decide. Inlined whole
-// into its entries, as the searches above.
-template <VectorForm Form>
-__attribute__((always_inline)) inline bool transferTailOf(std::string_view text, TransferTail* tail) {
-  *tail = TransferTail{};
-#if defined(__SSE2__)
-  if (Form != VectorForm::Plain && text.size() >= 64 && transferTailInWindow(text, tail)) return true;
-#endif
-  std::size_t end = text.size();  // everything from end on is matched
-  skipBack(text, &end, isBlank);
-  if (end == 0 || text[end - 1] != ')') return false;
-  --end;
-  const std::size_t addressEnd = end;
-  end = afterLastTailDelimiter<Form>(text, end);
-  if (end == addressEnd) return false;
-  const std::string_view address = pieceOf(text, end, addressEnd - end);
-  if (skipBack(text, &end, isBlank) == 0) return false;
-  if (end < 4 || leadingBytes(pieceOf(text, end - 4, 4), 4) != leadingBytes("CPS,", 4)) return false;
-  end -= 4;
-  if (skipBack(text, &end, isBlank) == 0) return false;
-  // RATE: digits, or digits, a point and digits.
-  const std::size_t rateEnd = end;
-  if (skipBack(text, &end, isDigit) == 0) return false;
-  if (end > 0 && text[end - 1] == '.') {
-    --end;
-    if (skipBack(text, &end, isDigit) == 0) return false;
-  }
-  const std::string_view rate = pieceOf(text, end, rateEnd - end);
-  if (skipBack(text, &end, isBlank) == 0) return false;
-  if (end == 0 || text[end - 1] != ',') return false;
-  --end;
-  const std::size_t sizeEnd = end;
-  const std::size_t digits = skipBack(text, &end, isDigit);
-  if (digits == 0 || digits > 19) return false;
-  if (end == 0 || text[end - 1] != '(') return false;
-  tail->open = end - 1;
-  tail->size = pieceOf(text, end, sizeEnd - end);
-  tail->rate = rate;
-  tail->address = address;
   return true;
 }
 
 }  // namespace
 
-bool findTransferTail(std::string_view text, TransferTail* tail) {
-  return transferTailOf<BaselineVectorForm>(text, tail);
-}
-
-bool findTransferTailWith(VectorForm form, std::string_view text, TransferTail* tail) {
-  return form == VectorForm::Plain ? transferTailOf<VectorForm::Plain>(text, tail) : findTransferTail(text, tail);
+bool findTransferTailSse2(std::string_view text, QuickTail* tail) {
+  *tail = QuickTail{};
+  if (text.size() >= 64 && transferTailInWindow(text, tail)) return true;
+  return findTransferTail(text, &tail->tail);
 }

@@ -1,10 +1,10 @@
-// The transfer tail read from the end, in every form, against the regular
-// expression that defines it.
-#include "analysis/transfer_tail.h"
+// The transfer tail read from the end, plainly and in its SSE2 form,
+// against the regular expression that defines it, and the numbers read
+// along with it against the plain readings of their texts.
+#include "scan/transfer_tail.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "analysis/log_line.h"
-#include "support/vector_forms.h"
 #include "text/text.h"
 
 namespace {
@@ -29,24 +28,27 @@ bool regexTail(const std::string& text, TransferTail* tail) {
   return true;
 }
 
+void expectSameTail(const TransferTail& expected, const TransferTail& found) {
+  EXPECT_EQ(expected.open, found.open);
+  EXPECT_EQ(expected.size, found.size);
+  EXPECT_EQ(expected.rate, found.rate);
+  EXPECT_EQ(expected.address, found.address);
+}
+
 void expectSameTailAsTheRegexIn(const std::string& text) {
+  TransferTail expected;
+  const bool matches = regexTail(text, &expected);
   TransferTail plain;
-  const bool matches = regexTail(text, &plain);
-  for (const std::optional<VectorForm> way : searchWays()) {
-    SCOPED_TRACE(wayName(way));
-    TransferTail fast;
-    const bool found = way ? findTransferTailWith(*way, text, &fast) : findTransferTail(text, &fast);
-    ASSERT_EQ(matches, found);
-    if (!found) continue;
-    EXPECT_EQ(plain.open, fast.open);
-    EXPECT_EQ(plain.size, fast.size);
-    EXPECT_EQ(plain.rate, fast.rate);
-    EXPECT_EQ(plain.address, fast.address);
-    // Numbers read along with the tail are what the text says.
-    if (fast.numbersRead) {
-      EXPECT_EQ(transferSizeOf(fast.size), fast.sizeValue);
-      EXPECT_EQ(transferRateOf(fast.rate), fast.rateValue);
-    }
+  ASSERT_EQ(matches, findTransferTail(text, &plain)) << "plain";
+  QuickTail quick;
+  ASSERT_EQ(matches, findTransferTailSse2(text, &quick)) << "SSE2";
+  if (!matches) return;
+  expectSameTail(expected, plain);
+  expectSameTail(expected, quick.tail);
+  // Numbers read along with the tail are what the text says.
+  if (quick.numbersRead) {
+    EXPECT_EQ(transferSizeOf(quick.tail.size), quick.sizeValue);
+    EXPECT_EQ(transferRateOf(quick.tail.rate), quick.rateValue);
   }
 }
 

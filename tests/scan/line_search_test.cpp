@@ -1,41 +1,37 @@
-#include "analysis/line_search.h"
+// The SSE2 searches in one line held to their plain twins of the meaning
+// (lineKindOf, transferWordsOf, callWordsOf) on the same lines.
+#include "scan/line_search.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis/log_statistics.h"
-#include "support/plain_line_kind.h"
-#include "support/vector_forms.h"
-#include "text/text.h"
+#include "analysis/log_line.h"
 
 namespace {
 
 void expectSameAsPlainSearches(const std::string& line) {
-  for (const std::optional<VectorForm> way : searchWays()) {
-    SCOPED_TRACE(wayName(way));
-    std::size_t markerEnd = 0;
-    const LineKind kind = way ? lineKindOfWith(*way, line, &markerEnd) : lineKindOf(line, &markerEnd);
-    EXPECT_EQ(plainLineKind(line), kind);
-    const std::string_view head = std::string_view(line).substr(0, 255);
-    const std::string_view word6 = nthWordView(6, head, LogWordDelimiters);
-    if (kind != LineKind::Other) {
-      EXPECT_EQ(static_cast<std::size_t>(word6.data() + word6.size() - head.data()), markerEnd);
-    }
-    const TransferWords words = way ? findTransferWordsWith(*way, line) : findTransferWords(line);
-    EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), words.name);
-    EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), words.sizeWord);
-    EXPECT_EQ(nthWordView(9, line, TransferDelimiters), words.rate);
-    EXPECT_EQ(nthWordView(11, line, TransferDelimiters), words.address);
-    const CallWords call = way ? findCallWordsWith(*way, line) : findCallWords(line);
-    EXPECT_EQ(nthWordView(7, line, LogWordDelimiters), call.direction);
-    EXPECT_EQ(nthWordView(8, line, LogWordDelimiters), call.address);
-    EXPECT_EQ(nthWordView(9, line, LogWordDelimiters), call.outcome);
+  std::size_t plainEnd = 0;
+  std::size_t fastEnd = 0;
+  const LineKind kind = lineKindOf(line, &plainEnd);
+  EXPECT_EQ(kind, lineKindOfSse2(line, &fastEnd));
+  if (kind != LineKind::Other) {
+    EXPECT_EQ(plainEnd, fastEnd);
   }
+  const TransferWords plainWords = transferWordsOf(line);
+  const TransferWords words = transferWordsOfSse2(line);
+  EXPECT_EQ(plainWords.name, words.name);
+  EXPECT_EQ(plainWords.sizeWord, words.sizeWord);
+  EXPECT_EQ(plainWords.rate, words.rate);
+  EXPECT_EQ(plainWords.address, words.address);
+  const CallWords plainCall = callWordsOf(line);
+  const CallWords call = callWordsOfSse2(line);
+  EXPECT_EQ(plainCall.direction, call.direction);
+  EXPECT_EQ(plainCall.address, call.address);
+  EXPECT_EQ(plainCall.outcome, call.outcome);
 }
 
 TEST(LineSearch, AgreesWithPlainSearchesOnChosenLines) {
@@ -49,6 +45,13 @@ TEST(LineSearch, AgreesWithPlainSearchesOnChosenLines) {
       "+ 16 Dec 14:39:11 [26588] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)",
       "+ 16 Dec 14:39:09 [26588] sent: /full/local/path/139c00c8.out (870, 870.00 CPS, 2:5020/200@fidonet)",
       "+ 16 Dec 14:39:09 [26588] addr: 2:5020/200@fidonet",
+      // Words that differ from a marker only behind its first 8 bytes, or
+      // only in its length.
+      "+ 16 Dec 14:39:09 [26588] connectixn to 2:5020/200@fidonet failed: refused",
+      "+ 16 Dec 14:39:09 [26588] connectioN to 2:5020/200@fidonet failed: refused",
+      "+ 16 Dec 14:39:09 [26588] connections to 2:5020/200@fidonet failed: refused",
+      "+ 16 Dec 14:39:09 [26588] addr:: 2:5020/200@fidonet",
+      "+ 16 Dec 14:39:09 [26588] don 2:5020/200@fidonet",
       "  16 Dec 15:55:10 [10089] session closed, quitting...",
       "      leading   blanks   and    runs (( of )) parens   rcvd:  x  (1,  2  CPS,  3:4/5)   ",
       "a b c d e f g h i j k l m n o p q r s t u v w x y z",

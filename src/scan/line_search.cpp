@@ -1,12 +1,12 @@
-#include "analysis/line_search.h"
+#include "scan/line_search.h"
+
+#include <emmintrin.h>
 
 #include <bit>
+#include <cstdint>
+#include <utility>
 
 #include "text/text.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -67,15 +67,12 @@ void wordsOfMask(std::string_view line, const LineMask delimiters, const unsigne
 }
 
 // The blank mask and the blank-and-parenthesis mask of the line, in one
-// pass: 16 bytes at a time in the vector form, a byte at a time in the
-// plain one and for lines shorter than 16.
-template <VectorForm Form>
+// pass: 16 bytes at a time, a byte at a time for lines shorter than 16.
 void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
   for (int w = 0; w < MaskWords; ++w) blanks[w] = transfer[w] = 0;
   const std::size_t size = line.size();
   const char* const data = line.data();
-#if defined(__SSE2__)
-  if (Form != VectorForm::Plain && size >= 16) {
+  if (size >= 16) {
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i open = _mm_set1_epi8('(');
     const __m128i close = _mm_set1_epi8(')');
@@ -92,7 +89,6 @@ void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
     }
     return;
   }
-#endif
   for (std::size_t i = 0; i < size; ++i) {
     const char c = data[i];
     const std::uint64_t bit = std::uint64_t{1} << (i & 63);
@@ -101,54 +97,34 @@ void transferMasks(std::string_view line, LineMask blanks, LineMask transfer) {
   }
 }
 
-// The length of "connection", the longest word that makes a line kind.
-constexpr std::size_t LongestMarker = 10;
-
-inline LineKind kindOfMarker(std::string_view word) {
-  switch (word.size()) {
-    case 4:
-      return leadingBytes(word, 4) == leadingBytes("done", 4) ? LineKind::SessionDone : LineKind::Other;
-    case 5: {
-      const std::uint64_t marker = leadingBytes(word, 5);
-      if (marker == leadingBytes("addr:", 5)) return LineKind::Address;
-      if (marker == leadingBytes("rcvd:", 5)) return LineKind::Received;
-      if (marker == leadingBytes("sent:", 5)) return LineKind::Sent;
-      return LineKind::Other;
-    }
-    case 10:
-      return word == "connection" ? LineKind::Connection : LineKind::Other;
-    default:
-      return LineKind::Other;
-  }
+// kindOfMarker, each marker told by one comparison of its first (up to 8)
+// bytes as a number and of the rest, if any, in place: the list unrolled
+// at compile time, so that every marker is a constant (a loop over the
+// list called memcmp for every candidate line, bench/run.sh, the case of
+// 10 addresses).
+template <std::size_t Index>
+bool isMarker(std::string_view word) {
+  constexpr std::string_view Marker = LineMarkers[Index].word;
+  constexpr std::size_t Head = Marker.size() < 8 ? Marker.size() : 8;
+  return word.size() == Marker.size() && leadingBytes(word, Head) == leadingBytes(Marker, Head) &&
+         pieceOf(word, Head, Marker.size() - Head) == Marker.substr(Head);
 }
-
-// Word 6 by walking the words one by one: the plain form, and the vector
-// form's way for short lines and for lines whose first 32 bytes do not hold
-// six word starts. Inlined into both: the ordinary entry, called for every
-// log line, stays one body.
-__attribute__((always_inline)) inline LineKind lineKindByWalk(std::string_view line, std::size_t* markerEnd) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  for (int word = 1;; ++word) {
-    while (p != end && *p == ' ') ++p;
-    if (p == end) return LineKind::Other;
-    const char* wordEnd = p;
-    while (wordEnd != end && *wordEnd != ' ') ++wordEnd;
-    if (word == 6) {
-      *markerEnd = static_cast<std::size_t>(wordEnd - line.data());
-      return kindOfMarker(std::string_view(p, static_cast<std::size_t>(wordEnd - p)));
-    }
-    p = wordEnd;
-  }
+template <std::size_t... Index>
+LineKind quickKindOfMarker(std::string_view word, std::index_sequence<Index...>) {
+  LineKind kind = LineKind::Other;
+  (void)((isMarker<Index>(word) && (kind = LineMarkers[Index].kind, true)) || ...);
+  return kind;
+}
+LineKind quickKindOfMarker(std::string_view word) {
+  return quickKindOfMarker(word, std::make_index_sequence<std::size(LineMarkers)>{});
 }
 
 }  // namespace
 
-LineKind lineKindOf(std::string_view line, std::size_t* markerEnd) {
+LineKind lineKindOfSse2(std::string_view line, std::size_t* markerEnd) {
   line = firstTextBytes(line);
   std::size_t ignored = 0;
   if (markerEnd == nullptr) markerEnd = &ignored;
-#if defined(__SSE2__)
   // A binkd line's sixth word starts within its first 32 bytes: one look at
   // their blanks finds it, where a walk would visit every byte before it.
   if (line.size() >= 32) {
@@ -174,29 +150,17 @@ LineKind lineKindOf(std::string_view line, std::size_t* markerEnd) {
         while (end < limit && line[end] != ' ') ++end;
       }
       *markerEnd = end;
-      return kindOfMarker(pieceOf(line, start, end - start));
+      return quickKindOfMarker(pieceOf(line, start, end - start));
     }
   }
-#endif
-  return lineKindByWalk(line, markerEnd);
+  return lineKindOf(line, markerEnd);
 }
 
-LineKind lineKindOfWith(VectorForm form, std::string_view line, std::size_t* markerEnd) {
-  if (form != VectorForm::Plain) return lineKindOf(line, markerEnd);
-  std::size_t ignored = 0;
-  return lineKindByWalk(firstTextBytes(line), markerEnd != nullptr ? markerEnd : &ignored);
-}
-
-namespace {
-
-// The bodies of the searches by form, each inlined whole into its entry:
-// the ordinary entries, called for every log line, stay one body each.
-template <VectorForm Form>
-__attribute__((always_inline)) inline TransferWords transferWordsOf(std::string_view line) {
+TransferWords transferWordsOfSse2(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;
   LineMask transfer;
-  transferMasks<Form>(line, blanks, transfer);
+  transferMasks(line, blanks, transfer);
   static constexpr unsigned BlankWords[] = {7, 8};
   static constexpr unsigned TransferWordNumbers[] = {9, 11};
   std::string_view found[2];
@@ -210,28 +174,14 @@ __attribute__((always_inline)) inline TransferWords transferWordsOf(std::string_
   return words;
 }
 
-template <VectorForm Form>
-__attribute__((always_inline)) inline CallWords callWordsOf(std::string_view line) {
+CallWords callWordsOfSse2(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;
   LineMask transfer;
-  transferMasks<Form>(line, blanks, transfer);
+  transferMasks(line, blanks, transfer);
   static constexpr unsigned CallWordNumbers[] = {7, 8, 9};
   std::string_view found[3];
   wordsOfMask(line, blanks, CallWordNumbers, 3, found);
   return CallWords{.direction = found[0], .address = found[1], .outcome = found[2]};
 }
 
-}  // namespace
-
-TransferWords findTransferWords(std::string_view line) { return transferWordsOf<BaselineVectorForm>(line); }
-
-CallWords findCallWords(std::string_view line) { return callWordsOf<BaselineVectorForm>(line); }
-
-TransferWords findTransferWordsWith(VectorForm form, std::string_view line) {
-  return form == VectorForm::Plain ? transferWordsOf<VectorForm::Plain>(line) : findTransferWords(line);
-}
-
-CallWords findCallWordsWith(VectorForm form, std::string_view line) {
-  return form == VectorForm::Plain ? callWordsOf<VectorForm::Plain>(line) : findCallWords(line);
-}

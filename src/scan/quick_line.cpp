@@ -1,0 +1,28 @@
+#include "scan/quick_line.h"
+
+#include "scan/line_search.h"
+#include "scan/quick_readers.h"
+#include "scan/transfer_tail.h"
+
+LineFacts readTransferLineQuick(const LogLine& line, LineKind kind, std::size_t markerEnd) {
+  QuickTail quick;
+  TransferFields fields;
+  if (findTransferTailSse2(line.tail, &quick) && transferFieldsFromTail(line, markerEnd, quick.tail, &fields)) {
+    const std::int64_t size = quick.numbersRead ? quick.sizeValue : quickSizeOf(fields.sizeText);
+    const double rate = quick.numbersRead ? quick.rateValue : quickRateOf(fields.rate);
+    return transferFactsOf(line.head, kind, fields.address, size, rate, quickClassOf(fields.name));
+  }
+  fields = transferFieldsFromWords(transferWordsOfSse2(line.head));
+  return transferFactsOf(line.head, kind, fields.address, quickSizeOf(fields.sizeText), quickRateOf(fields.rate),
+                         quickClassOf(fields.name));
+}
+
+LineFacts readCallLineQuick(std::string_view head, LineKind kind) {
+  return callFactsOf(head, kind, callWordsOfSse2(head));
+}
+
+LineFacts readLineQuick(const LogLine& line) {
+  std::size_t markerEnd = 0;
+  const LineKind kind = lineKindOfSse2(line.head, &markerEnd);
+  return readLineOfKindQuick(line, kind, markerEnd);
+}
