@@ -36,7 +36,8 @@ namespace {
 std::vector<std::string> readerLines(std::size_t bufferSize) {
   TextFile file;
   int osError = 0;
-  check(openTextFile(memoryFile().path, TextFileReading{.blockSize = bufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}}, &file, &osError), "memory file did not open");
+  const TextFileReading reading{.blockSize = bufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
+  check(openTextFile(memoryFile().path, reading, &file, &osError), "memory file did not open");
   std::vector<std::string> lines;
   while (!textFileAtEnd(&file)) {
     std::string_view line;

@@ -182,7 +182,10 @@ bool usableAddress(std::string_view value, Text* address) {
 
 void openConfiguration(std::string_view path, TextFile* file) {
   int osError = 0;
-  if (!openTextFile(path, TextFileReading{.blockSize = ConfigBufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}}, file, &osError)) {
+  // Read as it is, on this thread: a configuration is a few lines.
+  const TextFileReading reading{
+      .blockSize = ConfigBufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
+  if (!openTextFile(path, reading, file, &osError)) {
     fatalExit(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
 }

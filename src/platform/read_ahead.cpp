@@ -11,8 +11,6 @@
 #include <mutex>
 #include <new>
 
-#include "platform/platform_internal.h"
-
 struct ReadAhead {
   struct Buffer {
     // The bytes, then (without the caller's work) the line-end bits.

@@ -28,10 +28,11 @@ BlockMarks markLineEnds(std::string_view bytes, std::uint64_t* words);
 
 // The first place at or after from whose bit is set in lineEnds: the
 // byte that ends the line holding from, or ends the file, or the block's
-// size. A line of a log ends in the word where it starts or in one of
-// the next two: the three are looked at without a branch (a branch here
-// went wrong for about every other line), longer lines take the loop. The
-// words read beyond the stop bit's are allocated and never chosen.
+// size. A line of up to 128 bytes ends in the word where it starts or in
+// one of the next two: the three are looked at without a branch (a branch
+// here went wrong for about every other line), longer lines take the
+// loop. The words read beyond the stop bit's are allocated and never
+// chosen.
 inline std::size_t nextLineBreak(const std::uint64_t* lineEnds, std::size_t from) {
   std::size_t word = from / 64;
   const auto first = static_cast<std::size_t>(std::countr_zero(lineEnds[word] & (~std::uint64_t{0} << (from % 64))));

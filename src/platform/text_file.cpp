@@ -1,6 +1,6 @@
-// The text file reader the configuration and the log are read with. It is
-// called for every line of logs that run to gigabytes, so a line
-// that lies whole in the block is handed out in place, without a copy.
+// The text file reader. It may be called for every line of files that run
+// to gigabytes, so a line that lies whole in the block is handed out in
+// place, without a copy.
 #include "platform/text_file.h"
 
 #include <fcntl.h>

@@ -135,7 +135,8 @@ TEST_F(OutputFileTest, PathsWithANulByteNameNoFile) {
 
   TextFile text;
   osError = 0;
-  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", TextFileReading{.blockSize = 4097, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}}, &text, &osError));
+  const TextFileReading reading{.blockSize = 4097, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
+  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", reading, &text, &osError));
   EXPECT_EQ(ENOENT, osError);
 }
 
