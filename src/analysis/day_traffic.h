@@ -74,7 +74,7 @@ inline std::uint64_t dayKeyOf(std::string_view line) {
 // What one log line adds to its day.
 struct DayLine {
   // dayKeyOf the line when its word 6 (blank-delimited, case as written)
-  // is exactly "addr:", "rcvd:", "sent:", "done" or "connection", whatever
+  // is exactly one of the line markers (LineMarkers, log_line.h), whatever
   // the rest of the line says; 0 for any other line.
   std::uint64_t day = 0;
   std::int64_t sessions = 0;       // 1 for an "addr:" line whose address parses

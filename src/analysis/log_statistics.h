@@ -72,7 +72,7 @@ void countLine(const LineFacts& facts, LogStatistics* statistics);
 // and the totals are counted here, what goes to the node list is handed to
 // countNode(const NodeStats&) and a call to countCall(const FidoAddress&,
 // CallOutcome), so that a caller may gather those before they reach the
-// tables (countLineBuffered). A template, not a std::function: it runs
+// tables. A template, not a std::function: it runs
 // inline for every line of the scan.
 template <class CountNode, class CountCall>
 inline void countLineWith(const LineFacts& facts, LogStatistics* statistics, CountNode&& countNode,

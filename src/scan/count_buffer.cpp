@@ -5,6 +5,8 @@
 #include <bit>
 #include <limits>
 
+#include "scan/fetch_ahead.h"
+
 namespace {
 
 using Entry = CountBuffer::Entry;

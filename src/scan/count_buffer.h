@@ -46,7 +46,7 @@ void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* stat
 void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* buffer, LogStatistics* statistics);
 // countLine, with the node list's and the call table's share gathered in
 // the buffer (the days and the totals are counted at once). Inline: see
-// readLogLineOfKind.
+// readLineOfKindQuick.
 inline void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogStatistics* statistics) {
   countLineWith(
       facts, statistics, [&](const NodeStats& stats) { gatherNode(stats, buffer, statistics); },

@@ -1,5 +1,6 @@
 #include "scan/fill_scan.h"
 
+#include "scan/fetch_ahead.h"
 #include "scan/line_search.h"
 #include "scan/quick_line.h"
 #include "text/text.h"
