@@ -303,13 +303,7 @@ void closeTextFile(TextFile* handle) {
   TextFileState* const file = handle->state;
   if (file == nullptr) ioErrorReport(IoOperation::Close, "", EBADF);
   const int fd = file->fd;
-  file->fd = -1;
   const bool fdStillOurs = releaseReading(file, fd);
-  file->capacity = 0;
-  file->start = 0;
-  file->end = 0;
-  file->wholeEnd = 0;
-  file->tail = std::string_view();
   if (fd < 0) ioErrorReport(IoOperation::Close, file->path, EBADF);
   const std::string path = file->path;
   delete file;
