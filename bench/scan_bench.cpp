@@ -24,7 +24,7 @@
 
 #include "analysis/log_line.h"
 #include "analysis/log_statistics.h"
-#include "platform/platform.h"
+#include "platform/text_file.h"
 #include "scan/log_scanner.h"
 #include "scan/scan_engine.h"
 #if defined(VOQL_VECTOR_ENGINES)
@@ -71,8 +71,11 @@ int main(int argc, char** argv) {
     reserveMarks(bufferSize, &fills);
     TextFile file;
     int osError = 0;
-    if (!openTextFileReadingAhead(path, bufferSize, FillsHeld, BlockWork{.mark = markLines, .context = &fills}, &file,
-                                  &osError)) {
+    const TextFileReading reading{.blockSize = bufferSize,
+                                  .detectGzip = true,
+                                  .blocksHeld = FillsHeld,
+                                  .work = BlockWork{.mark = markLines, .context = &fills}};
+    if (!openTextFile(path, reading, &file, &osError)) {
       return 1;
     }
     const bool analyse = mode == "scan";

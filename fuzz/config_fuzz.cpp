@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/text_file.h"
 #include "config/config.h"
 #include "text/character_set.h"
 #include "text/utf8.h"
@@ -40,7 +40,8 @@ namespace {
 std::vector<std::string> readerLines(std::size_t bufferSize) {
   TextFile file;
   int osError = 0;
-  check(openTextFile(memoryFile().path, bufferSize, &file, &osError), "memory file did not open");
+  const TextFileReading reading{.blockSize = bufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
+  check(openTextFile(memoryFile().path, reading, &file, &osError), "memory file did not open");
   std::vector<std::string> lines;
   while (!textFileAtEnd(&file)) {
     std::string_view line;

@@ -5,6 +5,7 @@
 #include "config/keyword_table.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/text_block.h"
 #include "text/character_set.h"
 #include "text/utf8.h"
 
@@ -180,8 +181,13 @@ bool usableAddress(std::string_view value, Text* address) {
 }
 
 bool openConfiguration(std::string_view path, ConfigurationReader* file, int* osError) {
-  const BlockWork work{.mark = markAndCheckUtf8, .context = file};
-  return openTextFileWithWork(path, ConfigBufferSize, work, &file->file, osError);
+  // Read as it is, on this thread: a configuration is a few lines, each
+  // block checked for UTF-8 as it is read.
+  const TextFileReading reading{.blockSize = ConfigBufferSize,
+                                .detectGzip = false,
+                                .blocksHeld = 1,
+                                .work = BlockWork{.mark = markAndCheckUtf8, .context = file}};
+  return openTextFile(path, reading, &file->file, osError);
 }
 
 bool readConfigurationLine(ConfigurationReader* file, std::string_view* line) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/text_file.h"
 #include "text/code_page.h"
 #include "text/text.h"
 #include "text/utf8.h"

@@ -3,7 +3,6 @@
 #pragma once
 #include <signal.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,13 +38,6 @@ void writeIoErrorCause(std::string_view fileName, int osError);
 inline bool namesNoHostFile(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
-
-// The marks of a block just read, the one way both readers (with and
-// without a reading thread) make them: the caller's work makes them, or
-// the reader does, in ownMarks (lineEndWords of the block's size). An
-// empty block (the end of the file) gets the stop bit alone, and no work.
-BlockMarks markBlock(const BlockWork& work, std::size_t slot, std::string_view bytes,
-                     const std::atomic<bool>& callerWaits, std::uint64_t* ownMarks);
 
 // The run's unfinished file: the one it created under a name of its own and
 // has not yet renamed. A termination signal removes it (the run would leave

@@ -11,20 +11,18 @@
 #include <mutex>
 #include <new>
 
-#include "platform/platform_internal.h"
-
 struct ReadAhead {
   struct Buffer {
     // The bytes, then (without the caller's work) the line-end bits.
     std::uint64_t* words = nullptr;
     std::size_t size = 0;
     int error = 0;
-    const std::uint64_t* lineEnds = nullptr;
+    BlockMarks marks;
     // Read and worked on, not yet given back. Changed under the mutex;
     // read without it while a thread spins on it.
     std::atomic<bool> full{false};
     // The reader waits for this buffer (BlockWork's callerWaits).
-    std::atomic<bool> takerWaits{false};
+    std::atomic<bool> callerWaits{false};
   };
   std::size_t capacity = 0;
   BlockWork work;
@@ -47,6 +45,9 @@ struct ReadAhead {
 };
 
 namespace {
+
+// The line-end bits of an empty block: the stop bit at 0.
+constexpr std::uint64_t EmptyBlockLineEnds[lineEndWords(0)] = {1, 0, 0};
 
 char* bytesOf(const ReadAhead::Buffer& buffer) { return reinterpret_cast<char*>(buffer.words); }
 
@@ -75,7 +76,7 @@ void freeReadAhead(ReadAhead* ahead) {
 BlockMarks markBlockIn(ReadAhead* ahead, std::size_t slot) {
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
   std::uint64_t* const ownMarks = ahead->work.mark == nullptr ? buffer.words + ahead->byteWords : nullptr;
-  return markBlock(ahead->work, slot, std::string_view(bytesOf(buffer), buffer.size), buffer.takerWaits, ownMarks);
+  return markBlock(ahead->work, slot, std::string_view(bytesOf(buffer), buffer.size), buffer.callerWaits, ownMarks);
 }
 
 // The thread: fills the buffers in turn, each once the reader has given it
@@ -107,9 +108,8 @@ void readAhead(ReadAhead* ahead) {
     }
     buffer.error = got.error;
     buffer.size = got.size;
-    const BlockMarks marks = markBlockIn(ahead, slot);
-    buffer.lineEnds = marks.lineEnds;
-    const bool last = buffer.size == 0 || buffer.error != 0 || marks.firstFileEnd < buffer.size;
+    buffer.marks = markBlockIn(ahead, slot);
+    const bool last = buffer.size == 0 || buffer.error != 0 || buffer.marks.firstFileEnd < buffer.size;
     {
       const std::lock_guard<std::mutex> lock(ahead->mutex);
       buffer.full = true;
@@ -171,11 +171,11 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
   }
   const std::size_t slot = ahead->next;
   ReadAhead::Buffer& buffer = ahead->buffers[slot];
-  buffer.takerWaits.store(true, std::memory_order_relaxed);
+  buffer.callerWaits.store(true, std::memory_order_relaxed);
   spinBriefly([&] { return buffer.full.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(ahead->mutex);
   ahead->changed.wait(lock, [&] { return buffer.full.load() || ahead->ended; });
-  buffer.takerWaits.store(false, std::memory_order_relaxed);
+  buffer.callerWaits.store(false, std::memory_order_relaxed);
   ahead->held = slot;
   ahead->next = (slot + 1) % ahead->slots;
   if (!buffer.full) {
@@ -183,10 +183,10 @@ ReadBlock takeNextBlock(ReadAhead* ahead) {
     // thread has stopped, so this buffer is the reader's.
     buffer.size = 0;
     buffer.error = 0;
-    buffer.lineEnds = markBlock(ahead->work, slot, {}, buffer.takerWaits, nullptr).lineEnds;
+    buffer.marks = markBlock(ahead->work, slot, {}, buffer.callerWaits, nullptr);
   }
   return ReadBlock{.bytes = bytesOf(buffer),
-                   .lineEnds = buffer.lineEnds,
+                   .marks = buffer.marks,
                    .size = buffer.size,
                    .error = buffer.error,
                    .slot = slot};
@@ -214,4 +214,11 @@ bool stopReadAhead(ReadAhead* ahead, int fd) {
   pthread_join(thread, nullptr);
   freeReadAhead(ahead);
   return true;
+}
+
+BlockMarks markBlock(const BlockWork& work, std::size_t slot, std::string_view bytes,
+                     const std::atomic<bool>& callerWaits, std::uint64_t* ownMarks) {
+  if (bytes.empty()) return BlockMarks{.lineEnds = EmptyBlockLineEnds, .firstFileEnd = 0};
+  if (work.mark != nullptr) return work.mark(work.context, slot, bytes, callerWaits);
+  return markLineEnds(bytes, ownMarks);
 }

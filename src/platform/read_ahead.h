@@ -4,11 +4,13 @@
 // of the block before. Not part of the program's interface: text_file.cpp
 // uses it.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/byte_source.h"
-#include "platform/platform.h"
+#include "platform/text_block.h"
 
 struct ReadAhead;
 
@@ -16,7 +18,7 @@ struct ReadAhead;
 // file; error is the errno of a failed read, met where the block would be.
 struct ReadBlock {
   char* bytes = nullptr;
-  const std::uint64_t* lineEnds = nullptr;  // its BlockMarks
+  BlockMarks marks;
   std::size_t size = 0;
   int error = 0;
   std::size_t slot = 0;  // which of the ring's buffers
@@ -40,3 +42,10 @@ ReadBlock takeNextBlock(ReadAhead* ahead);
 // is then false. Otherwise the thread is waited for, everything freed, and
 // the result true: fd is still the caller's to close.
 [[nodiscard]] bool stopReadAhead(ReadAhead* ahead, int fd);
+
+// The marks of a block just read, the one way both ways of reading (with
+// and without the thread) make them: the caller's work makes them, or the
+// reader does, in ownMarks (lineEndWords of the block's size). An empty
+// block (the end of the file) gets the stop bit alone, and no work.
+BlockMarks markBlock(const BlockWork& work, std::size_t slot, std::string_view bytes,
+                     const std::atomic<bool>& callerWaits, std::uint64_t* ownMarks);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/text_block.h"
 #include "scan/scan_engine.h"
 
 // What the scanner needs to know of a run of bytes (a buffer of log lines),
@@ -76,12 +76,7 @@ inline std::size_t lineStartOf(const std::vector<std::uint64_t>& terminated, std
 }
 
 // Where the line that holds position at stops: its first CR, LF or
-// Ctrl-Z, known to lie before limit. The word of at and the next one are
-// looked at without a branch.
-inline std::size_t lineStopOf(const std::vector<std::uint64_t>& lineEnds, std::size_t at, std::size_t limit) {
-  const std::size_t word = at / 64;
-  const auto here = static_cast<std::size_t>(std::countr_zero(lineEnds[word] & (~std::uint64_t{0} << (at % 64))));
-  const auto next = static_cast<std::size_t>(std::countr_zero(lineEnds[word + 1]));
-  const std::size_t found = here < 64 ? here : 64 + next;
-  return found < 128 ? word * 64 + found : nextMark(lineEnds, (word + 2) * 64, limit);
+// Ctrl-Z, found as the reader finds it.
+inline std::size_t lineStopOf(const std::vector<std::uint64_t>& lineEnds, std::size_t at) {
+  return nextLineBreak(lineEnds.data(), at);
 }

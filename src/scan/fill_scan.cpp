@@ -24,15 +24,14 @@ void findCountedLines(Fill* fill) {
   const FillMarks& marks = fill->marks;
   fill->linesFound = true;
   fill->lines.clear();
-  std::size_t lastEnd = 0;
-  fill->end = previousMark(marks.terminated, 0, fill->limit, &lastEnd) ? lastEnd + 1 : 0;
+  fill->end = wholeLinesEnd(fill->bytes, BlockMarks{.lineEnds = marks.lineEnds.data(), .firstFileEnd = fill->limit});
   const std::size_t end = fill->end;
   for (std::size_t candidate = nextMark(marks.candidates, 0, end); candidate < end;) {
     // The first line counts from the fill's start here: it may have begun
     // in the fill before. The reader takes it, and the scanner skips what
     // starts before its position.
     const std::size_t start = lineStartOf(marks.terminated, 0, candidate);
-    const std::size_t stop = lineStopOf(marks.lineEnds, candidate, end);
+    const std::size_t stop = lineStopOf(marks.lineEnds, candidate);
     std::size_t markerEnd = 0;
     if (candidate - start < MaxTextLength) {
       const LineKind kind = lineKindOfSse2(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
@@ -47,32 +46,26 @@ void findCountedLines(Fill* fill) {
   }
 }
 
-BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& scanWaits) {
+BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& callerWaits) {
   Fills* const fills = static_cast<Fills*>(context);
   Fill* const fill = &fills->slots[slot];
   fill->bytes = bytes;
   markFill(fills->forms.fillMarks, bytes, &fill->marks);
-  const std::size_t size = bytes.size();
-  fill->limit = nextMark(fill->marks.fileEnds, 0, size);
-  // A CR that is the fill's last byte may have its LF in the next fill: the
-  // reader takes that line.
-  if (size > 0 && bytes[size - 1] == '\r') {
-    fill->marks.terminated[(size - 1) / 64] &= ~(std::uint64_t{1} << ((size - 1) % 64));
-  }
+  fill->limit = nextMark(fill->marks.fileEnds, 0, bytes.size());
   fill->linesFound = false;
-  if (!scanWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
+  if (!callerWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
   return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};
 }
 
-void scanWholeLines(TextFile* file, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run) {
+void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run) {
   StampKeeper* const stamps = &run->stamps;
-  const std::size_t from = currentTextBlock(file).next;
-  if (fill.end <= from) return;
-  const std::size_t end = fill.end;
+  const std::size_t from = block.next;
+  const std::size_t end = block.wholeEnd;
+  if (end <= from) return;
   const std::size_t lastEnd = end - 1;
   // The line that starts at start.
   const auto lineFrom = [&](std::size_t start) {
-    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.lineEnds, start, end) - start);
+    return pieceOf(fill.bytes, start, lineStopOf(fill.marks.lineEnds, start) - start);
   };
 
   // The reading thread read and marked the fill on its processor: the
@@ -113,7 +106,6 @@ void scanWholeLines(TextFile* file, const Fill& fill, bool popcount, CountBuffer
   }
 
   run->counter.add(countMarks(popcount, fill.marks.terminated, from, end));
-  passTextLines(file, end);
 }
 
 void scanFills(std::string_view logFile, std::size_t readSize, ScanEngine engine, ScanRun* run) {
@@ -134,9 +126,11 @@ void scanFills(std::string_view logFile, std::size_t readSize, ScanEngine engine
     run->stamps.note(line);
     run->counter.add(1);
     if (textFileAtEnd(&file)) break;
-    Fill& fill = fills.slots[currentTextBlock(&file).slot];
+    const TextBlock block = currentTextBlock(&file);
+    Fill& fill = fills.slots[block.slot];
     if (!fill.linesFound) findCountedLines(&fill);
-    scanWholeLines(&file, fill, fills.forms.popcount, &counts, run);
+    scanWholeLines(block, fill, fills.forms.popcount, &counts, run);
+    passWholeLines(&file);
     if (textFileAtEnd(&file)) break;
     readTextLine(&file, &line);
   }

@@ -12,7 +12,7 @@
 
 #include "analysis/log_line.h"
 #include "analysis/log_statistics.h"
-#include "platform/platform.h"
+#include "platform/text_file.h"
 #include "scan/count_buffer.h"
 #include "scan/fill_marks.h"
 #include "scan/scan_engine.h"
@@ -30,7 +30,8 @@ struct CountedLine {
 // One buffer fill as the scanner sees it: where the candidates are, where
 // each line's end starts (CR or LF) and where each ends (an LF, or a CR
 // that no LF follows), the first Ctrl-Z, behind which nothing counts, and
-// of the lines that lie whole in the fill before it, those that count.
+// of the lines that lie whole in the fill before it (wholeLinesEnd), those
+// that count.
 // On cache lines of its own: the reading thread writes one fill's record
 // while the scanner reads another's and its statistics, and sharing a
 // line made each wait for the other (bench/run.sh, the case of 50,000
@@ -39,7 +40,7 @@ struct alignas(64) Fill {
   std::string_view bytes;
   FillMarks marks;
   std::size_t limit = 0;  // the first Ctrl-Z, or the end
-  std::size_t end = 0;    // behind the last line end before limit; 0: none
+  std::size_t end = 0;    // wholeLinesEnd of the fill
   std::vector<CountedLine> lines;
   bool linesFound = false;  // lines is made (by the reader, unless the scan waited)
 };
@@ -66,17 +67,17 @@ void reserveMarks(std::size_t readSize, Fills* fills);
 // lists its lines that count unless the scan already waits for the fill
 // (then the scan lists them, findCountedLines, so the work goes to the
 // thread that is free), and hands the reader its line ends.
-BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& scanWaits);
+BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& callerWaits);
 // Lists the fill's lines that count from its marks.
 void findCountedLines(Fill* fill);
 
 // The lines that lie whole in the reader's current block from its next
-// line on, up to the last line end before any Ctrl-Z, taken in one go:
-// counted by their line ends, the lines with a candidate in their first
-// 255 bytes analysed (as readTextLine would have given them), the stamps
-// noted of the first and the last that have one; then the reader is moved
-// behind them.
-void scanWholeLines(TextFile* file, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run);
+// line on (block, the fill's), taken in one go: counted by their line
+// ends, the lines with a candidate in their first 255 bytes analysed (as
+// readTextLine would have given them), the stamps noted of the first and
+// the last that have one. The caller then moves the reader behind them
+// (passWholeLines).
+void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run);
 
 // The pass of a vector engine (Sse2 or Avx2) over the log: each fill
 // marked as it is read, the lines that lie whole in it taken from the

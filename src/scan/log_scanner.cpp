@@ -3,6 +3,7 @@
 #include "analysis/log_line.h"
 #include "console/console.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 #include "scan/line_counter.h"
 #include "scan/scan_run.h"
 #include "text/text.h"
@@ -33,7 +34,8 @@ void scanLineByLine(std::string_view logFile, std::size_t readSize, ScanRun* run
 
 void openLog(std::string_view logFile, std::size_t readSize, BlockWork work, TextFile* file) {
   int osError = 0;
-  if (!openTextFileReadingAhead(logFile, readSize, LogBlocksHeld, work, file, &osError)) {
+  const TextFileReading reading{.blockSize = readSize, .detectGzip = true, .blocksHeld = LogBlocksHeld, .work = work};
+  if (!openTextFile(logFile, reading, file, &osError)) {
     fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }
   consoleGotoColumn(1);

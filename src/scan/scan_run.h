@@ -7,7 +7,7 @@
 
 #include "analysis/log_line.h"
 #include "analysis/log_statistics.h"
-#include "platform/platform.h"
+#include "platform/text_file.h"
 #include "scan/line_counter.h"
 #include "scan/stamp_keeper.h"
 

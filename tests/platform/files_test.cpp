@@ -16,6 +16,7 @@
 
 #include "platform/file_system_calls.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -138,7 +139,8 @@ TEST_F(OutputFileTest, PathsWithANulByteNameNoFile) {
 
   TextFile text;
   osError = 0;
-  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", 4097, &text, &osError));
+  const TextFileReading reading{.blockSize = 4097, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
+  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", reading, &text, &osError));
   EXPECT_EQ(ENOENT, osError);
 }
 

@@ -19,6 +19,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/platform.h"
+#include "platform/text_file.h"
 #include "support/gzipped.h"
 #include "support/model_lines.h"
 #include "support/temp_dir.h"
@@ -41,6 +42,12 @@ class TextFileTest : public testing::Test {
 // the reader's own, as the log is (with a caller's work that marks each
 // block, or with none, the reader marking it).
 enum class Reading { Plain, Ahead, AheadWithoutWork };
+
+// As the configuration is read: the bytes as they are, on the caller's
+// thread.
+TextFileReading plainReading(std::size_t blockSize) {
+  return TextFileReading{.blockSize = blockSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
+}
 
 // Blocks held at once when reading ahead.
 constexpr std::size_t BlocksHeld = 4;
@@ -65,14 +72,17 @@ BlockMarks recordBlock(void* context, std::size_t slot, std::string_view bytes, 
 
 bool openReading(Reading reading, const std::string& path, std::size_t bufferSize, BlockRecorder* recorder,
                  TextFile* file, int* osError) {
+  // Reading ahead, as the log is read: gzip detected.
+  const auto ahead = [&](BlockWork work) {
+    return TextFileReading{.blockSize = bufferSize, .detectGzip = true, .blocksHeld = BlocksHeld, .work = work};
+  };
   switch (reading) {
     case Reading::Plain:
-      return openTextFile(path, bufferSize, file, osError);
+      return openTextFile(path, plainReading(bufferSize), file, osError);
     case Reading::Ahead:
-      return openTextFileReadingAhead(path, bufferSize, BlocksHeld,
-                                      BlockWork{.mark = recordBlock, .context = recorder}, file, osError);
+      return openTextFile(path, ahead(BlockWork{.mark = recordBlock, .context = recorder}), file, osError);
     case Reading::AheadWithoutWork:
-      return openTextFileReadingAhead(path, bufferSize, BlocksHeld, BlockWork{}, file, osError);
+      return openTextFile(path, ahead(BlockWork{}), file, osError);
   }
   return false;
 }
@@ -99,6 +109,39 @@ std::vector<std::string> readAllLines(const std::string& path, std::size_t buffe
     std::string_view line;
     readTextLine(&file, &line);
     expectWorkOnThisBlock(reading, file, recorder);
+    lines.emplace_back(line);
+  }
+  closeTextFile(&file);
+  return lines;
+}
+
+// The same, but whole lines taken a block at a time wherever the reader
+// has some (as the scan takes them), read one by one from their bytes; the
+// lines between, and the line read before, are as readTextLine leaves
+// them.
+std::vector<std::string> readTakingWholeLines(const std::string& path, std::size_t bufferSize, Reading reading) {
+  BlockRecorder recorder;
+  TextFile file;
+  int osError = 0;
+  EXPECT_TRUE(openReading(reading, path, bufferSize, &recorder, &file, &osError)) << osError;
+  std::vector<std::string> lines;
+  while (!textFileAtEnd(&file)) {
+    const TextBlock block = currentTextBlock(&file);
+    if (block.wholeEnd > block.next) {
+      const std::string_view whole = block.bytes.substr(block.next, block.wholeEnd - block.next);
+      // Whole lines: ended by an LF or a CR whose LF, if any, is taken too.
+      EXPECT_TRUE(whole.back() == '\n' || (whole.back() == '\r' && block.wholeEnd < block.bytes.size() &&
+                                            block.bytes[block.wholeEnd] != '\n'));
+      for (const std::string& line : modelLines(whole)) lines.push_back(line);
+      const std::string tailBefore(lastLineTail(&file));
+      const std::uint64_t lengthBefore = lastLineLength(&file);
+      passWholeLines(&file);
+      EXPECT_EQ(tailBefore, lastLineTail(&file));
+      EXPECT_EQ(lengthBefore, lastLineLength(&file));
+      if (textFileAtEnd(&file)) break;
+    }
+    std::string_view line;
+    readTextLine(&file, &line);
     lines.emplace_back(line);
   }
   closeTextFile(&file);
@@ -166,6 +209,9 @@ TEST_F(TextFileTest, LineEndsCtrlZAndLongLines) {
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize));
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::Ahead));
       EXPECT_EQ(c.lines, readAllLines(path, bufferSize, Reading::AheadWithoutWork));
+      for (const Reading reading : {Reading::Plain, Reading::Ahead, Reading::AheadWithoutWork}) {
+        EXPECT_EQ(c.lines, readTakingWholeLines(path, bufferSize, reading));
+      }
     }
   }
 }
@@ -269,7 +315,7 @@ std::vector<std::string> readAllTails(const std::string& path, std::size_t buffe
                                       std::vector<std::size_t>* lengths = nullptr) {
   TextFile file;
   int osError = 0;
-  EXPECT_TRUE(openTextFile(path, bufferSize, &file, &osError)) << osError;
+  EXPECT_TRUE(openTextFile(path, plainReading(bufferSize), &file, &osError)) << osError;
   EXPECT_EQ("", lastLineTail(&file));
   std::vector<std::string> tails;
   while (!textFileAtEnd(&file)) {
@@ -362,12 +408,51 @@ TEST(LineEndMarks, StopBitAndFirstCtrlZAtEverySize) {
   }
 }
 
+// Where a block's whole lines end: behind the last LF, or CR with its LF,
+// before the first Ctrl-Z; a CR that is the block's last byte may have its
+// LF in the next block, so its line is not yet whole.
+TEST(TextBlockRules, WholeLinesEndAndLineBreaks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t wholeEnd;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"no line end", "abc", 0},
+      {"lf at the end", "a\nb\n", 4},
+      {"a line after the last lf", "a\nbc", 2},
+      {"crlf at the end", "a\r\n", 3},
+      {"cr at the end", "a\nb\r", 2},
+      {"the only line end a cr at the end", "ab\r", 0},
+      {"cr cr at the end", "a\r\r", 2},
+      {"lf cr at the end", "a\n\r", 2},
+      {"cr before the last byte", "a\rb", 2},
+      {"ctrl-z: nothing behind it", "a\nb\n\x1a" "c\n", 4},
+      {"ctrl-z first", "\x1a" "a\n", 0},
+      {"cr right before a ctrl-z", "a\r\x1a", 2},
+      {"far back", "a\n" + std::string(300, 'x'), 2},
+      {"far back across words", "a\n" + std::string(300, 'x') + "\r", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint64_t> words(lineEndWords(c.bytes.size()));
+    const BlockMarks marks = markLineEnds(c.bytes, words.data());
+    EXPECT_EQ(c.wholeEnd, wholeLinesEnd(c.bytes, marks));
+    // Every position's next break is its first CR, LF or Ctrl-Z, or the size.
+    for (std::size_t from = 0; from <= c.bytes.size(); ++from) {
+      const std::size_t found = c.bytes.find_first_of(std::string("\r\n\x1a", 3), from);
+      ASSERT_EQ(found == std::string::npos ? c.bytes.size() : found, nextLineBreak(marks.lineEnds, from)) << from;
+    }
+  }
+}
+
 TEST_F(TextFileTest, ReadingAtTheEndDeliversEmptyLines) {
   // The scanner reads a first line even from an empty file.
   const std::string path = writeFile("empty.log", "");
   TextFile file;
   int osError = 0;
-  ASSERT_TRUE(openTextFile(path, 4097, &file, &osError));
+  ASSERT_TRUE(openTextFile(path, plainReading(4097), &file, &osError));
   EXPECT_TRUE(textFileAtEnd(&file));
   std::string_view line = "not touched";
   readTextLine(&file, &line);
@@ -381,7 +466,7 @@ TEST_F(TextFileTest, LineStaysValidUntilTheNextRead) {
   const std::string path = writeFile("two.txt", "first line\nsecond line\n");
   TextFile file;
   int osError = 0;
-  ASSERT_TRUE(openTextFile(path, 4097, &file, &osError));
+  ASSERT_TRUE(openTextFile(path, plainReading(4097), &file, &osError));
   std::string_view first;
   readTextLine(&file, &first);
   EXPECT_FALSE(textFileAtEnd(&file));
@@ -395,20 +480,20 @@ TEST_F(TextFileTest, LineStaysValidUntilTheNextRead) {
 TEST_F(TextFileTest, OpenFailures) {
   TextFile file;
   int osError = 0;
-  EXPECT_FALSE(openTextFile((dir / "missing.cfg").string(), 4097, &file, &osError));
+  EXPECT_FALSE(openTextFile((dir / "missing.cfg").string(), plainReading(4097), &file, &osError));
   EXPECT_EQ(ENOENT, osError);
 
   // A directory is refused at open, not at the first read.
   std::filesystem::create_directory(dir / "logs");
   osError = 0;
-  EXPECT_FALSE(openTextFile((dir / "logs").string(), 4097, &file, &osError));
+  EXPECT_FALSE(openTextFile((dir / "logs").string(), plainReading(4097), &file, &osError));
   EXPECT_EQ(EISDIR, osError);
 
   if (::geteuid() != 0) {
     const std::string locked = writeFile("locked.cfg", "LOGFILE x\n");
     ::chmod(locked.c_str(), 0);
     osError = 0;
-    EXPECT_FALSE(openTextFile(locked, 4097, &file, &osError));
+    EXPECT_FALSE(openTextFile(locked, plainReading(4097), &file, &osError));
     EXPECT_EQ(EACCES, osError);
   }
 }

@@ -138,7 +138,7 @@ TEST(FillMarks, FindsTheLineAroundAPosition) {
       std::size_t stop = at;
       while (bytes[stop] != '\n' && bytes[stop] != '\r') ++stop;
       ASSERT_EQ(start, lineStartOf(marks.terminated, from, at)) << from << " " << at;
-      ASSERT_EQ(stop, lineStopOf(marks.lineEnds, at, bytes.size())) << at;
+      ASSERT_EQ(stop, lineStopOf(marks.lineEnds, at)) << at;
     }
   }
 }
