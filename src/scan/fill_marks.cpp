@@ -178,11 +178,20 @@ VOQL_TARGET_AVX2 __attribute__((always_inline)) inline GroupMarks markGroupAvx2(
   return marks;
 }
 
+// Notes the group's first Ctrl-Z where it comes before the first one noted
+// (group 0 is marked last): a branch that is almost never taken.
+inline void noteFileEnds(std::uint64_t fileEnds, std::size_t word, FillMarks* marks) {
+  if (fileEnds != 0) {
+    const std::size_t first = word * 64 + static_cast<std::size_t>(std::countr_zero(fileEnds));
+    if (first < marks->firstFileEnd) marks->firstFileEnd = first;
+  }
+}
+
 void storeGroup(const GroupMarks& group, bool feedAfter, std::size_t word, FillMarks* marks) {
   marks->candidates[word] = group.candidates;
   marks->lineEnds[word] = group.lineFeeds | group.returns | group.fileEnds;
   marks->terminated[word] = terminatedOf(group, feedAfter);
-  marks->fileEnds[word] = group.fileEnds;
+  noteFileEnds(group.fileEnds, word, marks);
 }
 
 // The groups from word first to word last, all in reach, in one call: a
@@ -198,7 +207,7 @@ VOQL_TARGET_AVX2 void markGroupsAvx2(const char* bytes, std::size_t first, std::
     marks->candidates[word] = group.candidates;
     marks->lineEnds[word] = group.lineFeeds | group.returns | group.fileEnds;
     marks->terminated[word] = terminatedOf(group, bytes[word * 64 + 64] == '\n');
-    marks->fileEnds[word] = group.fileEnds;
+    noteFileEnds(group.fileEnds, word, marks);
   }
 }
 
@@ -256,9 +265,8 @@ void markFill(VectorForm form, std::string_view bytes, FillMarks* marks) {
   // reading them, and the marking's stores then find them at hand
   // (bench/run.sh, the case of 10 addresses: clearing only the words the
   // marking leaves made the marking twice as slow).
-  for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->terminated, &marks->fileEnds}) {
-    mask->assign(size / 64 + 2, 0);
-  }
+  for (std::vector<std::uint64_t>* mask : {&marks->candidates, &marks->terminated}) mask->assign(size / 64 + 2, 0);
+  marks->firstFileEnd = size;
   marks->lineEnds.assign(lineEndWords(size), 0);
   // Groups 1 to lastInReach have every byte their tests read in the run.
   std::size_t lastInReach = 0;

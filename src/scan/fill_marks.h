@@ -1,6 +1,6 @@
 // What the scanner knows of each buffer fill before it looks at a line: a
-// bit per byte for the line breaks, the line ends, any Ctrl-Z and the
-// places where a word that makes a line count may start, made in one
+// bit per byte for the line breaks, the line ends and the places where a
+// word that makes a line count may start, and the first Ctrl-Z, made in one
 // vector pass (the reader takes its lines by the same bits); and the
 // searches over those bits.
 #pragma once
@@ -30,7 +30,10 @@ struct FillMarks {
   std::vector<std::uint64_t> lineEnds;
   std::vector<std::uint64_t> terminated;  // LF, and CR that no LF follows:
                                           // where each line end ends
-  std::vector<std::uint64_t> fileEnds;    // Ctrl-Z
+  // The first Ctrl-Z, or bytes.size(): a place, not a mask, since a log
+  // seldom holds one and less is written per fill (bench/run.sh, the case
+  // of 10 addresses).
+  std::size_t firstFileEnd = 0;
 };
 // Marks the bytes in the form given (formsOf the run's engine; the plain
 // form is the reference the tests hold the others to).

@@ -13,9 +13,7 @@ void reserveMarks(std::size_t readSize, Fills* fills) {
   for (Fill& fill : fills->slots) {
     // A line that counts has six words and a line end: 12 bytes at least.
     fill.lines.reserve(readSize / 12 + 1);
-    for (std::vector<std::uint64_t>* mask : {&fill.marks.candidates, &fill.marks.terminated, &fill.marks.fileEnds}) {
-      mask->reserve(words);
-    }
+    for (std::vector<std::uint64_t>* mask : {&fill.marks.candidates, &fill.marks.terminated}) mask->reserve(words);
     fill.marks.lineEnds.reserve(lineEndWords(readSize));
   }
 }
@@ -51,7 +49,7 @@ BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, co
   Fill* const fill = &fills->slots[slot];
   fill->bytes = bytes;
   markFill(fills->forms.fillMarks, bytes, &fill->marks);
-  fill->limit = nextMark(fill->marks.fileEnds, 0, bytes.size());
+  fill->limit = fill->marks.firstFileEnd;
   fill->linesFound = false;
   if (!callerWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
   return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 
 // The marks of a buffer fill: every way of marking sets exactly the bits
 // the plain tests name (candidates by markerCandidateAt, plus the stop bit;
-// line stops, line ends and Ctrl-Z by their bytes), at every size around the 64-byte groups
+// line stops and line ends by their bytes, the first Ctrl-Z), at every size around the 64-byte groups
 // and the bytes the vectors read ahead; and every word lineKindOf knows,
 // behind a blank, is a candidate wherever it stands.
 TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
@@ -45,7 +46,7 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
       const auto bit = [](const std::vector<std::uint64_t>& mask, std::size_t i) {
         return (mask[i / 64] >> (i % 64) & 1) != 0;
       };
-      for (const std::vector<std::uint64_t>* mask : {&marks.candidates, &marks.terminated, &marks.fileEnds}) {
+      for (const std::vector<std::uint64_t>* mask : {&marks.candidates, &marks.terminated}) {
         ASSERT_EQ(size / 64 + 2, mask->size());
       }
       ASSERT_EQ(lineEndWords(size), marks.lineEnds.size());
@@ -55,8 +56,8 @@ TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
         const bool feedAfter = i + 1 < size && bytes[i + 1] == '\n';
         ASSERT_EQ(i == size || c == '\n' || c == '\r' || c == '\x1a', bit(marks.lineEnds, i)) << "break at " << i;
         ASSERT_EQ(c == '\n' || (c == '\r' && !feedAfter), bit(marks.terminated, i)) << "line end at " << i;
-        ASSERT_EQ(c == '\x1a', bit(marks.fileEnds, i)) << "Ctrl-Z at " << i;
       }
+      ASSERT_EQ(std::min(bytes.find('\x1a'), size), marks.firstFileEnd) << "first Ctrl-Z";
       for (const auto& [at, word] : placed) {
         if (bytes[at - 1] == ' ' && bytes.compare(at, word.size(), word) == 0) {
           EXPECT_TRUE(markerCandidateAt(bytes, at)) << word << " at " << at;
