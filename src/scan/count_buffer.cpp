@@ -27,6 +27,15 @@ void write(const Entry& entry, LogStatistics* statistics) {
   }
 }
 
+// Makes the entry hold nothing. Only what tells what it holds is cleared:
+// the templates behind a flag that is false are never read.
+void empty(Entry* entry) {
+  entry->hasFirst = false;
+  entry->hasRest = false;
+  entry->hasCalls = false;
+  entry->calls = {};
+}
+
 std::uint8_t tagOf(std::uint64_t key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
 
 // The entry of the key, taken in when it has none: the oldest taken in
@@ -52,8 +61,9 @@ Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistic
   }
   buffer->tags[place] = tag;
   buffer->keys[place] = key;
-  buffer->entries[place] = Entry{};
-  return &buffer->entries[place];
+  Entry* const entry = &buffer->entries[place];
+  empty(entry);
+  return entry;
 }
 
 // a + b when both are not negative and the sum does not overflow.
@@ -61,13 +71,24 @@ bool sumsExactly(std::int64_t a, std::int64_t b, std::int64_t* sum) {
   return a >= 0 && b >= 0 && !__builtin_add_overflow(a, b, sum);
 }
 
-// rest + stats into *sum, when every counter sums exactly.
-bool addsExactly(const NodeStats& rest, const NodeStats& stats, NodeStats* sum) {
-  *sum = rest;
-  return sumsExactly(rest.sessions, stats.sessions, &sum->sessions) &&
-         sumsExactly(rest.bytesSent, stats.bytesSent, &sum->bytesSent) &&
-         sumsExactly(rest.bytesReceived, stats.bytesReceived, &sum->bytesReceived) &&
-         sumsExactly(rest.transferSeconds, stats.transferSeconds, &sum->transferSeconds);
+// stats added to *rest when every counter sums exactly; *rest unchanged
+// otherwise. The sums are kept apart and stored one counter at a time: a
+// record written whole and read back at once waits for the stores.
+bool addExactly(const NodeStats& stats, NodeStats* rest) {
+  std::int64_t sessions = 0;
+  std::int64_t sent = 0;
+  std::int64_t received = 0;
+  std::int64_t seconds = 0;
+  if (!(sumsExactly(rest->sessions, stats.sessions, &sessions) && sumsExactly(rest->bytesSent, stats.bytesSent, &sent) &&
+        sumsExactly(rest->bytesReceived, stats.bytesReceived, &received) &&
+        sumsExactly(rest->transferSeconds, stats.transferSeconds, &seconds))) {
+    return false;
+  }
+  rest->sessions = sessions;
+  rest->bytesSent = sent;
+  rest->bytesReceived = received;
+  rest->transferSeconds = seconds;
+  return true;
 }
 
 }  // namespace
@@ -79,23 +100,21 @@ void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* stat
     entry->first = stats;
     return;
   }
-  NodeStats sum;
   if (!entry->hasRest) {
-    NodeStats zero = stats;
-    zero.sessions = zero.bytesSent = zero.bytesReceived = zero.transferSeconds = 0;
-    if (addsExactly(zero, stats, &sum)) {
+    NodeStats sum = stats;
+    sum.sessions = sum.bytesSent = sum.bytesReceived = sum.transferSeconds = 0;
+    if (addExactly(stats, &sum)) {
       entry->hasRest = true;
       entry->rest = sum;
       return;
     }
-  } else if (addsExactly(entry->rest, stats, &sum)) {
-    entry->rest = sum;
+  } else if (addExactly(stats, &entry->rest)) {
     return;
   }
   // Merged behind what was gathered: the record exists by then, so the
   // template merges alone as the first one does.
   write(*entry, statistics);
-  *entry = Entry{};
+  empty(entry);
   entry->hasFirst = true;
   entry->first = stats;
 }
@@ -106,7 +125,7 @@ void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* bu
   std::int64_t& calls = entry->calls[static_cast<std::size_t>(outcome)];
   if (calls == std::numeric_limits<std::int64_t>::max()) {
     write(*entry, statistics);
-    *entry = Entry{};
+    empty(entry);
   }
   entry->hasCalls = true;
   entry->caller = address;
