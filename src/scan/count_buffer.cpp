@@ -1,3 +1,5 @@
+
+
 #include "scan/count_buffer.h"
 
 #include <emmintrin.h>
@@ -38,9 +40,17 @@ void empty(Entry* entry) {
 
 std::uint8_t tagOf(std::uint64_t key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
 
+// How many places behind the one given up next the entry lies whose table
+// slots are fetched: an entry gives up its place every few counted lines,
+// and one step is too short a time for a slot to come from memory (the
+// bench/run.sh case of 50,000 addresses is faster with 6 steps than with
+// 1 or 11).
+constexpr std::size_t FetchDistance = 5;
+
 // The entry of the key, taken in when it has none: the oldest taken in
-// gives up its place and is written. The table slots of the entry to give
-// up after that are fetched now, so that they are at hand when it goes.
+// gives up its place and is written. The table slots of an entry to give
+// up some places later are fetched now, so that they are at hand when it
+// goes.
 Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistics) {
   const std::uint8_t tag = tagOf(key);
   for (unsigned hits = entriesTaggedSse2(*buffer, tag); hits != 0; hits &= hits - 1) {
@@ -55,9 +65,10 @@ Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistic
     buffer->next = (place + 1) % CountBuffer::Size;
     write(buffer->entries[place], statistics);
     // Only the tables it has counts for: most addresses make no calls.
-    const Entry& following = buffer->entries[buffer->next];
-    if (following.hasFirst) prefetchRecord(statistics->nodes, buffer->keys[buffer->next]);
-    if (following.hasCalls) prefetchRecord(statistics->calls, buffer->keys[buffer->next]);
+    const std::size_t ahead = (buffer->next + FetchDistance) % CountBuffer::Size;
+    const Entry& following = buffer->entries[ahead];
+    if (following.hasFirst) prefetchRecord(statistics->nodes, buffer->keys[ahead]);
+    if (following.hasCalls) prefetchRecord(statistics->calls, buffer->keys[ahead]);
   }
   buffer->tags[place] = tag;
   buffer->keys[place] = key;
