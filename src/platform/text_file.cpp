@@ -244,12 +244,15 @@ bool openTextFile(std::string_view path, const TextFileReading& reading, TextFil
   file->fd = fd;
   file->path = std::string(path);
   file->capacity = reading.blockSize > 0 ? reading.blockSize : 1;
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const bool oneBlock = S_ISREG(status.st_mode) && size < reading.oneBlockBelow;
+  if (oneBlock && size + 1 < file->capacity) file->capacity = static_cast<std::size_t>(size + 1);
   file->work = reading.work;
   file->slot = 0;
   ByteSource* const source = reading.detectGzip ? openDetectingByteSource(fd) : openPlainByteSource(fd);
   // Only a regular file is read ahead: a read from a pipe may wait for
   // ever, and a thread waiting there could not be stopped at the close.
-  file->ahead = S_ISREG(status.st_mode) && reading.blocksHeld >= 2
+  file->ahead = S_ISREG(status.st_mode) && reading.blocksHeld >= 2 && !oneBlock
                     ? startReadAhead(source, file->capacity, reading.blocksHeld, reading.work)
                     : nullptr;
   file->source = file->ahead == nullptr ? source : nullptr;

@@ -44,6 +44,12 @@ struct TextFileReading {
   // Done on every block, on the thread that read it (the caller's when
   // there is no thread of the reader's own, always in slot 0).
   BlockWork work;
+  // A regular file shorter than this when it is opened is read as with
+  // blocksHeld 1, in blocks of its size and one byte (at most blockSize):
+  // one block holds it, and a thread with buffers it never fills costs
+  // their start and page faults. 0: no file. The lines and errors are the
+  // same; a file that grows after the opening is read on to its new end.
+  std::uint64_t oneBlockBelow = 0;
 };
 
 // Opens for reading. Returns false (and sets *osError) when the file cannot

@@ -1,3 +1,5 @@
+
+
 #include "scan/count_buffer.h"
 
 #include <emmintrin.h>
@@ -27,11 +29,28 @@ void write(const Entry& entry, LogStatistics* statistics) {
   }
 }
 
+// Makes the entry hold nothing. Only what tells what it holds is cleared:
+// the templates behind a flag that is false are never read.
+void empty(Entry* entry) {
+  entry->hasFirst = false;
+  entry->hasRest = false;
+  entry->hasCalls = false;
+  entry->calls = {};
+}
+
 std::uint8_t tagOf(std::uint64_t key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
 
+// How many places behind the one given up next the entry lies whose table
+// slots are fetched: an entry gives up its place every few counted lines,
+// and one step is too short a time for a slot to come from memory (the
+// bench/run.sh case of 50,000 addresses is faster with 6 steps than with
+// 1 or 11).
+constexpr std::size_t FetchDistance = 5;
+
 // The entry of the key, taken in when it has none: the oldest taken in
-// gives up its place and is written. The table slots of the entry to give
-// up after that are fetched now, so that they are at hand when it goes.
+// gives up its place and is written. The table slots of an entry to give
+// up some places later are fetched now, so that they are at hand when it
+// goes.
 Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistics) {
   const std::uint8_t tag = tagOf(key);
   for (unsigned hits = entriesTaggedSse2(*buffer, tag); hits != 0; hits &= hits - 1) {
@@ -46,14 +65,16 @@ Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistic
     buffer->next = (place + 1) % CountBuffer::Size;
     write(buffer->entries[place], statistics);
     // Only the tables it has counts for: most addresses make no calls.
-    const Entry& following = buffer->entries[buffer->next];
-    if (following.hasFirst) prefetchRecord(statistics->nodes, buffer->keys[buffer->next]);
-    if (following.hasCalls) prefetchRecord(statistics->calls, buffer->keys[buffer->next]);
+    const std::size_t ahead = (buffer->next + FetchDistance) % CountBuffer::Size;
+    const Entry& following = buffer->entries[ahead];
+    if (following.hasFirst) prefetchRecord(statistics->nodes, buffer->keys[ahead]);
+    if (following.hasCalls) prefetchRecord(statistics->calls, buffer->keys[ahead]);
   }
   buffer->tags[place] = tag;
   buffer->keys[place] = key;
-  buffer->entries[place] = Entry{};
-  return &buffer->entries[place];
+  Entry* const entry = &buffer->entries[place];
+  empty(entry);
+  return entry;
 }
 
 // a + b when both are not negative and the sum does not overflow.
@@ -61,13 +82,24 @@ bool sumsExactly(std::int64_t a, std::int64_t b, std::int64_t* sum) {
   return a >= 0 && b >= 0 && !__builtin_add_overflow(a, b, sum);
 }
 
-// rest + stats into *sum, when every counter sums exactly.
-bool addsExactly(const NodeStats& rest, const NodeStats& stats, NodeStats* sum) {
-  *sum = rest;
-  return sumsExactly(rest.sessions, stats.sessions, &sum->sessions) &&
-         sumsExactly(rest.bytesSent, stats.bytesSent, &sum->bytesSent) &&
-         sumsExactly(rest.bytesReceived, stats.bytesReceived, &sum->bytesReceived) &&
-         sumsExactly(rest.transferSeconds, stats.transferSeconds, &sum->transferSeconds);
+// stats added to *rest when every counter sums exactly; *rest unchanged
+// otherwise. The sums are kept apart and stored one counter at a time: a
+// record written whole and read back at once waits for the stores.
+bool addExactly(const NodeStats& stats, NodeStats* rest) {
+  std::int64_t sessions = 0;
+  std::int64_t sent = 0;
+  std::int64_t received = 0;
+  std::int64_t seconds = 0;
+  if (!(sumsExactly(rest->sessions, stats.sessions, &sessions) && sumsExactly(rest->bytesSent, stats.bytesSent, &sent) &&
+        sumsExactly(rest->bytesReceived, stats.bytesReceived, &received) &&
+        sumsExactly(rest->transferSeconds, stats.transferSeconds, &seconds))) {
+    return false;
+  }
+  rest->sessions = sessions;
+  rest->bytesSent = sent;
+  rest->bytesReceived = received;
+  rest->transferSeconds = seconds;
+  return true;
 }
 
 }  // namespace
@@ -79,23 +111,21 @@ void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* stat
     entry->first = stats;
     return;
   }
-  NodeStats sum;
   if (!entry->hasRest) {
-    NodeStats zero = stats;
-    zero.sessions = zero.bytesSent = zero.bytesReceived = zero.transferSeconds = 0;
-    if (addsExactly(zero, stats, &sum)) {
+    NodeStats sum = stats;
+    sum.sessions = sum.bytesSent = sum.bytesReceived = sum.transferSeconds = 0;
+    if (addExactly(stats, &sum)) {
       entry->hasRest = true;
       entry->rest = sum;
       return;
     }
-  } else if (addsExactly(entry->rest, stats, &sum)) {
-    entry->rest = sum;
+  } else if (addExactly(stats, &entry->rest)) {
     return;
   }
   // Merged behind what was gathered: the record exists by then, so the
   // template merges alone as the first one does.
   write(*entry, statistics);
-  *entry = Entry{};
+  empty(entry);
   entry->hasFirst = true;
   entry->first = stats;
 }
@@ -106,7 +136,7 @@ void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* bu
   std::int64_t& calls = entry->calls[static_cast<std::size_t>(outcome)];
   if (calls == std::numeric_limits<std::int64_t>::max()) {
     write(*entry, statistics);
-    *entry = Entry{};
+    empty(entry);
   }
   entry->hasCalls = true;
   entry->caller = address;

@@ -3,8 +3,9 @@
 // end) name the same address, a handful of sessions run at a time, and
 // with tens of thousands of addresses every look into a table is a cache
 // miss. An address's counts are summed here and handed to mergeNode and
-// countCall when a newer address needs the place; the table slots of the
-// one to go next are fetched ahead, so they are at hand by then. The
+// countCall when a newer address needs the place; the table slots of an
+// address due to go a few places later are fetched ahead, so they are at
+// hand by then. The
 // bench/run.sh case at 50,000 addresses shows the gain.
 //
 // What reaches the tables is what countLine gives line by line: an

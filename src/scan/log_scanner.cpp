@@ -34,7 +34,11 @@ void scanLineByLine(std::string_view logFile, std::size_t readSize, ScanRun* run
 
 void openLog(std::string_view logFile, std::size_t readSize, BlockWork work, TextFile* file) {
   int osError = 0;
-  const TextFileReading reading{.blockSize = readSize, .detectGzip = true, .blocksHeld = LogBlocksHeld, .work = work};
+  // A log that one fill holds is read in one, on this thread: the sample
+  // log on tmpfs (157 lines) ends sooner without the reading thread and
+  // its buffers.
+  const TextFileReading reading{
+      .blockSize = readSize, .detectGzip = true, .blocksHeld = LogBlocksHeld, .work = work, .oneBlockBelow = readSize};
   if (!openTextFile(logFile, reading, file, &osError)) {
     fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
   }

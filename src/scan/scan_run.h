@@ -22,7 +22,8 @@ struct ScanRun {
 };
 
 // Opens the log for reading ahead with the work given (none: the reader
-// marks its blocks itself), ending the run with exit code 6 when it cannot
+// marks its blocks itself), a log shorter than readSize in one block on
+// the caller's thread; ends the run with exit code 6 when it cannot
 // (unopenedFileMessage), then shows " Process line: ".
 void openLog(std::string_view logFile, std::size_t readSize, BlockWork work, TextFile* file);
 // The line readTextLine gave last, as a LogLine.

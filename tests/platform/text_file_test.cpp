@@ -557,6 +557,65 @@ TEST_F(TextFileTest, PipeIsReadAheadOfNothingButGetsItsWork) {
   EXPECT_GE(recorder.waited, static_cast<int>(bytes.size() / 4097));
 }
 
+// The threads of this process.
+std::size_t threadCount() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A file shorter than oneBlockBelow is read without the thread, in one
+// block, the work done on the caller's thread, and read on to its new end
+// when it grows after the opening; one of that size or longer is read
+// ahead as before. Either way it gives its lines.
+TEST_F(TextFileTest, SmallFileIsReadInOneBlockWithoutTheThread) {
+  struct Case {
+    const char* name;
+    std::size_t size;  // of the file when it is opened
+    bool readAhead;
+  };
+  constexpr std::size_t Below = 4096;
+  const Case cases[] = {
+      {"empty", 0, false},
+      {"one line", 40, false},
+      {"one byte short", Below - 1, false},
+      {"as long", Below, true},
+      {"longer", 3 * Below, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    for (int i = 0; bytes.size() < c.size; ++i) bytes += "+ 01 Dec 00:00:00 [1001] line " + std::to_string(i) + "\n";
+    bytes.resize(c.size, 'x');
+    const std::string grown = "+ 01 Dec 00:00:09 [1002] written after the opening\n";
+    const std::string path = writeFile("binkd.log", bytes);
+    BlockRecorder recorder;
+    TextFile file;
+    int osError = 0;
+    const std::size_t threadsBefore = threadCount();
+    ASSERT_TRUE(openTextFile(path,
+                             TextFileReading{.blockSize = LargeBlock,
+                                             .detectGzip = true,
+                                             .blocksHeld = BlocksHeld,
+                                             .work = BlockWork{.mark = recordBlock, .context = &recorder},
+                                             .oneBlockBelow = Below},
+                             &file, &osError));
+    EXPECT_EQ(threadsBefore + (c.readAhead ? 1 : 0), threadCount());
+    // Read ahead, the thread may have met the end before the file grew.
+    if (!c.readAhead) std::ofstream(path, std::ios::binary | std::ios::app) << grown;
+    std::vector<std::string> lines;
+    while (!textFileAtEnd(&file)) {
+      std::string_view line;
+      readTextLine(&file, &line);
+      if (!c.readAhead) {
+        EXPECT_EQ(0u, currentTextBlock(&file).slot);
+      }
+      lines.emplace_back(line);
+    }
+    closeTextFile(&file);
+    EXPECT_EQ(modelLines(c.readAhead ? bytes : bytes + grown), lines);
+  }
+}
+
 // Closing while the thread is ahead (a Ctrl-Z ended the text early, or the
 // caller stopped) stops the thread and ends the reading cleanly.
 TEST_F(TextFileTest, ClosingEarlyStopsTheReadingThread) {
