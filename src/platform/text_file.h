@@ -47,8 +47,9 @@ struct TextFileReading {
   // A regular file shorter than this when it is opened is read as with
   // blocksHeld 1, in blocks of its size and one byte (at most blockSize):
   // one block holds it, and a thread with buffers it never fills costs
-  // their start and page faults. 0: no file. The lines and errors are the
-  // same; a file that grows after the opening is read on to its new end.
+  // their start and page faults. 0: every file as blocksHeld says. The
+  // lines and errors are the same; a file that grows after the opening is
+  // read on to its new end.
   std::uint64_t oneBlockBelow = 0;
 };
 
