@@ -23,12 +23,10 @@ Text unshownTextFinding(std::string_view keyword, std::string_view text, const R
   const std::string unshown = unshownCharacters(text, from, settings.charSet);
   if (unshown.empty()) return {};
   Text listed;
-  std::size_t at = 0;
-  while (at < unshown.size()) {
-    const std::size_t start = at;
-    char32_t ignored = 0;
-    (void)decodeUtf8(unshown, &at, &ignored);
-    listed += (listed.empty() ? "" : " ") + quoted(std::string_view(unshown).substr(start, at - start));
+  for (std::size_t at = 0; at < unshown.size();) {
+    const std::string_view character = utf8CharacterAt(unshown, at);
+    at += character.size();
+    listed += (listed.empty() ? "" : " ") + quoted(character);
   }
   Text keeping;
   for (const CharacterSet set : AllSets) {

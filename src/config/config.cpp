@@ -78,6 +78,25 @@ bool writtenAsNumber(std::string_view word) {
   return true;
 }
 
+// normaliseOptions counting code points: each character once, upper-cased.
+Text normaliseOptionCharacters(std::string_view text) {
+  Text result;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view next = utf8CharacterAt(text, at);
+    at += next.size();
+    const Text character = upperCase(next);
+    bool seen = false;
+    for (std::size_t k = 0; k < result.size() && !seen;) {
+      const std::string_view had = utf8CharacterAt(result, k);
+      k += had.size();
+      seen = had == character;
+    }
+    if (!seen) result += character;
+  }
+  if (result.empty()) result = "S";
+  return result;
+}
+
 }  // namespace
 
 Text normaliseOptions(std::string_view text) {
@@ -88,27 +107,6 @@ Text normaliseOptions(std::string_view text) {
   }
   if (result.empty()) result = "S";
   return cutText(result);
-}
-
-// normaliseOptions counting code points: each character once, upper-cased.
-Text normaliseOptionCharacters(std::string_view text) {
-  Text result;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = at;
-    char32_t ignored = 0;
-    (void)decodeUtf8(text, &at, &ignored);
-    Text character(upperCase(text.substr(start, at - start)));
-    bool seen = false;
-    for (std::size_t k = 0; k < result.size() && !seen;) {
-      const std::size_t from = k;
-      (void)decodeUtf8(result, &k, &ignored);
-      seen = result.compare(from, k - from, character) == 0;
-    }
-    if (!seen) result += character;
-  }
-  if (result.empty()) result = "S";
-  return result;
 }
 
 KeywordShape keywordShape(const KeywordRule& rule, bool textIsUtf8) {

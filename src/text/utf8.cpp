@@ -97,6 +97,13 @@ void appendUtf8(std::string* text, char32_t c) {
   }
 }
 
+std::string_view utf8CharacterAt(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  char32_t ignored = 0;
+  (void)decodeUtf8(text, &end, &ignored);
+  return text.substr(at, end - at);
+}
+
 std::size_t utf8Length(std::string_view text) {
   std::size_t count = 0;
   char32_t ignored = 0;

@@ -30,6 +30,9 @@ inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 // Appends the character (at most U+10FFFF, no surrogate) as UTF-8.
 void appendUtf8(std::string* text, char32_t character);
 
+// The bytes of the character that starts at byte at (at < text.size()),
+// as decodeUtf8 steps over it: one byte when none starts there.
+std::string_view utf8CharacterAt(std::string_view text, std::size_t at);
 // Characters of the text, counting as decodeUtf8 steps (an invalid byte is
 // one).
 std::size_t utf8Length(std::string_view text);

@@ -131,6 +131,10 @@ TEST(Utf8Cut, CharactersAndBytes) {
   EXPECT_EQ(3u, utf8Length(zhe3));
   EXPECT_EQ(4u, utf8Length("a\xE2\x82\xAC" "b\xF0\x9D\x84\x9E"));
   EXPECT_EQ(2u, utf8Length("\xC0\x80"));  // two bytes that start nothing: two
+  EXPECT_EQ("\xD0\x96", utf8CharacterAt(zhe3, 2));
+  EXPECT_EQ("\x96", utf8CharacterAt(zhe3, 1));  // starts no character: one byte
+  EXPECT_EQ("\xF0\x9D\x84\x9E", utf8CharacterAt("a\xF0\x9D\x84\x9E", 1));
+  EXPECT_EQ("\xF0", utf8CharacterAt("a\xF0\x9D\x84", 1));  // cut short: one byte
   EXPECT_EQ("\xD0\x96\xD0\x96", utf8FirstCharacters(zhe3, 2));
   EXPECT_EQ(zhe3, utf8FirstCharacters(zhe3, 9));
   EXPECT_EQ("", utf8FirstCharacters(zhe3, 0));
