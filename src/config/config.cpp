@@ -151,6 +151,8 @@ void applyConfigurationLine(std::string_view rawLine, ReportSettings* settings) 
 
 void applyConfigurationDefaults(ReportSettings* settings) {
   ReportSettings& s = *settings;
+  // First: the default subject is cut in configurationTextSet, which reads it.
+  if (!characterSetNamed(s.charSetName, &s.charSet)) s.charSet = CharacterSet::Cp437;
   if (s.packetFrom.empty()) s.packetFrom = s.address;
   if (s.options.empty()) s.options = "S";
   s.isNetmail = s.areaName.empty();
@@ -163,7 +165,6 @@ void applyConfigurationDefaults(ReportSettings* settings) {
     s.origin = cutText("This report created by " + Text(DefaultProgramName), OriginLength);
   }
   s.endOfLine = s.asciiOutput ? "\r\n" : "\r";
-  if (!characterSetNamed(s.charSetName, &s.charSet)) s.charSet = CharacterSet::Cp437;
 }
 
 bool usableAddress(std::string_view value, Text* address) {
