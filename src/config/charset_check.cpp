@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr CharacterSet AllSets[] = {CharacterSet::Cp437, CharacterSet::Cp866, CharacterSet::Utf8};
-
 Text quoted(std::string_view text) { return "\"" + Text(text) + "\""; }
 
 }  // namespace
@@ -14,7 +12,7 @@ Text quoted(std::string_view text) { return "\"" + Text(text) + "\""; }
 Text characterSetValueFinding(std::string_view value) {
   if (!characterSetValue(value).empty()) return {};
   Text names;
-  for (const CharacterSet set : AllSets) names += (names.empty() ? "" : ", ") + Text(characterSetName(set));
+  for (const CharacterSet set : AllCharacterSets) names += (names.empty() ? "" : ", ") + Text(characterSetName(set));
   return "CHARSET " + quoted(value) + " is none of " + names + ": the line is ignored";
 }
 
@@ -29,7 +27,7 @@ Text unshownTextFinding(std::string_view keyword, std::string_view text, const R
     listed += (listed.empty() ? "" : " ") + quoted(character);
   }
   Text keeping;
-  for (const CharacterSet set : AllSets) {
+  for (const CharacterSet set : AllCharacterSets) {
     if (set == settings.charSet || !unshownCharacters(text, from, set).empty()) continue;
     keeping += (keeping.empty() ? "CHARSET " : " or CHARSET ") + Text(characterSetName(set));
   }

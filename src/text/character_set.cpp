@@ -80,7 +80,7 @@ std::string_view characterSetName(CharacterSet set) {
 }
 
 bool characterSetNamed(std::string_view name, CharacterSet* set) {
-  for (const CharacterSet candidate : {CharacterSet::Cp437, CharacterSet::Cp866, CharacterSet::Utf8}) {
+  for (const CharacterSet candidate : AllCharacterSets) {
     if (name == characterSetName(candidate)) {
       *set = candidate;
       return true;

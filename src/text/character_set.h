@@ -11,6 +11,9 @@
 // The one character written for each that a set cannot show.
 inline constexpr char UnshownCharacter = '?';
 
+// Every set a report can be written in, the default first.
+inline constexpr CharacterSet AllCharacterSets[] = {CharacterSet::Cp437, CharacterSet::Cp866, CharacterSet::Utf8};
+
 // "CP437", "CP866" or "UTF-8": the CHARSET value and the name in the CHRS
 // kludge.
 std::string_view characterSetName(CharacterSet set);
