@@ -82,8 +82,9 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
   }
   const bool utf8 = state->settings.textIsUtf8;
   const Text taken = keywordValue(rule, line, utf8);
-  const auto characters = [utf8](const Text& text) {
-    return longToText(static_cast<std::int32_t>(characterCount(text, utf8 ? CharacterSet::Utf8 : CharacterSet::Cp437)));
+  const CharacterSet set = configurationTextSet(state->settings);
+  const auto characters = [set](const Text& text) {
+    return longToText(static_cast<std::int32_t>(characterCount(text, set)));
   };
   if (rest.empty()) {
     if (rule.lastWins) {
@@ -132,7 +133,7 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
 void checkTableLetters(std::string_view options, std::uint64_t number, CheckState* state) {
   Text tables;
   for (const char letter : TableLetters) tables += (tables.empty() ? "" : ", ") + Text(1, letter);
-  const CharacterSet set = state->settings.textIsUtf8 ? CharacterSet::Utf8 : CharacterSet::Cp437;
+  const CharacterSet set = configurationTextSet(state->settings);
   for (std::size_t at = 0; at < options.size();) {
     const std::string_view letter = firstCharacters(options.substr(at), 1, set);  // a UTF-8 one whole
     at += letter.size();
