@@ -1,7 +1,5 @@
 #include "report/report_charset.h"
 
-#include <utility>
-
 #include "text/character_set.h"
 #include "text/utf8.h"
 

@@ -1,7 +1,7 @@
 // The report in its character set (CHARSET): the body is made in CP437,
 // as its tables are drawn, and configuration text is kept as written;
-// both are turned into the report's set here, after the scan, so a run in
-// the default set does no more work than before.
+// both are turned into the report's set here, once the scan is done, so
+// the scan never meets the set.
 #pragma once
 #include <cstddef>
 #include <string>
