@@ -2,9 +2,9 @@
 // them into the same lines as a plain model of the line rules, whatever its
 // buffer size; every stored value keeps its length limit (in characters:
 // code points for a file that is valid UTF-8, a cut never splitting one)
-// and form; the
-// defaults fill what must not stay empty; and readConfiguration itself,
-// given a file it accepts, stores exactly what the lines said.
+// and form; the defaults fill what must not stay empty; and
+// readConfiguration itself, given a file it accepts, stores exactly what
+// the lines said.
 //
 // The bytes are put in a memory file (memfd) that the reader opens by its
 // /proc path, as it would open any configuration file. Files that lack
