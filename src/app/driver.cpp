@@ -38,6 +38,9 @@ int runProgram(int argc, char** argv) {
   // 2 whatever the file holds.
   if (argument == "--check") {
     installMemoryExit(CheckOutOfMemoryMessage, ExitConfigNotFound);
+    // A configuration that cannot be read to its end is one that cannot be
+    // read: exit code 2, as for one that cannot be opened.
+    installIoErrorExit(ExitConfigNotFound);
     if (argc < 3) fatalExitOnStandardError(usageLine(programName), ExitUsage);
     const std::string_view path(argv[2]);
     const std::vector<std::string_view> further(argv + 3, argv + argc);

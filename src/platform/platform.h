@@ -107,6 +107,11 @@ void installMemoryHandler();
 // using no heap: for a mode whose exit codes are fixed. The message must
 // stay valid.
 void installMemoryExit(std::string_view message, int exitCode);
+// Replaces the I/O error report, for a mode whose exit codes are fixed, by
+// its last line alone on standard error (the file by its host path and the
+// OS reason) and the exit code; nothing goes to standard output. Uses no
+// heap.
+void installIoErrorExit(int exitCode);
 
 // Memory for a table of megabytes written all over at random places (the
 // node list and the call table): asked for in huge pages where the host

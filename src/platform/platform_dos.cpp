@@ -51,6 +51,7 @@ int dosErrorNumber(IoOperation operation, int osError) {
 }  // namespace
 
 void ioErrorReport(IoOperation operation, std::string_view fileName, int osError) {
+  endOnFixedIoErrorExit(fileName, osError);
   const int number = dosErrorNumber(operation, osError);
   beginIoErrorReport();
   // No code address exists on this host; the segment:offset stays zero.

@@ -30,6 +30,10 @@ void beginIoErrorReport();
 // and the OS reason, so the sysop can act on it ("File "X": reason" with X
 // the host path, or the reason alone when no file is involved).
 void writeIoErrorCause(std::string_view fileName, int osError);
+// Where installIoErrorExit was called: writes the report's cause and ends
+// the program with its exit code. Otherwise returns; each flavour's report
+// calls it first.
+void endOnFixedIoErrorExit(std::string_view fileName, int osError);
 
 // A path holding a NUL byte names no file on this host: handed to the
 // system as a C string it would end at the NUL and name some other file (a

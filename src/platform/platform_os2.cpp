@@ -37,6 +37,7 @@ const char* operationText(IoOperation operation) {
 }  // namespace
 
 void ioErrorReport(IoOperation operation, std::string_view fileName, int osError) {
+  endOnFixedIoErrorExit(fileName, osError);
   beginIoErrorReport();
   // Written in pieces, without the heap: this report also ends a run that
   // ran out of it.

@@ -224,6 +224,19 @@ void installMemoryExit(std::string_view message, int exitCode) {
 }
 
 namespace {
+int ioErrorExitCode = 0;  // 0: the flavour's own report
+}
+
+void installIoErrorExit(int exitCode) { ioErrorExitCode = exitCode; }
+
+void endOnFixedIoErrorExit(std::string_view fileName, int osError) {
+  if (ioErrorExitCode == 0) return;
+  removeUnfinishedReplacement();
+  writeIoErrorCause(fileName, osError);
+  exitProgram(ioErrorExitCode);
+}
+
+namespace {
 constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
 // From this size on a table takes whole huge pages: one page fault instead
 // of hundreds (dear on a virtual machine), for at most 2 MB unused.

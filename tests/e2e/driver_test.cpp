@@ -226,6 +226,14 @@ TEST_P(FlavourTest, CheckConfiguration) {
        .exitCode = 1,
        .output = "",
        .errors = "USAGE: {exe} ConfigFile\n\n"},
+      // Opened, then failing at the first read: the reason on standard
+      // error, exit code 2 as for a file that cannot be opened, not the I/O
+      // error report's code.
+      {.name = "configuration that fails to read",
+       .args = {"--check", "/proc/self/mem"},
+       .exitCode = 2,
+       .output = "",
+       .errors = "File \"/proc/self/mem\": Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
