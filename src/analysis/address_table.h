@@ -91,6 +91,7 @@ void grow(AddressTable<Record>* table) {
 
 }  // namespace address_table_detail
 
+// The record of the key, or nullptr. Valid until the next addressRecord.
 template <typename Record>
 const Record* findRecord(const AddressTable<Record>& table, std::uint64_t key) {
   const auto& slot = table.slots[address_table_detail::slotOf(table, key)];

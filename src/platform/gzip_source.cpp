@@ -99,10 +99,6 @@ std::string_view pendingInput(const GzipSource& source) {
   return {reinterpret_cast<const char*>(source.stream.next_in), source.stream.avail_in};
 }
 
-}  // namespace
-
-namespace {
-
 // Behind a member, a zero byte starts padding (a tape's or dd's last
 // block), which gzip ignores: the data ends there if only zero bytes
 // follow up to the end of the file. Any other byte behind the zeros, the

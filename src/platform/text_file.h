@@ -47,9 +47,10 @@ struct TextFileReading {
   // A regular file shorter than this when it is opened is read as with
   // blocksHeld 1, in blocks of its size and one byte (at most blockSize):
   // one block holds it, and a thread with buffers it never fills costs
-  // their start and page faults. 0: every file as blocksHeld says. The
-  // lines and errors are the same; a file that grows after the opening is
-  // read on to its new end.
+  // their start and page faults. A gzip file counts by its size on disk:
+  // its decompressed bytes, read in blocks of that size, may fill many.
+  // 0: every file as blocksHeld says. The lines and errors are the same; a
+  // file that grows after the opening is read on to its new end.
   std::uint64_t oneBlockBelow = 0;
 };
 

@@ -1,5 +1,3 @@
-
-
 #include "scan/count_buffer.h"
 
 #include <emmintrin.h>

@@ -5,8 +5,7 @@
 // miss. An address's counts are summed here and handed to mergeNode and
 // countCall when a newer address needs the place; the table slots of an
 // address due to go a few places later are fetched ahead, so they are at
-// hand by then. The
-// bench/run.sh case at 50,000 addresses shows the gain.
+// hand by then. The bench/run.sh case at 50,000 addresses shows the gain.
 //
 // What reaches the tables is what countLine gives line by line: an
 // address's first node template is merged on its own (a new record starts

@@ -26,5 +26,3 @@ void prefetchRecord(const AddressTable<Record>& table, std::uint64_t key) {
   fetchAhead(&slot);
   fetchAhead(reinterpret_cast<const char*>(&slot) + sizeof slot - 1);
 }
-
-// The record of the key, or nullptr. Valid until the next addressRecord.

@@ -201,6 +201,9 @@ void markGroupsSse2(const char* bytes, std::size_t first, std::size_t last, Fill
     storeGroup(markGroupSse2(bytes + word * 64), bytes[word * 64 + 64] == '\n', word, marks);
   }
 }
+// The stores are storeGroup's, written out: GCC does not inline storeGroup
+// into this function of another target, and a call per group would cost
+// more than the group.
 VOQL_TARGET_AVX2 void markGroupsAvx2(const char* bytes, std::size_t first, std::size_t last, FillMarks* marks) {
   for (std::size_t word = first; word <= last; ++word) {
     const GroupMarks group = markGroupAvx2(bytes + word * 64);

@@ -22,8 +22,8 @@ void findCountedLines(Fill* fill) {
   const FillMarks& marks = fill->marks;
   fill->linesFound = true;
   fill->lines.clear();
-  fill->end = wholeLinesEnd(fill->bytes, BlockMarks{.lineEnds = marks.lineEnds.data(), .firstFileEnd = fill->limit});
-  const std::size_t end = fill->end;
+  const std::size_t end =
+      wholeLinesEnd(fill->bytes, BlockMarks{.lineEnds = marks.lineEnds.data(), .firstFileEnd = marks.firstFileEnd});
   for (std::size_t candidate = nextMark(marks.candidates, 0, end); candidate < end;) {
     // The first line counts from the fill's start here: it may have begun
     // in the fill before. The reader takes it, and the scanner skips what
@@ -49,10 +49,9 @@ BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, co
   Fill* const fill = &fills->slots[slot];
   fill->bytes = bytes;
   markFill(fills->forms.fillMarks, bytes, &fill->marks);
-  fill->limit = fill->marks.firstFileEnd;
   fill->linesFound = false;
   if (!callerWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
-  return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->limit};
+  return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->marks.firstFileEnd};
 }
 
 void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run) {

@@ -27,11 +27,10 @@ struct CountedLine {
   std::uint8_t markerEnd = 0;
 };
 
-// One buffer fill as the scanner sees it: where the candidates are, where
-// each line's end starts (CR or LF) and where each ends (an LF, or a CR
-// that no LF follows), the first Ctrl-Z, behind which nothing counts, and
-// of the lines that lie whole in the fill before it (wholeLinesEnd), those
-// that count.
+// One buffer fill as the scanner sees it: its marks (the candidates, where
+// each line's end starts and where each ends, the first Ctrl-Z, behind
+// which nothing counts), and of the lines that lie whole in the fill
+// before it (wholeLinesEnd), those that count.
 // On cache lines of its own: the reading thread writes one fill's record
 // while the scanner reads another's and its statistics, and sharing a
 // line made each wait for the other (bench/run.sh, the case of 50,000
@@ -39,8 +38,6 @@ struct CountedLine {
 struct alignas(64) Fill {
   std::string_view bytes;
   FillMarks marks;
-  std::size_t limit = 0;  // the first Ctrl-Z, or the end
-  std::size_t end = 0;    // wholeLinesEnd of the fill
   std::vector<CountedLine> lines;
   bool linesFound = false;  // lines is made (by the reader, unless the scan waited)
 };

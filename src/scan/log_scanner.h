@@ -10,9 +10,9 @@
 
 // The unit the log is read in. Only the speed depends on it: whole runs
 // with reads of 64 KiB to 1 MiB measured alike (bench/run.sh,
-// voql_scan_bench), while 4 KiB reads spent 0.4 s per gigabyte in system
-// calls alone; 256 KiB is mid-range and leaves most of the level-2 cache to
-// the node list.
+// voql_scan_bench), while 4 KiB reads lost much of a run to the system
+// calls alone (voql_scan_bench read LOG 4096); 256 KiB is mid-range and
+// leaves most of the level-2 cache to the node list.
 inline constexpr std::size_t LogReadSize = 256 * 1024;
 
 // What a scan counts besides the node list, the call table, the totals

@@ -17,9 +17,10 @@ namespace {
 
 // The marks of a buffer fill: every way of marking sets exactly the bits
 // the plain tests name (candidates by markerCandidateAt, plus the stop bit;
-// line stops and line ends by their bytes, the first Ctrl-Z), at every size around the 64-byte groups
-// and the bytes the vectors read ahead; and every word lineKindOf knows,
-// behind a blank, is a candidate wherever it stands.
+// line stops and line ends by their bytes), and finds the first Ctrl-Z, at
+// every size around the 64-byte groups and the bytes the vectors read
+// ahead; and every word lineKindOf knows, behind a blank, is a candidate
+// wherever it stands.
 TEST(FillMarks, EveryWayMarksWhatThePlainTestsName) {
   const std::string alphabet = std::string("  acdenrs:x\n\r") + '\x1a';
   for (const VectorForm form : vectorFormsToTest()) {
