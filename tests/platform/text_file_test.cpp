@@ -566,7 +566,10 @@ std::size_t threadCount() {
 // A file shorter than oneBlockBelow is read without the thread, in one
 // block, the work done on the caller's thread, and read on to its new end
 // when it grows after the opening; one of that size or longer is read
-// ahead as before. Either way it gives its lines.
+// ahead as before. Either way it gives its lines. The blocks are smaller
+// than the files read ahead, which fill more blocks than are held: their
+// thread then waits for the caller while the threads are counted, rather
+// than meeting the end and leaving first.
 TEST_F(TextFileTest, SmallFileIsReadInOneBlockWithoutTheThread) {
   struct Case {
     const char* name;
@@ -574,6 +577,8 @@ TEST_F(TextFileTest, SmallFileIsReadInOneBlockWithoutTheThread) {
     bool readAhead;
   };
   constexpr std::size_t Below = 4096;
+  constexpr std::size_t Block = 512;
+  static_assert(Below / Block > BlocksHeld);
   const Case cases[] = {
       {"empty", 0, false},
       {"one line", 40, false},
@@ -593,7 +598,7 @@ TEST_F(TextFileTest, SmallFileIsReadInOneBlockWithoutTheThread) {
     int osError = 0;
     const std::size_t threadsBefore = threadCount();
     ASSERT_TRUE(openTextFile(path,
-                             TextFileReading{.blockSize = LargeBlock,
+                             TextFileReading{.blockSize = Block,
                                              .detectGzip = true,
                                              .blocksHeld = BlocksHeld,
                                              .work = BlockWork{.mark = recordBlock, .context = &recorder},
