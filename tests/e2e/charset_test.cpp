@@ -69,7 +69,6 @@ class CharsetRun : public testing::TestWithParam<Flavour> {
     run.args = {"week.cfg"};
     run.workDir = dir_.path();
     run.fakeTime = FixedClock;
-    run.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
     const RunResult result = runFlavour(GetParam(), run);
     EXPECT_EQ(0, result.exitCode) << result;
     const std::vector<std::string> names = listDirectory(out);
@@ -205,7 +204,6 @@ TEST_P(CharsetToss, CrashmailKeepsTextAndKludge) {
   run.args = {(dir / "week.cfg").string()};
   run.workDir = dir.path();
   run.fakeTime = FixedClock;
-  run.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
   const RunResult report = runFlavour(flavour, run);
   ASSERT_EQ(0, report.exitCode) << report;
   ASSERT_EQ(std::vector<std::string>{FixedPacketName}, listDirectory(inbound)) << report;

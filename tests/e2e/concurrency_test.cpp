@@ -44,7 +44,6 @@ class PacketNaming : public testing::TestWithParam<Flavour> {
     options.args = {(dir / "week.cfg").string()};
     options.workDir = dir.path();
     options.fakeTime = fakeTime;
-    if (!fakeTime.empty()) options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
     options.timeLimit = std::chrono::seconds(60);
     return runFlavour(GetParam(), options);
   }

@@ -130,7 +130,6 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   run.args = {(dir / "week.cfg").string()};
   run.workDir = dir.path();
   run.fakeTime = FixedClock;
-  run.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
   const RunResult report = runFlavour(flavour, run);
   ASSERT_EQ(0, report.exitCode) << report;
   EXPECT_TRUE(report.output.ends_with("  Output type: .PKT\n  Written: " + inbound.string() + "/" +

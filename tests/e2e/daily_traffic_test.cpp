@@ -84,10 +84,7 @@ RunResult runOn(Flavour flavour, const TempDir& dir, std::string_view log, const
   RunOptions options;
   options.args = {"week.cfg"};
   options.workDir = dir.path();
-  if (fixedClock) {
-    options.fakeTime = FixedClock;
-    options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
-  }
+  if (fixedClock) options.fakeTime = FixedClock;
   return runFlavour(flavour, options);
 }
 

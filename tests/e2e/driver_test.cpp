@@ -452,7 +452,6 @@ TEST_P(FlavourTest, WrittenNamesTheOutputFile) {
     options.args = {"Week.cfg"};
     options.workDir = dir.path();
     options.fakeTime = FixedClock;
-    options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
     options.separateErrors = true;
     const RunResult result = runFlavour(flavour, options);
     EXPECT_EQ(0, result.exitCode) << result;

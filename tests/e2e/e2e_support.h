@@ -89,8 +89,9 @@ struct RunOptions {
   // Extra environment variables (added to or replacing the inherited ones).
   std::vector<std::pair<std::string, std::string>> environment;
   // When not empty, the run goes through
-  // `faketime --exclude-monotonic -f '<fakeTime>'` with TZ=UTC,
-  // e.g. "1999-03-09 18:59:59".
+  // `faketime --exclude-monotonic -f '<fakeTime>'` with TZ=UTC (and the
+  // ASAN_OPTIONS an ASan build then needs, unless given), e.g.
+  // "1999-03-09 18:59:59".
   std::string fakeTime;
   std::chrono::seconds timeLimit{60};
   // Standard output and error on a pseudo-terminal instead of a pipe, to
@@ -137,6 +138,15 @@ inline void removeStaleFaketimeObjects() {
   for (const std::filesystem::path& path : stale) std::filesystem::remove(path, error);
 }
 
+// faketime preloads its library ahead of the sanitizer runtime of an ASan
+// build, which then refuses to start unless told that the order is fine.
+inline std::string asanOptionsUnderFaketime() {
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  std::string options = inherited != nullptr ? inherited : "";
+  if (!options.empty()) options += ":";
+  return options + "verify_asan_link_order=0";
+}
+
 // Runs the executable with standard input closed (or as closedDescriptors
 // says) and standard output and error captured, together or apart. Kills the child by its PID when it
 // outlives the time limit.
@@ -150,7 +160,12 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
   argvStrings.insert(argvStrings.end(), options.args.begin(), options.args.end());
 
   std::vector<std::pair<std::string, std::string>> extra = options.environment;
-  if (!options.fakeTime.empty()) extra.emplace_back("TZ", "UTC");
+  if (!options.fakeTime.empty()) {
+    extra.emplace_back("TZ", "UTC");
+    const bool asanOptionsGiven =
+        std::any_of(extra.begin(), extra.end(), [](const auto& pair) { return pair.first == "ASAN_OPTIONS"; });
+    if (!asanOptionsGiven) extra.emplace_back("ASAN_OPTIONS", asanOptionsUnderFaketime());
+  }
   std::vector<std::string> environmentStrings;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view item(*entry);
@@ -305,15 +320,6 @@ inline constexpr std::string_view WeekLog =
 // Someone else's file in the inbound; it must come through every run
 // byte for byte.
 inline constexpr const char* ForeignBytes = "mail the tosser has not read yet";
-
-// faketime preloads its library ahead of the sanitizer runtime of an ASan
-// build, which then refuses to start unless told that the order is fine.
-inline std::string asanOptionsUnderFaketime() {
-  const char* inherited = std::getenv("ASAN_OPTIONS");
-  std::string options = inherited != nullptr ? inherited : "";
-  if (!options.empty()) options += ":";
-  return options + "verify_asan_link_order=0";
-}
 
 // The packet or temporary file name the given second gives: eight
 // hexadecimal digits and the extension.

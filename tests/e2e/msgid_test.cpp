@@ -72,7 +72,6 @@ class TwoReports : public testing::TestWithParam<std::tuple<Flavour, TwoRunCase>
     options.args = {(dir / (name + ".cfg")).string()};
     options.workDir = dir.path();
     options.fakeTime = run.clock;
-    options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
     return runFlavour(flavour, options);
   }
 

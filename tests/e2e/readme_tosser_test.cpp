@@ -512,7 +512,6 @@ TEST_P(ReadmeTosserExample, EachRotatedWeekReachesItsAreasOnce) {
   // sees each repeat in the netmail area).
   RunOptions repeat = system;
   repeat.fakeTime = FixedClock;
-  repeat.environment.emplace_back("ASAN_OPTIONS", asanOptionsUnderFaketime());
   repeat.args = {"-e", "-c", rotation.script};
   for (int run = 0; run < 2; ++run) {
     const RunResult repeated = runExecutable("sh", repeat);

@@ -63,10 +63,7 @@ Inbound runScene(Flavour flavour, const Mode& mode, const std::vector<int>& clos
   RunOptions options;
   options.args = {"week.cfg"};
   options.workDir = dir.path();
-  if (mode.fixedClock) {
-    options.fakeTime = FixedClock;
-    options.environment = {{"ASAN_OPTIONS", asanOptionsUnderFaketime()}};
-  }
+  if (mode.fixedClock) options.fakeTime = FixedClock;
   options.closedDescriptors = closed;
   *result = failingCall != nullptr ? runFlavourWithFailingCall(flavour, options, failingCall, "EIO")
                                    : runFlavour(flavour, options);
