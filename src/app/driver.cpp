@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/log_scanner.h"
+#include "app/log_pass.h"
 #include "config/config.h"
 #include "config/config_check.h"
 #include "console/console.h"
@@ -64,7 +64,8 @@ int runProgram(int argc, char** argv) {
 
   const ReportSettings settings = readConfiguration(argument);
   const bool showsDays = settings.options.find(DailyTableLetter) != std::string::npos;
-  const LogStatistics statistics = scanLog(settings.logFile, ScanExtent{.days = showsDays});
+  const LogStatistics statistics =
+      scanLogShowingProgress(settings.logFile, runScanSettings(ScanExtent{.days = showsDays}));
   const Text written = writeReport(settings, statistics);
   // The last line of a run that did its job: where the result is.
   consoleWrite("  Written: ");

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/text_file.h"
+#include "platform/byte_source.h"
+#include "platform/read_file.h"
+#include "text/line_rules.h"
 #include "text/code_page.h"
 #include "text/text.h"
 #include "text/utf8.h"
@@ -100,14 +102,18 @@ inline constexpr std::size_t ConfigBufferSize = 4096;
 // The configuration file as a run reads it: line by line, the first
 // line's UTF-8 byte order mark skipped (some editors write one), and each
 // byte up to the first Ctrl-Z looked at on the way for whether the text
-// is UTF-8. Not to be copied or moved while open (the reader's work
-// points into it).
+// is UTF-8.
 struct ConfigurationReader {
-  TextFile file;
+  ReadFile file;
+  ByteSource* source = nullptr;
+  std::array<char, ConfigBufferSize> buffer{};
+  std::size_t size = 0;  // bytes in the buffer
+  std::size_t at = 0;    // the next of them
+  bool atFileEnd = false;
+  LineCarry carry;
   Utf8Check utf8;
-  bool sawFileEnd = false;  // the Ctrl-Z: no byte behind it counts
   std::uint64_t lineNumber = 0;  // of the line read last, 1-based
-  std::array<std::uint64_t, lineEndWords(ConfigBufferSize)> marks{};
+  std::uint64_t lineLength = 0;  // its whole length, however long
 };
 // Opens the configuration file at path (as typed) for reading; false with
 // *osError when it cannot be opened (unopenedFileMessage words it, exit

@@ -296,7 +296,7 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
   state.settings.textIsUtf8 = textIsUtf8;
   std::string_view line;
   while (readConfigurationLine(&file, &line)) {
-    checkLine(line, lastLineLength(&file.file), file.lineNumber, &state);
+    checkLine(line, file.lineLength, file.lineNumber, &state);
   }
   closeConfiguration(&file);
   if (!readTwice && configurationIsUtf8(file)) {

@@ -113,16 +113,14 @@ void installMemoryExit(std::string_view message, int exitCode);
 // heap.
 void installIoErrorExit(int exitCode);
 
-// Memory for a table of megabytes written all over at random places (the
-// node list and the call table): asked for in huge pages where the host
-// grants them, which saves most of the page faults and address-translation
-// misses such a table costs. Running out of memory ends the run as any
+// Memory for a table of megabytes written all over at random places:
+// asked for in huge pages where the host grants them, which saves most of
+// the page faults and address-translation misses such a table costs. Running out of memory ends the run as any
 // allocation does. Release with the size it was asked for with.
 void* allocateTableMemory(std::size_t bytes);
 void releaseTableMemory(void* memory, std::size_t bytes);
-// A hint for a buffer of megabytes about to be written through (the
-// report's text): the whole huge pages inside it are asked for as such.
-// No other effect.
+// A hint for a buffer of megabytes about to be written through: the whole
+// huge pages inside it are asked for as such. No other effect.
 void adviseHugePages(void* memory, std::size_t bytes);
 
 // Sets how the run meets signals; called once by the driver at start.
@@ -138,8 +136,8 @@ void installSignalHandlers();
 
 // ---------------------------------------------------------------------------
 // Files. Every path passes through hostPath(): on this host a backslash is a
-// directory separator written the DOS way and becomes '/'. Text files are
-// read through text_file.h.
+// directory separator written the DOS way and becomes '/'. Files are read
+// for their bytes through read_file.h and byte_source.h.
 
 std::string hostPath(std::string_view path);
 
@@ -193,7 +191,7 @@ void closeOutputFile(OutputFile* file);
 // either does not exist or cannot be examined.
 [[nodiscard]] bool sameFile(std::string_view a, std::string_view b);
 
-// Whether the file can be opened for reading as openTextFile opens it (a
+// Whether the file can be opened for reading as openReadFile opens it (a
 // directory cannot); false with *osError otherwise. Opens and closes it,
 // reads nothing, and never waits (a FIFO without a writer). A FIFO or a
 // character device is not even opened, for that alone can take data that

@@ -1,92 +1,177 @@
 #include "scan/log_scanner.h"
 
-#include "analysis/log_line.h"
-#include "console/console.h"
-#include "platform/platform.h"
-#include "platform/text_file.h"
-#include "scan/line_counter.h"
-#include "scan/scan_run.h"
-#include "text/text.h"
-#if defined(VOQL_VECTOR_ENGINES)
-#include "scan/fill_scan.h"
-#endif
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "analysis/statistics_append.h"
+#include "platform/byte_source.h"
+#include "platform/gzip_source.h"
+#include "platform/read_file.h"
+#include "scan/log_split.h"
 
 namespace {
 
-// The plain engine: the log line by line through the reader's line
-// interface, each line read by readLogLine and counted by countLine at
-// once. What a build or a processor without the vector engines runs.
-void scanLineByLine(std::string_view logFile, std::size_t readSize, ScanRun* run) {
-  TextFile file;
-  openLog(logFile, readSize, BlockWork{}, &file);
-  std::string_view line;
-  for (;;) {
-    readTextLine(&file, &line);
-    countLine(readLogLine(lastLogLine(file, line)), run->statistics);
-    run->stamps.note(line);
-    run->counter.add(1);
-    if (textFileAtEnd(&file)) break;
+// A stretch and the worker that scans it. Shared by the worker and the
+// scan: a worker the scan no longer waits for (behind the log's end) ends
+// by itself and frees what it holds then.
+struct Worker {
+  StretchScan scan;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+};
+
+// How often a scan waiting for a worker tells the lines that worker has
+// passed: often enough for a terminal's count to move smoothly.
+constexpr std::chrono::milliseconds ProgressInterval{20};
+
+void tellOpened(const ScanProgress& progress) {
+  if (progress.opened != nullptr) progress.opened(progress.context);
+}
+
+void tellLines(const ScanProgress& progress, std::int64_t lines) {
+  if (progress.linesPassed != nullptr) progress.linesPassed(progress.context, lines);
+}
+
+// Fresh statistics for a stretch of this scan.
+void prepare(const ScanSettings& settings, ScanEngine engine, StretchScan* scan) {
+  scan->engine = engine;
+  scan->readSize = settings.readSize;
+  scan->statistics.days.kept = settings.extent.days;
+  scan->statistics.nodes.hashSeed = settings.hashSeed;
+  scan->statistics.calls.hashSeed = settings.hashSeed;
+}
+
+// Ends the run through the I/O error report when the stretch's read failed.
+void reportReadError(const StretchScan& scan, const ReadFile& file) {
+  if (scan.error != 0) ioErrorReport(IoOperation::Read, file.path, scan.error);
+}
+
+// Whether the log's first bytes are the gzip magic, read at offset 0.
+bool startsGzipped(const ReadFile& file) {
+  char first[2];
+  const ByteRead got = readFileAt(file.fd, 0, first, sizeof first);
+  return got.error == 0 && startsWithGzipMagic(std::string_view(first, got.size));
+}
+
+ByteSource* sourceAt(const ReadFile& file, std::uint64_t offset) {
+  int osError = 0;
+  ByteSource* const source = openByteSourceAt(file, offset, &osError);
+  if (source == nullptr) ioErrorReport(IoOperation::Read, file.path, osError);
+  return source;
+}
+
+// The whole log as one stretch, on this thread: a small log, or one whose
+// stretches' sums do not append exactly.
+void scanAsOne(const ReadFile& file, ByteSource* source, const ScanSettings& settings, ScanEngine engine,
+               LogStatistics* statistics) {
+  StretchScan scan;
+  prepare(settings, engine, &scan);
+  scan.source = source;
+  scanStretch(&scan);
+  closeByteSource(source);
+  reportReadError(scan, file);
+  tellLines(settings.progress, scan.statistics.lines);
+  *statistics = std::move(scan.statistics);
+}
+
+// The stretches from starts on workers of their own, appended in log
+// order as each is done. False when their sums do not append exactly.
+bool scanOnWorkers(const ReadFile& file, const std::vector<std::uint64_t>& starts, bool lastReadsOn,
+                   ByteSource* firstSource, const ScanSettings& settings, ScanEngine engine,
+                   LogStatistics* statistics) {
+  const std::size_t count = starts.size() - 1;
+  std::vector<std::shared_ptr<Worker>> workers;
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto worker = std::make_shared<Worker>();
+    prepare(settings, engine, &worker->scan);
+    worker->scan.source = i == 0 && firstSource != nullptr ? firstSource : sourceAt(file, starts[i]);
+    const bool last = i + 1 == count;
+    worker->scan.length = last && lastReadsOn ? ToTheFileEnd : starts[i + 1] - starts[i];
+    workers.push_back(worker);
+    threads.emplace_back([worker] {
+      scanStretch(&worker->scan);
+      closeByteSource(worker->scan.source);
+      const std::lock_guard<std::mutex> lock(worker->mutex);
+      worker->done = true;
+      worker->finished.notify_all();
+    });
   }
-  closeTextFile(&file);
+
+  bool exact = true;
+  std::int64_t linesBefore = 0;
+  std::size_t reached = 0;  // the stretches appended
+  for (; reached < count; ++reached) {
+    Worker& worker = *workers[reached];
+    {
+      std::unique_lock<std::mutex> lock(worker.mutex);
+      while (!worker.finished.wait_for(lock, ProgressInterval, [&worker] { return worker.done; })) {
+        tellLines(settings.progress, linesBefore + worker.scan.linesSoFar.load(std::memory_order_relaxed));
+      }
+    }
+    const StretchScan& scan = worker.scan;
+    reportReadError(scan, file);
+    if (reached == 0) {
+      *statistics = std::move(worker.scan.statistics);
+    } else if (appendsExactly(*statistics, scan.statistics)) {
+      appendStatistics(statistics, scan.statistics);
+    } else {
+      exact = false;
+      ++reached;
+      break;
+    }
+    linesBefore = statistics->lines;
+    tellLines(settings.progress, linesBefore);
+    if (scan.logEnded) {
+      ++reached;
+      break;
+    }
+  }
+  // The stretches behind the log's end are not waited for: a read there
+  // may never return (a stalled mount), and nothing they hold counts.
+  for (std::size_t i = 0; i < count; ++i) {
+    workers[i]->scan.abandoned.store(true, std::memory_order_relaxed);
+    if (i < reached) {
+      threads[i].join();
+    } else {
+      threads[i].detach();
+    }
+  }
+  return exact;
 }
 
 }  // namespace
 
-void openLog(std::string_view logFile, std::size_t readSize, BlockWork work, TextFile* file) {
-  int osError = 0;
-  // A log that one fill holds is read in one, on this thread: the sample
-  // log on tmpfs (157 lines) ends sooner without the reading thread and
-  // its buffers.
-  const TextFileReading reading{
-      .blockSize = readSize, .detectGzip = true, .blocksHeld = LogBlocksHeld, .work = work, .oneBlockBelow = readSize};
-  if (!openTextFile(logFile, reading, file, &osError)) {
-    fatalExit(unopenedFileMessage(logFile, osError), ExitLogNotFound);
-  }
-  consoleGotoColumn(1);
-  consoleWrite(" Process line: ");
-  consoleFlush();
-}
+bool scanLog(std::string_view logFile, const ScanSettings& settings, LogStatistics* statistics, int* osError) {
+  ReadFile file;
+  if (!openReadFile(logFile, &file, osError)) return false;
+  tellOpened(settings.progress);
+  const ScanEngine engine = scanEngineAvailable(settings.engine) ? settings.engine : ScanEngine::Plain;
 
-LogLine lastLogLine(const TextFile& file, std::string_view line) {
-  const std::string_view tail = lastLineTail(&file);
-  return LogLine{.head = line,
-                 .tail = tail,
-                 .tailOffset = static_cast<std::size_t>(lastLineLength(&file) - tail.size())};
-}
-
-LogStatistics scanLog(std::string_view logFile, ScanExtent extent, ScanEngine engine) {
-  return scanLog(logFile, LogReadSize, extent, engine);
-}
-
-LogStatistics scanLog(std::string_view logFile, std::size_t readSize, ScanExtent extent, ScanEngine engine) {
-  LogStatistics statistics;
-  statistics.days.kept = extent.days;
-  statistics.nodes.hashSeed = std::uint64_t{randomBelow(0xFFFFFFFFu)} << 32 | randomBelow(0xFFFFFFFFu);
-  statistics.calls.hashSeed = statistics.nodes.hashSeed;
-  consoleWrite("Analysing log: ");
-  consoleWrite(logFile);
-  consoleEndLine();
-
-  // Column 16 cannot be reached on anything but a terminal: there only the
-  // final count is shown.
-  ScanRun run{.statistics = &statistics, .counter = {.lines = 0, .showProgress = consoleIsTerminal()}, .stamps = {}};
-  if (!scanEngineAvailable(engine)) engine = ScanEngine::Plain;
-#if defined(VOQL_VECTOR_ENGINES)
-  if (engine != ScanEngine::Plain) {
-    scanFills(logFile, readSize, engine, &run);
+  if (file.kind != FileKind::Regular || startsGzipped(file)) {
+    // In order, from the start: a pipe can be read only once, and a gzip
+    // stream only from its start. On a worker, so that the progress moves.
+    ByteSource* const source = openDetectingByteSource(file.fd);
+    (void)scanOnWorkers(file, {0, ToTheFileEnd}, true, source, settings, engine, statistics);
   } else {
-    scanLineByLine(logFile, readSize, &run);
+    const unsigned count =
+        settings.stretches != 0 ? settings.stretches : stretchCountFor(file.size, usableProcessors());
+    if (count <= 1 && file.size < SmallestStretch) {
+      // One fill or a few: read here, without a worker and its start.
+      scanAsOne(file, sourceAt(file, 0), settings, engine, statistics);
+    } else if (!scanOnWorkers(file, stretchStarts(file.fd, file.size, count), true, nullptr, settings, engine,
+                              statistics)) {
+      // A negative size made the stretches' saturated sums depend on the
+      // order of their amounts: the log is counted again in one pass.
+      scanAsOne(file, sourceAt(file, 0), settings, engine, statistics);
+    }
   }
-#else
-  scanLineByLine(logFile, readSize, &run);
-#endif
-
-  statistics.periodStart.assign(run.stamps.first, run.stamps.firstLength);
-  statistics.periodEnd.assign(run.stamps.last, run.stamps.lastLength);
-  statistics.lines = run.counter.lines;
-  consoleGotoColumn(ProgressColumn);
-  consoleWrite(longLongToText(run.counter.lines));
-  consoleWrite(" total lines");
-  consoleEndLine();
-  return statistics;
+  closeReadFile(&file);
+  if (statistics->lines == 0) statistics->lines = 1;  // an empty log is one empty line
+  return true;
 }
