@@ -131,6 +131,12 @@ Text characterSetValue(std::string_view word) {
   return name;
 }
 
+Text periodValue(std::string_view word) {
+  PeriodSetting period;
+  if (!periodNamed(word, &period)) return {};
+  return periodName(period);
+}
+
 CharacterSet configurationTextSet(const ReportSettings& settings) {
   if (settings.textIsUtf8) return CharacterSet::Utf8;
   return settings.charSet == CharacterSet::Cp866 ? CharacterSet::Cp866 : CharacterSet::Cp437;
@@ -153,6 +159,7 @@ void applyConfigurationDefaults(ReportSettings* settings) {
   ReportSettings& s = *settings;
   // First: the default subject is cut in configurationTextSet, which reads it.
   if (!characterSetNamed(s.charSetName, &s.charSet)) s.charSet = CharacterSet::Cp437;
+  if (!periodNamed(s.periodName, &s.period)) s.period = PeriodSetting{};
   if (s.packetFrom.empty()) s.packetFrom = s.address;
   if (s.options.empty()) s.options = "S";
   s.isNetmail = s.areaName.empty();

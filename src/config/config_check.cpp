@@ -106,6 +106,11 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     if (rule.field == &ReportSettings::charSetName) {
       if (const Text finding = characterSetValueFinding(word); !finding.empty()) state->add(number, finding);
     }
+    if (rule.field == &ReportSettings::periodName && taken.empty()) {
+      state->add(number, "PERIOD " + quoted(word) +
+                             " is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to " +
+                             longToText(MaxPeriodDays) + ": the line is ignored");
+    }
     const KeywordShape shape = keywordShape(rule, utf8);
     const std::size_t whole = shape == nullptr ? word.size() : shape(word).size();
     const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&

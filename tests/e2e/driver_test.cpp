@@ -211,7 +211,7 @@ TEST_P(FlavourTest, CheckConfiguration) {
        .args = {"--check", "typo.cfg", "--help"},
        .exitCode = 1,
        .output = "typo.cfg:3: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
-                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C, D do)\n"
+                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C, D, H do)\n"
                  "typo.cfg: argument \"--help\" behind the configuration file: a run ignores it\n",
        .errors = ""},
       // Standard output holds the findings alone: the message is on
