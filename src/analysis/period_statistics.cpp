@@ -34,8 +34,13 @@ PeriodBucket* bucketOf(PeriodRecord* record, std::int32_t relativeYear, std::uin
       return &record->buckets[i];
     }
   }
-  record->buckets.push_back(PeriodBucket{
-      .relativeYear = relativeYear, .part = part, .leapDay = leapDay, .statistics = emptyStatistics(*record)});
+  PeriodBucket bucket;
+  bucket.relativeYear = relativeYear;
+  bucket.part = part;
+  bucket.leapDay = leapDay;
+  bucket.statistics = emptyStatistics(*record);
+  bucket.startedByTransfer.hashSeed = record->hashSeed;
+  record->buckets.push_back(std::move(bucket));
   record->lastBucket = record->buckets.size() - 1;
   return &record->buckets.back();
 }
@@ -61,15 +66,27 @@ void appendTotals(TrafficTotals* t, const TrafficTotals& more) {
   addCounts(&t->filesReceivedBytes, more.filesReceivedBytes);
 }
 
-// The statistics of a later bucket appended to those of an earlier one.
-// Its records are added as they stand, an address new to earlier taken
-// over with the sessions it has.
-void appendBucketStatistics(LogStatistics* earlier, const LogStatistics& later) {
+void markStartedByTransfer(NodeList* started, const NodeStats& node) {
+  bool added = false;
+  addressRecord(started, packedAddress(node), [&node] { return node; }, &added);
+}
+
+// The statistics of a later bucket appended to those of an earlier one
+// (the later's lines behind the earlier's in the log). A record new to
+// earlier is taken over as it stands, and keeps its mark when a transfer
+// made it; one earlier has too adds its counters, less the session a
+// transfer line gave it as a new address.
+void appendBucketStatistics(LogStatistics* earlier, NodeList* earlierStarted, const LogStatistics& later,
+                            const NodeList& laterStarted) {
   for (const NodeStats& node : allRecords(later.nodes)) {
+    const bool byTransfer = findRecord(laterStarted, packedAddress(node)) != nullptr;
     bool added = false;
     NodeStats* const had = addressRecord(&earlier->nodes, packedAddress(node), [&node] { return node; }, &added);
-    if (added) continue;
-    addCounts(&had->sessions, node.sessions);
+    if (added) {
+      if (byTransfer) markStartedByTransfer(earlierStarted, node);
+      continue;
+    }
+    addCounts(&had->sessions, byTransfer ? node.sessions - 1 : node.sessions);
     addCounts(&had->bytesSent, node.bytesSent);
     addCounts(&had->bytesReceived, node.bytesReceived);
     addCounts(&had->transferSeconds, node.transferSeconds);
@@ -108,9 +125,17 @@ void countPeriodLine(const PeriodPlan& plan, const LineFacts& facts, std::string
   for (std::size_t part = 0; part < plan.partCount; ++part) {
     const PeriodPart& p = plan.parts[part];
     if (index < p.firstIndex || index > p.lastIndex) continue;
-    LogStatistics& statistics =
-        bucketOf(record, relativeYear, static_cast<std::uint8_t>(part), index == LeapDayIndex)->statistics;
-    countLine(facts, &statistics);
+    PeriodBucket& bucket = *bucketOf(record, relativeYear, static_cast<std::uint8_t>(part), index == LeapDayIndex);
+    LogStatistics& statistics = bucket.statistics;
+    countLineWith(
+        facts, &statistics,
+        [&](const NodeStats& t) {
+          if (t.sessions == 0 && findNode(statistics.nodes, t) == nullptr) {
+            markStartedByTransfer(&bucket.startedByTransfer, t);
+          }
+          mergeNode(&statistics.nodes, t);
+        },
+        [&](const FidoAddress& address, CallOutcome outcome) { countCall(&statistics.calls, address, outcome); });
     countHour(facts, head, &statistics.hours);
   }
 }
@@ -122,7 +147,7 @@ void appendPeriodRecord(PeriodRecord* earlier, PeriodRecord later) {
     bool found = false;
     for (PeriodBucket& had : earlier->buckets) {
       if (had.relativeYear == relativeYear && had.part == bucket.part && had.leapDay == bucket.leapDay) {
-        appendBucketStatistics(&had.statistics, bucket.statistics);
+        appendBucketStatistics(&had.statistics, &had.startedByTransfer, bucket.statistics, bucket.startedByTransfer);
         found = true;
         break;
       }
@@ -142,6 +167,8 @@ LogStatistics resolvePeriod(const PeriodPlan& plan, PeriodRecord record, std::in
   // only find them.
   LogStatistics counted = emptyStatistics(record);
   counted.days.kept = false;
+  NodeList countedStarted;
+  countedStarted.hashSeed = record.hashSeed;
   std::vector<const PeriodBucket*> matched;
   if (record.chain.any) {
     const std::int32_t lastYear = lastDatedYear(record.chain, plan.today);
@@ -150,7 +177,7 @@ LogStatistics resolvePeriod(const PeriodPlan& plan, PeriodRecord record, std::in
       for (const PeriodBucket& bucket : record.buckets) {
         if (bucket.part != part || lastYear - record.chain.lastYear + bucket.relativeYear != year) continue;
         if (bucket.leapDay && !isLeapYear(year)) continue;
-        appendBucketStatistics(&counted, bucket.statistics);
+        appendBucketStatistics(&counted, &countedStarted, bucket.statistics, bucket.startedByTransfer);
         matched.push_back(&bucket);
       }
     }

@@ -23,6 +23,11 @@ struct PeriodBucket {
   std::uint8_t part = 0;  // index into PeriodPlan::parts
   bool leapDay = false;
   LogStatistics statistics;
+  // The addresses whose record here was made by a transfer line, so that
+  // it started with the one session a new address gets (newNode): where an
+  // earlier bucket of the log already holds the address, that session is
+  // not counted again when the two append. Only the addresses are used.
+  NodeList startedByTransfer;
 };
 
 // What a stretch of a log holds for the period.
