@@ -38,6 +38,7 @@ struct ReportData {
   std::vector<NodeStats> records;
   TrafficTotals totals;
   std::vector<DayTraffic> days;
+  HourTable hours;
   const char* periodStart = "";
   const char* periodEnd = "";
 };
@@ -132,6 +133,18 @@ ReportData monthEndData() {
   return data;
 }
 
+// The hourly table's rows (derivation in report_hourly.vql.txt).
+ReportData hourlyData() {
+  ReportData data;
+  data.hours.hours[0] = {.sessions = 2, .bytesReceived = 5000, .bytesSent = 0};
+  data.hours.hours[9] = {.sessions = 1, .bytesReceived = 0, .bytesSent = 15000};
+  data.hours.hours[13] = {.sessions = 0, .bytesReceived = -300, .bytesSent = 0};
+  data.hours.hours[23] = {.sessions = 0, .bytesReceived = 0, .bytesSent = 500};
+  data.periodStart = "07 Dec 00:10:02";
+  data.periodEnd = "07 Dec 23:40:00";
+  return data;
+}
+
 ReportData dailyEdgesData() {
   ReportData data;
   data.days = {day("01 Jan", 999999, 999, 0), day("02 Jan", 1, -5, 1000), day("03 Jan", 0, 0, 21),
@@ -158,6 +171,7 @@ class ReportBodyTest : public testing::Test {
     statistics.nodes = nodeListOf(data.records);
     statistics.totals = data.totals;
     statistics.days.rows = data.days;
+    statistics.hours = data.hours;
     statistics.periodStart = data.periodStart;
     statistics.periodEnd = data.periodEnd;
     settings.options = options;
@@ -191,6 +205,8 @@ TEST_F(ReportBodyTest, WholeReportsMatchTheirGoldens) {
       {.golden = "report_daily_empty.vql.txt", .data = emptyData, .options = "D"},
       {.golden = "report_daily_edges.vql.txt", .data = dailyEdgesData, .options = "D"},
       {.golden = "report_daily_extremes.vql.txt", .data = dailyExtremesData, .options = "D"},
+      {.golden = "report_hourly.vql.txt", .data = hourlyData, .options = "H"},
+      {.golden = "report_hourly_empty.vql.txt", .data = emptyData, .options = "H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -242,6 +258,7 @@ TEST_F(ReportBodyTest, DailyTableLeavesTheOtherTablesAlone) {
     statistics.nodes = nodeListOf(data.records);
     statistics.totals = data.totals;
     statistics.days.rows = data.days;
+    statistics.hours = data.hours;
     countCall(&statistics.calls, FidoAddress{.zone = 2, .net = 123, .node = 456, .point = 0},
               CallOutcome::IncomingOk);
     countCall(&statistics.calls, FidoAddress{.zone = 1, .net = 2, .node = 3, .point = 0},
