@@ -4,6 +4,7 @@
 
 #include "config/keyword_table.h"
 #include "console/console.h"
+#include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "platform/text_block.h"
 #include "text/character_set.h"
@@ -214,11 +215,16 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
   return name;
 }
 
+std::vector<std::string> logFilesOf(std::string_view logFile) {
+  if (isFilePattern(logFile)) return matchingFiles(logFile);
+  return {std::string(logFile)};
+}
+
 Text reportReplacesInput(const ReportSettings& settings) {
   if (!settings.asciiOutput) return {};
   const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
-  if (sameFile(name, settings.logFile)) {
-    return "Report \"" + name + "\" would replace the log file \"" + settings.logFile + "\".";
+  for (const std::string& log : logFilesOf(settings.logFile)) {
+    if (sameFile(name, log)) return "Report \"" + name + "\" would replace the log file \"" + Text(log) + "\".";
   }
   if (sameFile(name, settings.configurationPath)) {
     return "Report \"" + name + "\" would replace the configuration file \"" +

@@ -3,7 +3,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/text_file.h"
@@ -136,10 +138,15 @@ void closeConfiguration(ConfigurationReader* file);
 // characters: a cut name would lose the file name or put the file into
 // another directory.
 Text asciiReportName(std::string_view packetPath, std::string_view configPath);
-// ASCII mode: the fatal message (exit code 7) when the report's name is the
-// log or the configuration file (the same file, links followed), for that
-// report would replace a file the run reads; empty when it is neither or
-// in packet mode.
+// The logs a LOGFILE value names: the files its pattern matches in the
+// order they are read (matchingFiles, platform/file_pattern.h), or, for a
+// value that is no pattern (isFilePattern), the value itself, whether or
+// not there is such a file.
+std::vector<std::string> logFilesOf(std::string_view logFile);
+// ASCII mode: the fatal message (exit code 7) when the report's name is a
+// log (any the LOGFILE pattern matches) or the configuration file (the same
+// file, links followed), for that report would replace a file the run
+// reads; empty when it is neither or in packet mode.
 Text reportReplacesInput(const ReportSettings& settings);
 
 // Takes one configuration line as read (it trims it and skips comments)

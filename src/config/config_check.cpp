@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "config/keyword_table.h"
 #include "console/console.h"
+#include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "text/character_set.h"
 
@@ -227,7 +228,18 @@ void checkWhole(std::string_view path, CheckState* state) {
                              ": left unopened, for opening or reading it can take data meant for a run");
   }
   int osError = 0;
-  if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
+  if (!read.logFile.empty() && isFilePattern(read.logFile)) {
+    const std::vector<std::string> logs = logFilesOf(read.logFile);
+    if (logs.empty()) {
+      state->add(logLine, "LOGFILE " + quoted(read.logFile) + " matches no file: a run ends with exit code 6");
+    }
+    for (const std::string& log : logs) {
+      if (!fileReadable(log, &osError)) {
+        state->add(logLine, "LOGFILE " + quoted(read.logFile) + " matches " + quoted(log) + ", which cannot be read (" +
+                                osErrorReason(osError) + "): a run ends with exit code 6");
+      }
+    }
+  } else if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
     const Text shown = "LOGFILE " + quoted(read.logFile);
     const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
                                                      : " cannot be read (" + Text(osErrorReason(osError)) + ")";

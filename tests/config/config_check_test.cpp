@@ -155,6 +155,16 @@ const CheckCase CheckCases[] = {
      "LOGFILE {dir}/in/week.VQL\nASCIIOUT\nPKTPATH {dir}/in\n",
      {{0, "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
           "a run ends with exit code 7"}}},
+    {"a LOGFILE pattern that matches the log", "LOGFILE {dir}/binkd.l?g\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n", {}},
+    {"a LOGFILE pattern that matches no file",
+     "LOGFILE {dir}/binkd.log.*\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{1, "LOGFILE \"{dir}/binkd.log.*\" matches no file: a run ends with exit code 6"}}},
+    {"a LOGFILE pattern that matches only a directory", "LOGFILE {dir}/i[n]\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{1, "LOGFILE \"{dir}/i[n]\" matches no file: a run ends with exit code 6"}}},
+    {"the report would replace a log the pattern matches",
+     "LOGFILE {dir}/in/*\nASCIIOUT\nPKTPATH {dir}/in\n",
+     {{0, "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
+          "a run ends with exit code 7"}}},
     {"a packet never replaces the log", "LOGFILE {dir}/in/week.VQL\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
      {}},
 };
