@@ -6,6 +6,7 @@
 
 #include "analysis/call_table.h"
 #include "analysis/day_traffic.h"
+#include "analysis/hour_traffic.h"
 #include "analysis/log_line.h"
 #include "analysis/node_list.h"
 #include "text/text.h"
@@ -48,6 +49,9 @@ struct LogStatistics {
   CallTable calls;
   // Sessions and bytes per day of the log, in the order the days appear.
   DayTable days;
+  // Sessions and bytes per hour of day, for a report that shows them
+  // (countHour: the scan counts them only then).
+  HourTable hours;
   // Stamps (characters 3 to 17) of the first and last log lines whose stamp
   // is not blank (has a character above code 32): a binkd log starts with
   // an empty line. Both stay empty when no line has such a stamp.

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "config/config_check.h"
 #include "console/console.h"
+#include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "report/output_sequence.h"
 
@@ -63,6 +64,13 @@ int runProgram(int argc, char** argv) {
   consoleEndLine();
 
   const ReportSettings settings = readConfiguration(argument);
+  // A pattern that matches no log ends the run as a missing log does.
+  if (isFilePattern(settings.logFile) && logFilesOf(settings.logFile).empty()) {
+    consoleWrite("Analysing log: ");
+    consoleWrite(settings.logFile);
+    consoleEndLine();
+    fatalExit("File " + settings.logFile + " not found.", ExitLogNotFound);
+  }
   const bool showsDays = settings.options.find(DailyTableLetter) != std::string::npos;
   const LogStatistics statistics =
       scanLogShowingProgress(settings.logFile, runScanSettings(ScanExtent{.days = showsDays}));

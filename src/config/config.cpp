@@ -4,6 +4,7 @@
 
 #include "config/keyword_table.h"
 #include "console/console.h"
+#include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "text/character_set.h"
 #include "text/utf8.h"
@@ -137,6 +138,12 @@ Text characterSetValue(std::string_view word) {
   return name;
 }
 
+Text periodValue(std::string_view word) {
+  PeriodSetting period;
+  if (!periodNamed(word, &period)) return {};
+  return periodName(period);
+}
+
 CharacterSet configurationTextSet(const ReportSettings& settings) {
   if (settings.textIsUtf8) return CharacterSet::Utf8;
   return settings.charSet == CharacterSet::Cp866 ? CharacterSet::Cp866 : CharacterSet::Cp437;
@@ -159,6 +166,7 @@ void applyConfigurationDefaults(ReportSettings* settings) {
   ReportSettings& s = *settings;
   // First: the default subject is cut in configurationTextSet, which reads it.
   if (!characterSetNamed(s.charSetName, &s.charSet)) s.charSet = CharacterSet::Cp437;
+  if (!periodNamed(s.periodName, &s.period)) s.period = PeriodSetting{};
   if (s.packetFrom.empty()) s.packetFrom = s.address;
   if (s.options.empty()) s.options = "S";
   s.isNetmail = s.areaName.empty();
@@ -224,11 +232,16 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
   return name;
 }
 
+std::vector<std::string> logFilesOf(std::string_view logFile) {
+  if (isFilePattern(logFile)) return matchingFiles(logFile);
+  return {std::string(logFile)};
+}
+
 Text reportReplacesInput(const ReportSettings& settings) {
   if (!settings.asciiOutput) return {};
   const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
-  if (sameFile(name, settings.logFile)) {
-    return "Report \"" + name + "\" would replace the log file \"" + settings.logFile + "\".";
+  for (const std::string& log : logFilesOf(settings.logFile)) {
+    if (sameFile(name, log)) return "Report \"" + name + "\" would replace the log file \"" + Text(log) + "\".";
   }
   if (sameFile(name, settings.configurationPath)) {
     return "Report \"" + name + "\" would replace the configuration file \"" +

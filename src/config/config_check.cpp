@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "config/keyword_table.h"
 #include "console/console.h"
+#include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "text/character_set.h"
 
@@ -105,6 +106,11 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     }
     if (rule.field == &ReportSettings::charSetName) {
       if (const Text finding = characterSetValueFinding(word); !finding.empty()) state->add(number, finding);
+    }
+    if (rule.field == &ReportSettings::periodName && taken.empty()) {
+      state->add(number, "PERIOD " + quoted(word) +
+                             " is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to " +
+                             longToText(MaxPeriodDays) + ": the line is ignored");
     }
     const KeywordShape shape = keywordShape(rule, utf8);
     const std::size_t whole = shape == nullptr ? word.size() : shape(word).size();
@@ -222,7 +228,18 @@ void checkWhole(std::string_view path, CheckState* state) {
                              ": left unopened, for opening or reading it can take data meant for a run");
   }
   int osError = 0;
-  if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
+  if (!read.logFile.empty() && isFilePattern(read.logFile)) {
+    const std::vector<std::string> logs = logFilesOf(read.logFile);
+    if (logs.empty()) {
+      state->add(logLine, "LOGFILE " + quoted(read.logFile) + " matches no file: a run ends with exit code 6");
+    }
+    for (const std::string& log : logs) {
+      if (!fileReadable(log, &osError)) {
+        state->add(logLine, "LOGFILE " + quoted(read.logFile) + " matches " + quoted(log) + ", which cannot be read (" +
+                                osErrorReason(osError) + "): a run ends with exit code 6");
+      }
+    }
+  } else if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
     const Text shown = "LOGFILE " + quoted(read.logFile);
     const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
                                                      : " cannot be read (" + Text(osErrorReason(osError)) + ")";

@@ -63,7 +63,7 @@ const Case Cases[] = {
      "LOGFILE {dir}/binkd.log\nASCIIOUT\nPKTPATH {dir}\nSUBJECT " + Privet + "\n", ""},
     {"UTF-8 in a comment alone", Netmail + "; " + Check + "\n", ""},
     {"an OPTIONS letter is a whole character", Netmail + "OPTIONS s" + Check + "\n",
-     "week.cfg:4: OPTIONS letter \"" + Check + "\" selects no table (S, M, C, D do)\n"},
+     "week.cfg:4: OPTIONS letter \"" + Check + "\" selects no table (S, M, C, D, H do)\n"},
     {"CP866 bytes are CP437 characters under CP437", Echo + "SUBJECT \x8F\xE0\xA8\xA2\xA5\xE2\n", ""},
     {"a byte order mark is no finding", "\xEF\xBB\xBF" + Netmail, ""},
 };

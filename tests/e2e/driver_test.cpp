@@ -149,12 +149,13 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "                      line (exit code 0: nothing, 1: findings); writes nothing\n"
       "\n"
       "Configuration: one keyword per line (any case), blanks, the value.\n"
-      "  LOGFILE  path      the binkd log (required)\n"
+      "  LOGFILE  path      the binkd log (required); with * ? or [ a pattern: every\n"
+      "                     log it matches, oldest first (e.g. /var/log/binkd/binkd*)\n"
       "  ADDRESS  address   own address (required for a packet)\n"
       "  OPTIONS  letters   tables in order (default S): S sessions, M mail transfer,\n"
       "                     C call outcomes, D traffic per day: sessions, bytes and a\n"
       "                     bar per day, a day being a line stamp's date (07 Dec);\n"
-      "                     e.g. OPTIONS SMCD\n"
+      "                     H the same per hour of day; e.g. OPTIONS SMCDH\n"
       "  ASCIIOUT           a text report <config name>.VQL, not a packet\n"
       "  PKTPATH  dir       where the report or packet goes (default: here)\n"
       "  PKTFROM  address   the packet's origin (default: ADDRESS)\n"
@@ -164,6 +165,8 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "  SUBJECT  text      subject (default: File <log name> statistic)\n"
       "  ORIGIN   text      origin line text (default: This report created by voQL)\n"
       "  CHARSET  set       the report's characters: CP437 (default), CP866 or UTF-8\n"
+      "  PERIOD   days      ALL (default), TODAY, YESTERDAY, WEEK (the 7 days before\n"
+      "                     today), MONTH (the calendar month before) or 1 to 365 days\n"
       "\n"
       "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,\n"
       "4 no ADDRESS or not valid, 6 log file, 7 the ASCII report would replace the\n"
@@ -211,7 +214,7 @@ TEST_P(FlavourTest, CheckConfiguration) {
        .args = {"--check", "typo.cfg", "--help"},
        .exitCode = 1,
        .output = "typo.cfg:3: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
-                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C, D do)\n"
+                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C, D, H do)\n"
                  "typo.cfg: argument \"--help\" behind the configuration file: a run ignores it\n",
        .errors = ""},
       // Standard output holds the findings alone: the message is on
