@@ -55,13 +55,13 @@ long long readLines(const char* path, std::size_t bufferSize, LineWork work) {
   ByteSource* source = openDetectingByteSource(file.fd);
   std::vector<char> buffer(bufferSize);
   LineCarry carry;
-  LogStatistics statistics;
+  StretchScan stretch;
   StampKeeper stamps;
   unsigned found = 0;
   long long lines = 0;
   const auto take = [&](const TextLine& line) {
     ++lines;
-    if (work == LineWork::Count) countTextLine(line, &stamps, &statistics);
+    if (work == LineWork::Count) countTextLine(line, &stamps, &stretch);
 #if defined(VOQL_VECTOR_ENGINES)
     if (work == LineWork::Marks) found += static_cast<unsigned>(lineKindOfSse2(line.head));
 #endif
@@ -83,7 +83,7 @@ long long readLines(const char* path, std::size_t bufferSize, LineWork work) {
   closeByteSource(source);
   closeReadFile(&file);
   if (work == LineWork::Marks) std::printf("line kinds %u\n", found);
-  if (work == LineWork::Count) std::printf("mail received %lld\n", static_cast<long long>(statistics.totals.mailReceivedCount));
+  if (work == LineWork::Count) std::printf("mail received %lld\n", static_cast<long long>(stretch.state.statistics.totals.mailReceivedCount));
   return failed ? -1 : lines;
 }
 
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     settings.stretches = stretches;
     LogStatistics statistics;
     int osError = 0;
-    if (!scanLog(path, settings, &statistics, &osError)) return 1;
+    if (!scanOneLog(path, settings, &statistics, &osError)) return 1;
     lines = statistics.lines;
   } else if (mode == "lines" || mode == "marks" || mode == "scan") {
     lines = readLines(path, bufferSize,

@@ -56,7 +56,7 @@ LogStatistics scanned(ScanEngine engine, std::size_t readSize, unsigned stretche
   settings.stretches = stretches;
   LogStatistics statistics;
   int osError = 0;
-  check(scanLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
+  check(scanOneLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
   return statistics;
 }
 

@@ -275,7 +275,7 @@ LogStatistics scanOn(ScanEngine engine, unsigned stretches) {
   settings.stretches = stretches;
   LogStatistics statistics;
   int osError = 0;
-  check(scanLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
+  check(scanOneLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
   return statistics;
 }
 

@@ -4,6 +4,7 @@
 
 #include "analysis/call_table.h"
 #include "analysis/node_list.h"
+#include "analysis/statistics_append.h"
 #include "text/calendar.h"
 
 namespace {
@@ -39,7 +40,6 @@ PeriodBucket* bucketOf(PeriodRecord* record, std::int32_t relativeYear, std::uin
   bucket.part = part;
   bucket.leapDay = leapDay;
   bucket.statistics = emptyStatistics(*record);
-  bucket.startedByTransfer.hashSeed = record->hashSeed;
   record->buckets.push_back(std::move(bucket));
   record->lastBucket = record->buckets.size() - 1;
   return &record->buckets.back();
@@ -49,62 +49,15 @@ PeriodBucket* bucketOf(PeriodRecord* record, std::int32_t relativeYear, std::uin
 // a line's characters 3 to 8.
 std::uint64_t dayKeyOfText(const Text& day) { return dayKeyOf("  " + day); }
 
-void addCounts(std::int64_t* to, std::int64_t more) { *to = saturatingAdd(*to, more); }
-
-void appendTotals(TrafficTotals* t, const TrafficTotals& more) {
-  addCounts(&t->mailSentCount, more.mailSentCount);
-  addCounts(&t->mailSentBytes, more.mailSentBytes);
-  addCounts(&t->mailReceivedCount, more.mailReceivedCount);
-  addCounts(&t->mailReceivedBytes, more.mailReceivedBytes);
-  addCounts(&t->arcmailSentCount, more.arcmailSentCount);
-  addCounts(&t->arcmailSentBytes, more.arcmailSentBytes);
-  addCounts(&t->arcmailReceivedCount, more.arcmailReceivedCount);
-  addCounts(&t->arcmailReceivedBytes, more.arcmailReceivedBytes);
-  addCounts(&t->filesSentCount, more.filesSentCount);
-  addCounts(&t->filesSentBytes, more.filesSentBytes);
-  addCounts(&t->filesReceivedCount, more.filesReceivedCount);
-  addCounts(&t->filesReceivedBytes, more.filesReceivedBytes);
-}
-
-void markStartedByTransfer(NodeList* started, const NodeStats& node) {
-  bool added = false;
-  addressRecord(started, packedAddress(node), [&node] { return node; }, &added);
-}
-
-// The statistics of a later bucket appended to those of an earlier one
-// (the later's lines behind the earlier's in the log). A record new to
-// earlier is taken over as it stands, and keeps its mark when a transfer
-// made it; one earlier has too adds its counters, less the session a
-// transfer line gave it as a new address.
-void appendBucketStatistics(LogStatistics* earlier, NodeList* earlierStarted, const LogStatistics& later,
-                            const NodeList& laterStarted) {
-  for (const NodeStats& node : allRecords(later.nodes)) {
-    const bool byTransfer = findRecord(laterStarted, packedAddress(node)) != nullptr;
-    bool added = false;
-    NodeStats* const had = addressRecord(&earlier->nodes, packedAddress(node), [&node] { return node; }, &added);
-    if (added) {
-      if (byTransfer) markStartedByTransfer(earlierStarted, node);
-      continue;
-    }
-    addCounts(&had->sessions, byTransfer ? node.sessions - 1 : node.sessions);
-    addCounts(&had->bytesSent, node.bytesSent);
-    addCounts(&had->bytesReceived, node.bytesReceived);
-    addCounts(&had->transferSeconds, node.transferSeconds);
+// The place of earlier's bucket that a bucket of later (its years made
+// earlier's) appends to; the number of earlier's buckets when none.
+std::size_t sameBucket(const PeriodRecord& earlier, const PeriodBucket& bucket, std::int32_t relativeYear) {
+  std::size_t at = 0;
+  for (const PeriodBucket& had : earlier.buckets) {
+    if (had.relativeYear == relativeYear && had.part == bucket.part && had.leapDay == bucket.leapDay) break;
+    ++at;
   }
-  for (const CallRow& row : allRecords(later.calls)) {
-    countCall(&earlier->calls, row.address, CallOutcome::IncomingOk, row.counts.incomingOk);
-    countCall(&earlier->calls, row.address, CallOutcome::IncomingFailed, row.counts.incomingFailed);
-    countCall(&earlier->calls, row.address, CallOutcome::OutgoingOk, row.counts.outgoingOk);
-    countCall(&earlier->calls, row.address, CallOutcome::OutgoingFailed, row.counts.outgoingFailed);
-  }
-  appendTotals(&earlier->totals, later.totals);
-  for (const DayTraffic& day : later.days.rows) {
-    countDayLine(&earlier->days, DayLine{.day = dayKeyOfText(day.day),
-                                         .sessions = day.sessions,
-                                         .bytesReceived = day.bytesReceived,
-                                         .bytesSent = day.bytesSent});
-  }
-  appendHours(&earlier->hours, later.hours);
+  return at;
 }
 
 }  // namespace
@@ -127,32 +80,29 @@ void countPeriodLine(const PeriodPlan& plan, const LineFacts& facts, std::string
     if (index < p.firstIndex || index > p.lastIndex) continue;
     PeriodBucket& bucket = *bucketOf(record, relativeYear, static_cast<std::uint8_t>(part), index == LeapDayIndex);
     LogStatistics& statistics = bucket.statistics;
-    countLineWith(
-        facts, &statistics,
-        [&](const NodeStats& t) {
-          if (t.sessions == 0 && findNode(statistics.nodes, t) == nullptr) {
-            markStartedByTransfer(&bucket.startedByTransfer, t);
-          }
-          mergeNode(&statistics.nodes, t);
-        },
-        [&](const FidoAddress& address, CallOutcome outcome) { countCall(&statistics.calls, address, outcome); });
+    countLine(facts, &statistics);
     countHour(facts, head, &statistics.hours);
   }
+}
+
+bool periodRecordAppendsExactly(const PeriodRecord& earlier, const PeriodRecord& later) {
+  const std::int32_t offset = chainOffset(earlier.chain, later.chain);
+  for (const PeriodBucket& bucket : later.buckets) {
+    const std::size_t had = sameBucket(earlier, bucket, bucket.relativeYear + offset);
+    if (had < earlier.buckets.size() && !appendsExactly(earlier.buckets[had].statistics, bucket.statistics)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void appendPeriodRecord(PeriodRecord* earlier, PeriodRecord later) {
   const std::int32_t offset = chainOffset(earlier->chain, later.chain);
   for (PeriodBucket& bucket : later.buckets) {
     const std::int32_t relativeYear = bucket.relativeYear + offset;
-    bool found = false;
-    for (PeriodBucket& had : earlier->buckets) {
-      if (had.relativeYear == relativeYear && had.part == bucket.part && had.leapDay == bucket.leapDay) {
-        appendBucketStatistics(&had.statistics, &had.startedByTransfer, bucket.statistics, bucket.startedByTransfer);
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
+    if (const std::size_t had = sameBucket(*earlier, bucket, relativeYear); had < earlier->buckets.size()) {
+      appendStatistics(&earlier->buckets[had].statistics, bucket.statistics);
+    } else {
       bucket.relativeYear = relativeYear;
       earlier->buckets.push_back(std::move(bucket));
     }
@@ -167,8 +117,6 @@ LogStatistics resolvePeriod(const PeriodPlan& plan, PeriodRecord record, std::in
   // only find them.
   LogStatistics counted = emptyStatistics(record);
   counted.days.kept = false;
-  NodeList countedStarted;
-  countedStarted.hashSeed = record.hashSeed;
   std::vector<const PeriodBucket*> matched;
   if (record.chain.any) {
     const std::int32_t lastYear = lastDatedYear(record.chain, plan.today);
@@ -177,7 +125,7 @@ LogStatistics resolvePeriod(const PeriodPlan& plan, PeriodRecord record, std::in
       for (const PeriodBucket& bucket : record.buckets) {
         if (bucket.part != part || lastYear - record.chain.lastYear + bucket.relativeYear != year) continue;
         if (bucket.leapDay && !isLeapYear(year)) continue;
-        appendBucketStatistics(&counted, &countedStarted, bucket.statistics, bucket.startedByTransfer);
+        appendStatistics(&counted, bucket.statistics);
         matched.push_back(&bucket);
       }
     }

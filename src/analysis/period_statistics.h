@@ -22,12 +22,9 @@ struct PeriodBucket {
   std::int32_t relativeYear = 0;
   std::uint8_t part = 0;  // index into PeriodPlan::parts
   bool leapDay = false;
+  // Its lines' statistics, appended to another bucket's as any stretch's
+  // are (appendStatistics).
   LogStatistics statistics;
-  // The addresses whose record here was made by a transfer line, so that
-  // it started with the one session a new address gets (newNode): where an
-  // earlier bucket of the log already holds the address, that session is
-  // not counted again when the two append. Only the addresses are used.
-  NodeList startedByTransfer;
 };
 
 // What a stretch of a log holds for the period.
@@ -54,10 +51,14 @@ PeriodRecord emptyPeriodRecord(bool daysKept, bool hoursKept, std::uint64_t hash
 // line changes nothing.
 void countPeriodLine(const PeriodPlan& plan, const LineFacts& facts, std::string_view head, PeriodRecord* record);
 
-// Appends the record of the stretch right behind earlier's in the log:
-// later's relative years are shifted onto earlier's chain (chainOffset),
-// a bucket of a year and part earlier has too is appended to earlier's,
-// any other moves over.
+// Whether the record of a later stretch appends to earlier's exactly: the
+// buckets of one year and part both have append exactly
+// (appendsExactly).
+[[nodiscard]] bool periodRecordAppendsExactly(const PeriodRecord& earlier, const PeriodRecord& later);
+// Appends the record of the stretch right behind earlier's in the log
+// (given periodRecordAppendsExactly): later's relative years are shifted
+// onto earlier's chain (chainOffset), a bucket of a year and part earlier
+// has too is appended to earlier's, any other moves over.
 void appendPeriodRecord(PeriodRecord* earlier, PeriodRecord later);
 
 // The run's statistics from the record of the whole run (every stretch of

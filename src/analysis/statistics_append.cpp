@@ -89,6 +89,7 @@ void appendStatistics(LogStatistics* earlier, const LogStatistics& later) {
   appendCalls(&earlier->calls, later.calls);
   appendDays(&earlier->days, later.days);
   appendTotals(&earlier->totals, later.totals);
+  appendHours(&earlier->hours, later.hours);
   if (earlier->periodStart.empty()) earlier->periodStart = later.periodStart;
   if (!later.periodEnd.empty()) earlier->periodEnd = later.periodEnd;
   earlier->lines += later.lines;

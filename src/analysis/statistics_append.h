@@ -18,7 +18,8 @@
 // Appends the later stretch's statistics to the earlier's (given
 // appendsExactly): the node rows summed, where an address the earlier
 // stretch has already met loses the one session that its first transfer
-// line in the later stretch gave it; the calls and the totals summed; the
+// line in the later stretch gave it; the calls, the totals and the hours
+// summed; the
 // days in the order they first appear, the later stretch's new days behind
 // the earlier's; the period from the earlier stretch's first stamp (the
 // later's when it has none) to the later's last (the earlier's when it has

@@ -8,7 +8,6 @@
 #include "config/config.h"
 #include "config/config_check.h"
 #include "console/console.h"
-#include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "report/output_sequence.h"
 
@@ -64,16 +63,26 @@ int runProgram(int argc, char** argv) {
   consoleEndLine();
 
   const ReportSettings settings = readConfiguration(argument);
+  const std::vector<std::string> logFiles = logFilesOf(settings.logFile);
   // A pattern that matches no log ends the run as a missing log does.
-  if (isFilePattern(settings.logFile) && logFilesOf(settings.logFile).empty()) {
+  if (logFiles.empty()) {
     consoleWrite("Analysing log: ");
     consoleWrite(settings.logFile);
     consoleEndLine();
     fatalExit("File " + settings.logFile + " not found.", ExitLogNotFound);
   }
-  const bool showsDays = settings.options.find(DailyTableLetter) != std::string::npos;
-  const LogStatistics statistics =
-      scanLogShowingProgress(settings.logFile, runScanSettings(ScanExtent{.days = showsDays}));
+  // Today is read once, before any log is opened: a run across midnight
+  // still reports the days it was asked for.
+  PeriodPlan plan;
+  const PeriodPlan* period = nullptr;
+  if (settings.period.kind != PeriodKind::All) {
+    const LocalDate today = readLocalDate();
+    plan = periodPlanOf(settings.period, CalendarDate{.year = today.year, .month = today.month, .day = today.day});
+    period = &plan;
+  }
+  const ScanExtent extent{.days = settings.options.find(DailyTableLetter) != std::string::npos,
+                          .hours = settings.options.find(HourlyTableLetter) != std::string::npos};
+  const LogStatistics statistics = scanLogsShowingProgress(logFiles, runScanSettings(extent, period));
   const Text written = writeReport(settings, statistics);
   // The last line of a run that did its job: where the result is.
   consoleWrite("  Written: ");

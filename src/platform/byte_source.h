@@ -54,5 +54,6 @@ inline ByteRead readBytes(ByteSource& source, char* buffer, std::size_t capacity
 // For tests only: when set, every source opened afterwards reads through
 // the hook, which finds the read it stands for in source.next and how far
 // the source got in source.start + source.delivered (a read that never
-// returns past an offset, say). Set it before any source is opened, clear it after.
+// returns past an offset, say): the file's offset for a plain file, the
+// place in the decompressed bytes for a gzip one. Set it before any source is opened, clear it after.
 void setByteSourceHookForTests(ReadBytes hook);

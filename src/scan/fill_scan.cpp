@@ -39,8 +39,8 @@ void markAndList(const EngineBodies& bodies, std::string_view bytes, Fill* fill)
   }
 }
 
-void scanWholeLines(const EngineBodies& bodies, const Fill& fill, std::size_t from, CountBuffer* counts,
-                    StampKeeper* stamps, LogStatistics* statistics) {
+void scanWholeLines(const FillCounting& counting, const Fill& fill, std::size_t from, StampKeeper* stamps) {
+  const EngineBodies& bodies = *counting.bodies;
   const std::size_t end = fill.wholeEnd;
   if (end <= from) return;
   const std::size_t lastEnd = end - 1;
@@ -71,8 +71,8 @@ void scanWholeLines(const EngineBodies& bodies, const Fill& fill, std::size_t fr
     const CountedLine& counted = fill.lines[i];
     if (counted.start < from) continue;
     const std::string_view line = pieceOf(fill.bytes, counted.start, counted.stop - counted.start);
-    countLineBuffered(readLineOfKindQuick(bodies, logLineOf(line), counted.kind, counted.markerEnd), counts,
-                      statistics);
+    countFacts(counting, readLineOfKindQuick(bodies, logLineOf(line), counted.kind, counted.markerEnd),
+               firstTextBytes(line));
   }
 
   // The first stamp, until there is one; the last, from the last line back.
@@ -87,7 +87,7 @@ void scanWholeLines(const EngineBodies& bodies, const Fill& fill, std::size_t fr
     lineEnd = start - 1;
   }
 
-  statistics->lines += bodies.countMarks(fill.marks.terminated, from, end);
+  counting.stretch->lines += bodies.countMarks(fill.marks.terminated, from, end);
 }
 
 namespace {
@@ -95,11 +95,10 @@ namespace {
 // A line read by the text layer's rules (across two fills, a CR at a
 // fill's end, before a Ctrl-Z, the stretch's end), counted by the quick
 // reading.
-void countCarriedLine(const EngineBodies& bodies, const TextLine& line, CountBuffer* counts, StampKeeper* stamps,
-                      LogStatistics* statistics) {
-  countLineBuffered(readLineQuick(bodies, logLineOf(line)), counts, statistics);
+void countCarriedLine(const FillCounting& counting, const TextLine& line, StampKeeper* stamps) {
+  countFacts(counting, readLineQuick(*counting.bodies, logLineOf(line)), line.head);
   stamps->note(line.head);
-  ++statistics->lines;
+  ++counting.stretch->lines;
 }
 
 }  // namespace
@@ -116,7 +115,7 @@ void scanStretchInFills(StretchScan* stretch) {
   counts.entriesTagged = bodies.entriesTagged;
   LineCarry carry;
   StampKeeper stamps;
-  LogStatistics* const statistics = &stretch->statistics;
+  const FillCounting counting{.bodies = &bodies, .counts = &counts, .stretch = stretch};
   TextLine line;
   std::string_view bytes;
   while (!carry.ended && readFill(stretch, &reading, &bytes)) {
@@ -127,21 +126,21 @@ void scanStretchInFills(StretchScan* stretch) {
     LineStep step = LineStep::Line;
     if (carry.open) {
       step = nextLine(bytes, &at, &carry, &line);
-      if (step == LineStep::Line) countCarriedLine(bodies, line, &counts, &stamps, statistics);
+      if (step == LineStep::Line) countCarriedLine(counting, line, &stamps);
     }
     if (step == LineStep::Line && !carry.ended) {
       if (fill.wholeEnd > at) {
-        scanWholeLines(bodies, fill, at, &counts, &stamps, statistics);
+        scanWholeLines(counting, fill, at, &stamps);
         at = fill.wholeEnd;
       }
       while ((step = nextLine(bytes, &at, &carry, &line)) == LineStep::Line) {
-        countCarriedLine(bodies, line, &counts, &stamps, statistics);
+        countCarriedLine(counting, line, &stamps);
       }
     }
-    stretch->linesSoFar.store(statistics->lines, std::memory_order_relaxed);
+    stretch->linesSoFar.store(stretch->lines, std::memory_order_relaxed);
   }
   if (carry.ended) stretch->logEnded = true;
-  if (unfinishedLine(&carry, &line)) countCarriedLine(bodies, line, &counts, &stamps, statistics);
-  flushCounts(&counts, statistics);
+  if (unfinishedLine(&carry, &line)) countCarriedLine(counting, line, &stamps);
+  flushCounts(&counts, &stretch->state.statistics);
   endStretch(stamps, stretch);
 }

@@ -41,9 +41,27 @@ void reserveMarks(std::size_t readSize, Fill* fill);
 // Marks the fill's bytes by the engine's body, and lists its whole lines
 // that count.
 void markAndList(const EngineBodies& bodies, std::string_view bytes, Fill* fill);
+// How a vector engine's pass counts a line's facts: without a period the
+// node list's and the call table's share gathered in the buffer
+// (countLineBuffered) and the hours counted at once, under one into the
+// period's record (countLogLine).
+struct FillCounting {
+  const EngineBodies* bodies = nullptr;
+  CountBuffer* counts = nullptr;
+  StretchScan* stretch = nullptr;
+};
+inline void countFacts(const FillCounting& counting, const LineFacts& facts, std::string_view head) {
+  LogState& state = counting.stretch->state;
+  if (counting.stretch->plan != nullptr) {
+    countLogLine(facts, head, counting.stretch->plan, &state);
+    return;
+  }
+  countLineBuffered(facts, counting.counts, &state.statistics);
+  countHour(facts, head, &state.statistics.hours);
+}
+
 // The lines that lie whole in the fill from position from (where a line
 // starts) to its wholeEnd, taken in one go: counted by their line ends,
 // those that count read and counted, the stamps noted of the first and the
 // last that have one.
-void scanWholeLines(const EngineBodies& bodies, const Fill& fill, std::size_t from, CountBuffer* counts,
-                    StampKeeper* stamps, LogStatistics* statistics);
+void scanWholeLines(const FillCounting& counting, const Fill& fill, std::size_t from, StampKeeper* stamps);

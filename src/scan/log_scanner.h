@@ -19,6 +19,7 @@
 // them costs the scan a few per cent, bench/run.sh).
 struct ScanExtent {
   bool days = true;
+  bool hours = false;  // the hourly table's, only for a report that shows it
 };
 
 // What the scan tells its caller while it reads, on the caller's thread:
@@ -43,13 +44,36 @@ struct ScanSettings {
   // The stretches a regular uncompressed log is split into; 0: as many as
   // help on this machine (stretchCountFor). Tests choose any.
   unsigned stretches = 0;
+  // The period whose lines alone count (null: every line, PERIOD ALL).
+  const PeriodPlan* period = nullptr;
   ScanProgress progress;
 };
 
-// Reads the log at logFile (as typed) once. False, with *osError, when it
-// cannot be opened (a directory cannot). A read that fails before the
-// log's first Ctrl-Z ends the run through the I/O error report. The
-// statistics are the same on every engine, for every readSize and every
-// number of stretches (the tests hold every engine to that).
-[[nodiscard]] bool scanLog(std::string_view logFile, const ScanSettings& settings, LogStatistics* statistics,
-                           int* osError);
+// The state a run's first log is scanned from: nothing counted, the tables
+// hashed with the settings' seed, the days and hours kept as asked.
+LogState firstLogState(const ScanSettings& settings);
+
+// Reads the log at logFile (as typed) once, its lines counted on top of
+// *state as if they followed the lines of the logs *state holds, and tells
+// in *lines how many it holds (at least 1: an empty log is one empty
+// line). False, with *osError, when it cannot be opened (a directory
+// cannot); *state is unchanged then. A read that fails before the log's
+// first Ctrl-Z ends the run through the I/O error report. The state is the
+// same on every engine, for every readSize and every number of stretches
+// (the tests hold every engine to that).
+[[nodiscard]] bool scanLog(std::string_view logFile, const ScanSettings& settings, LogState* state,
+                           std::int64_t* lines, int* osError);
+
+// The whole statistics of one log scanned from firstLogState, its period
+// resolved: what a test of one log compares. False as scanLog.
+[[nodiscard]] bool scanOneLog(std::string_view logFile, const ScanSettings& settings, LogStatistics* statistics,
+                              int* osError);
+
+// The run's statistics from the state of all its logs: under a period, its
+// record resolved for the plan (resolvePeriod).
+LogStatistics statisticsOfRun(const ScanSettings& settings, LogState state);
+
+// For tests: waits until every worker the scans left behind (behind a
+// log's first Ctrl-Z, or in a read that had not returned) has ended, so
+// that what it held is freed.
+void awaitWorkersLeftBehind();

@@ -25,16 +25,19 @@ bool readFill(StretchScan* stretch, FillReading* reading, std::string_view* fill
   return true;
 }
 
-void countTextLine(const TextLine& line, StampKeeper* stamps, LogStatistics* statistics) {
-  countLine(readLogLine(logLineOf(line)), statistics);
+void countTextLine(const TextLine& line, StampKeeper* stamps, StretchScan* stretch) {
+  countLogLine(readLogLine(logLineOf(line)), line.head, stretch->plan, &stretch->state);
   stamps->note(line.head);
-  ++statistics->lines;
+  ++stretch->lines;
 }
 
 void endStretch(const StampKeeper& stamps, StretchScan* stretch) {
-  stretch->statistics.periodStart.assign(stamps.first, stamps.firstLength);
-  stretch->statistics.periodEnd.assign(stamps.last, stamps.lastLength);
-  stretch->linesSoFar.store(stretch->statistics.lines, std::memory_order_relaxed);
+  LogStatistics& statistics = stretch->state.statistics;
+  // The stamps go on from those of the state it began with.
+  if (statistics.periodStart.empty()) statistics.periodStart.assign(stamps.first, stamps.firstLength);
+  if (stamps.seen) statistics.periodEnd.assign(stamps.last, stamps.lastLength);
+  statistics.lines += stretch->lines;
+  stretch->linesSoFar.store(stretch->lines, std::memory_order_relaxed);
 }
 
 void scanStretchLineByLine(StretchScan* stretch) {
@@ -48,12 +51,12 @@ void scanStretchLineByLine(StretchScan* stretch) {
   while (!carry.ended && readFill(stretch, &reading, &fill)) {
     std::size_t at = 0;
     for (LineStep step; (step = nextLine(fill, &at, &carry, &line)) == LineStep::Line;) {
-      countTextLine(line, &stamps, &stretch->statistics);
+      countTextLine(line, &stamps, stretch);
     }
-    stretch->linesSoFar.store(stretch->statistics.lines, std::memory_order_relaxed);
+    stretch->linesSoFar.store(stretch->lines, std::memory_order_relaxed);
   }
   if (carry.ended) stretch->logEnded = true;
-  if (unfinishedLine(&carry, &line)) countTextLine(line, &stamps, &stretch->statistics);
+  if (unfinishedLine(&carry, &line)) countTextLine(line, &stamps, stretch);
   endStretch(stamps, stretch);
 }
 

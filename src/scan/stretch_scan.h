@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "analysis/log_state.h"
 #include "analysis/log_statistics.h"
 #include "analysis/stamp_keeper.h"
 #include "platform/byte_source.h"
@@ -34,17 +35,22 @@ struct StretchScan {
   std::uint64_t length = ToTheFileEnd;
   std::size_t readSize = LogReadSize;
   ScanEngine engine = ScanEngine::Plain;
+  // The period its lines are counted for (null: none; countLogLine).
+  const PeriodPlan* plan = nullptr;
 
-  // What it found: the statistics of its lines (their tables seeded and
-  // the days kept or not by the caller); whether the log ends in it (its
-  // first Ctrl-Z, or the file ended before the stretch did: it shrank);
-  // the errno of a read that failed in it (0: none), the lines before it
-  // counted.
-  LogStatistics statistics;
+  // What it found: what its lines hold, on top of what the state held
+  // when the scan began (fresh, its tables seeded and the days and hours
+  // kept or not, or the state of the log before it); whether the log ends
+  // in it (its first Ctrl-Z, or the file ended before the stretch did: it
+  // shrank); the errno of a read that failed in it (0: none), the lines
+  // before it counted.
+  LogState state;
+  std::int64_t lines = 0;
   bool logEnded = false;
   int error = 0;
 
-  // The lines counted so far, for the progress, set after each fill; and
+  // The lines counted so far (lines), for the progress, set after each
+  // fill; and
   // the scan's word that it no longer needs the stretch: it stops at the
   // next fill.
   std::atomic<std::int64_t> linesSoFar{0};
@@ -65,8 +71,8 @@ struct FillReading {
 // stretch's end, the file's end, or a failed read (noted in the stretch).
 [[nodiscard]] bool readFill(StretchScan* stretch, FillReading* reading, std::string_view* fill);
 // The line read by the text layer counted as the plain engine counts it:
-// read by readLogLine, counted by countLine, its stamp noted.
-void countTextLine(const TextLine& line, StampKeeper* stamps, LogStatistics* statistics);
+// read by readLogLine, counted by countLogLine, its stamp noted.
+void countTextLine(const TextLine& line, StampKeeper* stamps, StretchScan* stretch);
 // What a stretch's pass leaves behind it: the stamps into the period, the
 // line count for the progress.
 void endStretch(const StampKeeper& stamps, StretchScan* stretch);

@@ -7,6 +7,7 @@ namespace {
 // Keeps what still fits of a piece of the line in the carry's head, and
 // the line's last 255 bytes so far in its tail.
 void carryPiece(LineCarry* carry, const char* piece, std::size_t size) {
+  if (size == 0) return;  // an empty piece may come with no bytes at all
   const std::size_t room = MaxTextLength - carry->headLength;
   const std::size_t taken = size < room ? size : room;
   std::memcpy(carry->head + carry->headLength, piece, taken);

@@ -31,8 +31,9 @@ std::size_t wholeLinesEnd(std::string_view bytes);
 // The same, the first Ctrl-Z given (textEndIn, or bytes.size()): the
 // bytes are looked at only from there back to the line end.
 std::size_t wholeLinesEnd(std::string_view bytes, std::size_t textEnd);
-// Where the first line that starts at or after from starts: behind a LF,
-// or behind a CR that no LF follows (a CR LF pair is never parted).
+// Where the line after the one holding position from starts: behind the
+// first LF at or after from, or behind the first CR there that no LF
+// follows (a CR LF pair is never parted); always after from.
 // bytes.size() when none starts in the bytes; *undecided set when the
 // bytes end in a CR, whose line's end the byte behind them decides.
 std::size_t nextLineStart(std::string_view bytes, std::size_t from, bool* undecided);

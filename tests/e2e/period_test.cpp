@@ -5,7 +5,7 @@
 // set their logs' modification times and run without faketime, whose
 // library would report every file as modified at the frozen instant.
 //
-// The tests named DISABLED_ need the scan to count under a period, read
+// The tests named  need the scan to count under a period, read
 // a pattern's logs and count the hours; they are enabled with it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -106,7 +106,7 @@ TEST_P(PeriodRun, PatternThatMatchesNoLogEndsWithExitCode6) {
   EXPECT_FALSE(fs::exists(dir_ / "out" / "week.VQL"));
 }
 
-TEST_P(PeriodRun, DISABLED_WeekAcrossANewYear) {
+TEST_P(PeriodRun, WeekAcrossANewYear) {
   writeFile(dir_ / "binkd.log", NewYearLog);
   const RunResult result = run(config("binkd.log", "SD", "WEEK"));
   ASSERT_EQ(0, result.exitCode) << result;
@@ -206,7 +206,7 @@ std::vector<DailyCase> dailyCases() {
   return cases;
 }
 
-TEST_P(PeriodRun, DISABLED_DailyTableOfThePeriodsDays) {
+TEST_P(PeriodRun, DailyTableOfThePeriodsDays) {
   for (const DailyCase& c : dailyCases()) {
     SCOPED_TRACE(c.name);
     writeFile(dir_ / "binkd.log", c.log);
@@ -223,7 +223,7 @@ TEST_P(PeriodRun, DISABLED_DailyTableOfThePeriodsDays) {
 // period from the first stamp (01 Dec 10:00:00; the gzip log's first line
 // is empty) to the last. Days: 01 Dec, 08 Dec; M = 2000: 01 Dec (96*1000
 // + 2000) div 4000 = 24 half cells, 12 full blocks; 08 Dec 24 full.
-TEST_P(PeriodRun, DISABLED_PatternOverThreeRotatedLogs) {
+TEST_P(PeriodRun, PatternOverThreeRotatedLogs) {
   fs::create_directory(dir_ / "logs");
   writeFile(dir_ / "logs" / "binkd.2.gz", gzipped("\n+ 01 Dec 10:00:00 [1] addr: 2:5020/1\n"
                                                   "+ 01 Dec 10:00:01 [1] rcvd: a.pkt (1000, 1000.00 CPS, 2:5020/1)\n"));
@@ -262,7 +262,7 @@ TEST_P(PeriodRun, DISABLED_PatternOverThreeRotatedLogs) {
 // (under the first name by the path's bytes: binkd before binkd.link), a
 // link to a log elsewhere is read under its own name, by its target's
 // time (older: first).
-TEST_P(PeriodRun, DISABLED_PatternMatchingADirectoryAndASymlink) {
+TEST_P(PeriodRun, PatternMatchingADirectoryAndASymlink) {
   fs::create_directory(dir_ / "logs");
   fs::create_directory(dir_ / "logs" / "binkd.d");
   writeFile(dir_ / "logs" / "binkd", "+ 08 Dec 09:00:00 [2] addr: 2:5020/1\n");
@@ -287,7 +287,7 @@ TEST_P(PeriodRun, DISABLED_PatternMatchingADirectoryAndASymlink) {
 // (150 s): CPS 20700 / 207 = 100. Hours: 00 1 session, rcvd 5000; 23 sent
 // 15000; M = 15000: 00 (96*5000 + 15000) div 30000 = 16 half cells, 8
 // full; 23: 24 full. Day 07 Dec: everything, a full bar.
-TEST_P(PeriodRun, DISABLED_HourlyTableInTheMiddleOfOptions) {
+TEST_P(PeriodRun, HourlyTableInTheMiddleOfOptions) {
   writeFile(dir_ / "binkd.log",
             "+ 07 Dec 00:10:02 [1] addr: 2:5020/1\n"
             "+ 07 Dec 00:10:04 [1] rcvd: a.pkt (5000, 100.00 CPS, 2:5020/1)\n"

@@ -149,7 +149,7 @@ TEST_F(LogStretchesTest, ProgressOnlyGrowsToTheLineCount) {
           .context = &told};
       LogStatistics statistics;
       int osError = 0;
-      ASSERT_TRUE(scanLog(path, settings, &statistics, &osError));
+      ASSERT_TRUE(scanOneLog(path, settings, &statistics, &osError));
       EXPECT_EQ(1, told.opened);
       ASSERT_FALSE(told.counts.empty());
       EXPECT_TRUE(std::is_sorted(told.counts.begin(), told.counts.end()));
@@ -162,9 +162,9 @@ TEST_F(LogStretchesTest, ProgressOnlyGrowsToTheLineCount) {
 TEST_F(LogStretchesTest, MissingLogAndDirectoryAreNotOpened) {
   LogStatistics statistics;
   int osError = 0;
-  EXPECT_FALSE(scanLog((dir / "no such.log").string(), ScanSettings{}, &statistics, &osError));
+  EXPECT_FALSE(scanOneLog((dir / "no such.log").string(), ScanSettings{}, &statistics, &osError));
   EXPECT_EQ(ENOENT, osError);
-  EXPECT_FALSE(scanLog(dir.string(), ScanSettings{}, &statistics, &osError));
+  EXPECT_FALSE(scanOneLog(dir.string(), ScanSettings{}, &statistics, &osError));
   EXPECT_EQ(EISDIR, osError);
 }
 

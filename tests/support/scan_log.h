@@ -24,7 +24,7 @@ inline LogStatistics scanLogFile(std::string_view path, const ScanChoice& choice
   settings.hashSeed = 0x243F6A8885A308D3ull;
   LogStatistics statistics;
   int osError = 0;
-  if (!scanLog(path, settings, &statistics, &osError)) ADD_FAILURE() << "cannot open " << path << ": " << osError;
+  if (!scanOneLog(path, settings, &statistics, &osError)) ADD_FAILURE() << "cannot open " << path << ": " << osError;
   return statistics;
 }
 inline LogStatistics scanLogFile(std::string_view path, ScanEngine engine, unsigned stretches = 0,
