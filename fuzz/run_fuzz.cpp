@@ -276,6 +276,9 @@ LogStatistics scanOn(ScanEngine engine, unsigned stretches) {
   LogStatistics statistics;
   int osError = 0;
   check(scanOneLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
+  // The workers behind a Ctrl-Z end by themselves; the leak check after
+  // each input would count what they still hold.
+  awaitWorkersLeftBehind();
   return statistics;
 }
 

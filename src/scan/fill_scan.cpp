@@ -137,7 +137,7 @@ void scanStretchInFills(StretchScan* stretch) {
         countCarriedLine(counting, line, &stamps);
       }
     }
-    stretch->linesSoFar.store(stretch->lines, std::memory_order_relaxed);
+    noteFillDone(reading, stretch);
   }
   if (carry.ended) stretch->logEnded = true;
   if (unfinishedLine(&carry, &line)) countCarriedLine(counting, line, &stamps);

@@ -45,9 +45,23 @@ std::atomic<int>& runningWorkers() {
   return running;
 }
 
+// The most workers one log is read by, whatever its tables need: past
+// this many they stopped helping on the 15-processor machine measured
+// (doc/performance.md).
+constexpr unsigned MostWorkers = 14;
+// What the workers' node lists and call tables may take together, the
+// state they are appended to included: with it a run at 50,000 addresses
+// stays below 64 MB (bench/run.sh).
+constexpr std::uint64_t TableMemoryBudget = std::uint64_t{48} << 20;
+// The bytes of the first stretch after which the scan looks whether its
+// tables have stopped growing, and at half of which it notes how many
+// records they held.
+constexpr std::uint64_t ProbeBytes = std::uint64_t{4} << 20;
+
 // A stretch of this scan, going on from the state given.
 void prepare(const ScanSettings& settings, ScanEngine engine, LogState state, StretchScan* scan) {
   scan->engine = engine;
+  scan->probeBytes = settings.probeBytes != 0 ? settings.probeBytes : ProbeBytes;
   scan->readSize = settings.readSize;
   scan->plan = settings.period;
   scan->state = std::move(state);
@@ -96,37 +110,119 @@ struct WorkersResult {
   bool exact = true;
 };
 
+// The workers of one log's stretches, in log order, with their threads.
+struct Crew {
+  const ReadFile* file = nullptr;
+  const ScanSettings* settings = nullptr;
+  ScanEngine engine = ScanEngine::Plain;
+  std::vector<std::shared_ptr<Worker>> order;
+  std::vector<std::thread> threads;
+};
+
+// Starts a worker on the stretch from start, of length bytes (ToTheFileEnd:
+// on to the end), going on from the state given, reading from source (a
+// source at start when null), placed at `at` in the crew's order.
+void startWorker(Crew* crew, std::size_t at, std::uint64_t start, std::uint64_t length, LogState state,
+                 ByteSource* source) {
+  auto worker = std::make_shared<Worker>();
+  prepare(*crew->settings, crew->engine, std::move(state), &worker->scan);
+  worker->scan.source = source != nullptr ? source : sourceAt(*crew->file, start);
+  worker->scan.start = start;
+  worker->scan.length = length;
+  crew->order.insert(crew->order.begin() + static_cast<std::ptrdiff_t>(at), worker);
+  ++runningWorkers();
+  crew->threads.emplace_back([worker] {
+    scanStretch(&worker->scan);
+    closeByteSource(worker->scan.source);
+    {
+      const std::lock_guard<std::mutex> lock(worker->mutex);
+      worker->done = true;
+      worker->finished.notify_all();
+    }
+    --runningWorkers();
+  });
+}
+
+// Waits until the worker has read at least bytes, or is done.
+// Waits until the worker has read at least bytes (true), or is done.
+bool awaitBytesRead(Worker* worker, std::uint64_t bytes) {
+  while (worker->scan.bytesRead.load(std::memory_order_acquire) < bytes) {
+    {
+      const std::lock_guard<std::mutex> lock(worker->mutex);
+      if (worker->done) return false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+// More workers where the log's tables are small: the split at the start
+// gives at most MostStretches, as many as fit the memory of the busiest
+// logs. Once the first stretch's node list has stopped growing (as many
+// records after ProbeBytes as after half of it), its tables are what each
+// worker will need, and as many workers as the processors and
+// TableMemoryBudget allow share what the running ones have not read.
+void widen(Crew* crew, std::uint64_t fileSize) {
+  Worker* const first = crew->order.front().get();
+  if (!awaitBytesRead(first, first->scan.probeBytes)) return;
+  const std::uint64_t before = first->scan.nodesAtHalfProbe.load(std::memory_order_relaxed);
+  const std::uint64_t after = first->scan.nodesAtProbe.load(std::memory_order_relaxed);
+  if (after > before + before / 16 + 16) return;  // still growing: a log of many addresses
+  const std::uint64_t tables = first->scan.tableBytesAtProbe.load(std::memory_order_relaxed);
+  const std::uint64_t fit = TableMemoryBudget / (tables > 0 ? tables : 1);
+  std::uint64_t workers = crew->settings->processors != 0 ? crew->settings->processors : usableProcessors();
+  if (workers > MostWorkers) workers = MostWorkers;
+  if (fit < workers + 1) workers = fit > 1 ? fit - 1 : 1;
+  const std::size_t running = crew->order.size();
+  if (workers <= running) return;
+  // Each running stretch shares what it has not read with pieces more
+  // workers, the first ones one more where the count does not divide.
+  const std::size_t extra = static_cast<std::size_t>(workers) - running;
+  for (std::size_t k = running; k-- > 0;) {
+    const std::size_t pieces = extra / running + (k < extra % running ? 1 : 0);
+    if (pieces == 0) continue;
+    StretchScan& scan = crew->order[k]->scan;
+    const std::uint64_t from = scan.start + scan.bytesRead.load(std::memory_order_relaxed);
+    const std::uint64_t limit = scan.length == ToTheFileEnd ? fileSize : scan.start + scan.length;
+    // A share of a few fills at least: a worker costs its start and tables.
+    if (limit <= from || (limit - from) / (pieces + 1) < 2 * LogReadSize) continue;
+    const std::uint64_t share = (limit - from) / (pieces + 1);
+    std::uint64_t end = 0;
+    std::uint64_t oldEnd = 0;
+    if (!shortenStretch(&scan, crew->file->fd, fileSize, from + share, &end, &oldEnd)) continue;
+    const std::uint64_t oldLimit = oldEnd == ToTheFileEnd ? fileSize : oldEnd;
+    std::vector<std::uint64_t> starts{end};
+    for (std::size_t p = 1; p < pieces; ++p) {
+      const std::uint64_t next = lineStartAtOrAfter(crew->file->fd, oldLimit, end + (oldLimit - end) / pieces * p);
+      if (next > starts.back() && next < oldLimit) starts.push_back(next);
+    }
+    for (std::size_t p = 0; p < starts.size(); ++p) {
+      const bool lastPiece = p + 1 == starts.size();
+      const std::uint64_t length = lastPiece ? (oldEnd == ToTheFileEnd ? ToTheFileEnd : oldLimit - starts[p])
+                                             : starts[p + 1] - starts[p];
+      startWorker(crew, k + 1 + p, starts[p], length, firstLogState(*crew->settings), nullptr);
+    }
+  }
+}
+
 // The stretches from starts on workers of their own, appended in log
 // order as each is done; the first goes on from first, the others start
-// fresh.
+// fresh. widening: more workers may share the stretches (widen).
 WorkersResult scanOnWorkers(const ReadFile& file, const std::vector<std::uint64_t>& starts, ByteSource* firstSource,
-                            const ScanSettings& settings, ScanEngine engine, LogState first) {
+                            const ScanSettings& settings, ScanEngine engine, LogState first, bool widening) {
+  Crew crew{.file = &file, .settings = &settings, .engine = engine, .order = {}, .threads = {}};
   const std::size_t count = starts.size() - 1;
-  std::vector<std::shared_ptr<Worker>> workers;
-  std::vector<std::thread> threads;
   for (std::size_t i = 0; i < count; ++i) {
-    auto worker = std::make_shared<Worker>();
-    prepare(settings, engine, i == 0 ? std::move(first) : firstLogState(settings), &worker->scan);
-    worker->scan.source = i == 0 && firstSource != nullptr ? firstSource : sourceAt(file, starts[i]);
-    worker->scan.length = i + 1 == count ? ToTheFileEnd : starts[i + 1] - starts[i];
-    workers.push_back(worker);
-    ++runningWorkers();
-    threads.emplace_back([worker] {
-      scanStretch(&worker->scan);
-      closeByteSource(worker->scan.source);
-      {
-        const std::lock_guard<std::mutex> lock(worker->mutex);
-        worker->done = true;
-        worker->finished.notify_all();
-      }
-      --runningWorkers();
-    });
+    const std::uint64_t length = i + 1 == count ? ToTheFileEnd : starts[i + 1] - starts[i];
+    startWorker(&crew, i, starts[i], length, i == 0 ? std::move(first) : firstLogState(settings),
+                i == 0 ? firstSource : nullptr);
   }
+  if (widening) widen(&crew, file.size);
 
   WorkersResult result;
   std::size_t reached = 0;  // the stretches appended
-  for (; reached < count; ++reached) {
-    Worker& worker = *workers[reached];
+  for (; reached < crew.order.size(); ++reached) {
+    Worker& worker = *crew.order[reached];
     {
       std::unique_lock<std::mutex> lock(worker.mutex);
       while (!worker.finished.wait_for(lock, ProgressInterval, [&worker] { return worker.done; })) {
@@ -153,12 +249,13 @@ WorkersResult scanOnWorkers(const ReadFile& file, const std::vector<std::uint64_
   }
   // The stretches behind the log's end are not waited for: a read there
   // may never return (a stalled mount), and nothing they hold counts.
-  for (std::size_t i = 0; i < count; ++i) {
-    workers[i]->scan.abandoned.store(true, std::memory_order_relaxed);
-    if (i < reached) {
-      threads[i].join();
+  const bool allReached = reached == crew.order.size();
+  for (const std::shared_ptr<Worker>& worker : crew.order) worker->scan.abandoned.store(true, std::memory_order_relaxed);
+  for (std::thread& thread : crew.threads) {
+    if (allReached) {
+      thread.join();
     } else {
-      threads[i].detach();
+      thread.detach();
     }
   }
   return result;
@@ -189,18 +286,19 @@ bool scanLog(std::string_view logFile, const ScanSettings& settings, LogState* s
     // one stretch goes on from the state exactly.
     ByteSource* const source = openDetectingByteSource(file.fd);
     WorkersResult result =
-        scanOnWorkers(file, {0, ToTheFileEnd}, source, settings, engine, std::move(*state));
+        scanOnWorkers(file, {0, ToTheFileEnd}, source, settings, engine, std::move(*state), false);
     *state = std::move(result.state);
     counted = result.lines;
   } else {
-    const unsigned count =
-        settings.stretches != 0 ? settings.stretches : stretchCountFor(file.size, usableProcessors());
+    const unsigned processors = settings.processors != 0 ? settings.processors : usableProcessors();
+    const unsigned count = settings.stretches != 0 ? settings.stretches : stretchCountFor(file.size, processors);
     if (count <= 1 && file.size < SmallestStretch) {
       // One fill or a few: read here, without a worker and its start.
       counted = scanAsOne(file, sourceAt(file, 0), settings, engine, state);
     } else {
+      // The machine's choice may widen; a count the caller gave stays.
       WorkersResult result = scanOnWorkers(file, stretchStarts(file.fd, file.size, count), nullptr, settings,
-                                           engine, firstLogState(settings));
+                                           engine, firstLogState(settings), settings.stretches == 0);
       if (result.exact && holdsNothing(*state)) {
         *state = std::move(result.state);
         counted = result.lines;

@@ -42,8 +42,15 @@ struct ScanSettings {
   std::uint64_t hashSeed = 0;
   std::size_t readSize = LogReadSize;
   // The stretches a regular uncompressed log is split into; 0: as many as
-  // help on this machine (stretchCountFor). Tests choose any.
+  // help on this machine (stretchCountFor, and more where the tables are
+  // small: the scan widens). Tests choose any.
   unsigned stretches = 0;
+  // The processors the scan may use; 0: those the process may run on
+  // (usableProcessors). Tests choose more, to widen on any machine.
+  unsigned processors = 0;
+  // The bytes of the first stretch after which the scan looks whether
+  // its tables have stopped growing (0: ProbeBytes). Tests choose fewer.
+  std::uint64_t probeBytes = 0;
   // The period whose lines alone count (null: every line, PERIOD ALL).
   const PeriodPlan* period = nullptr;
   ScanProgress progress;

@@ -36,11 +36,15 @@ std::uint64_t lineStartFrom(int fd, std::uint64_t size, std::uint64_t from) {
 
 }  // namespace
 
+std::uint64_t lineStartAtOrAfter(int fd, std::uint64_t size, std::uint64_t from) {
+  return from == 0 ? 0 : lineStartFrom(fd, size, from);
+}
+
 std::vector<std::uint64_t> stretchStarts(int fd, std::uint64_t size, unsigned count) {
   std::vector<std::uint64_t> starts{0};
   for (unsigned i = 1; i < count; ++i) {
     const std::uint64_t nominal = size / count * i;
-    const std::uint64_t start = nominal == 0 ? 0 : lineStartFrom(fd, size, nominal);
+    const std::uint64_t start = lineStartAtOrAfter(fd, size, nominal);
     starts.push_back(start > starts.back() ? start : starts.back());
   }
   starts.push_back(size);

@@ -28,3 +28,6 @@ unsigned stretchCountFor(std::uint64_t size, unsigned processors);
 // the stretch it swallowed is empty. A read that fails leaves the rest of
 // the file to the stretch before (its reading meets the failure).
 std::vector<std::uint64_t> stretchStarts(int fd, std::uint64_t size, unsigned count);
+// The first line start at or after from (0 itself), size when none comes
+// before the file's end.
+std::uint64_t lineStartAtOrAfter(int fd, std::uint64_t size, std::uint64_t from);

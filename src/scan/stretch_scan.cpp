@@ -3,12 +3,20 @@
 #include <memory>
 
 #include "analysis/log_line.h"
+#include "scan/log_split.h"
 
 bool readFill(StretchScan* stretch, FillReading* reading, std::string_view* fill) {
   if (stretch->logEnded || stretch->error != 0 || stretch->abandoned.load(std::memory_order_relaxed)) return false;
-  if (reading->read >= stretch->length) return false;
-  const std::uint64_t left = stretch->length - reading->read;
-  const std::size_t asked = left < reading->capacity ? static_cast<std::size_t>(left) : reading->capacity;
+  std::size_t asked = 0;
+  bool toTheFileEnd = false;
+  {
+    const std::lock_guard<std::mutex> lock(stretch->reach);
+    if (reading->read >= stretch->length) return false;
+    const std::uint64_t left = stretch->length - reading->read;
+    asked = left < reading->capacity ? static_cast<std::size_t>(left) : reading->capacity;
+    stretch->reserved = reading->read + asked;
+    toTheFileEnd = stretch->length == ToTheFileEnd;
+  }
   const ByteRead got = readBytes(*stretch->source, reading->buffer, asked);
   if (got.error != 0) {
     stretch->error = got.error;
@@ -18,10 +26,44 @@ bool readFill(StretchScan* stretch, FillReading* reading, std::string_view* fill
   // A stretch short of its length: the file ends before it (it shrank
   // since the log was split), and so does the log.
   if (got.size == 0) {
-    if (stretch->length != ToTheFileEnd) stretch->logEnded = true;
+    if (!toTheFileEnd) stretch->logEnded = true;
     return false;
   }
   *fill = std::string_view(reading->buffer, got.size);
+  return true;
+}
+
+void noteFillDone(const FillReading& reading, StretchScan* stretch) {
+  const LogStatistics& statistics = stretch->state.statistics;
+  const std::uint64_t before = stretch->bytesRead.load(std::memory_order_relaxed);
+  const std::uint64_t probe = stretch->probeBytes;
+  if (probe != 0 && before < probe / 2 && reading.read >= probe / 2) {
+    stretch->nodesAtHalfProbe.store(statistics.nodes.used, std::memory_order_relaxed);
+  }
+  if (probe != 0 && before < probe && reading.read >= probe) {
+    stretch->nodesAtProbe.store(statistics.nodes.used, std::memory_order_relaxed);
+    stretch->tableBytesAtProbe.store(statistics.nodes.slots.size() * sizeof(statistics.nodes.slots[0]) +
+                                         statistics.calls.slots.size() * sizeof(statistics.calls.slots[0]),
+                                     std::memory_order_relaxed);
+  }
+  stretch->linesSoFar.store(stretch->lines, std::memory_order_relaxed);
+  // Last, and released: what the probe set is seen once its bytes are.
+  stretch->bytesRead.store(reading.read, std::memory_order_release);
+}
+
+bool shortenStretch(StretchScan* stretch, int fd, std::uint64_t fileSize, std::uint64_t atLeast, std::uint64_t* end,
+                    std::uint64_t* oldEnd) {
+  const std::lock_guard<std::mutex> lock(stretch->reach);
+  const bool last = stretch->length == ToTheFileEnd;
+  const std::uint64_t limit = last ? fileSize : stretch->start + stretch->length;
+  const std::uint64_t reserved = stretch->start + stretch->reserved;
+  const std::uint64_t from = reserved > atLeast ? reserved : atLeast;
+  if (from >= limit) return false;
+  const std::uint64_t lineStart = lineStartAtOrAfter(fd, limit, from);
+  if (lineStart >= limit) return false;
+  *oldEnd = last ? ToTheFileEnd : limit;
+  stretch->length = lineStart - stretch->start;
+  *end = lineStart;
   return true;
 }
 
@@ -53,7 +95,7 @@ void scanStretchLineByLine(StretchScan* stretch) {
     for (LineStep step; (step = nextLine(fill, &at, &carry, &line)) == LineStep::Line;) {
       countTextLine(line, &stamps, stretch);
     }
-    stretch->linesSoFar.store(stretch->lines, std::memory_order_relaxed);
+    noteFillDone(reading, stretch);
   }
   if (carry.ended) stretch->logEnded = true;
   if (unfinishedLine(&carry, &line)) countTextLine(line, &stamps, stretch);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 
 #include "analysis/log_state.h"
 #include "analysis/log_statistics.h"
@@ -32,6 +33,7 @@ struct StretchScan {
   // of the file, however far it has grown), in fills of how many bytes, on
   // which engine (one the build holds and the processor runs).
   ByteSource* source = nullptr;
+  std::uint64_t start = 0;  // the file's offset it begins at
   std::uint64_t length = ToTheFileEnd;
   std::size_t readSize = LogReadSize;
   ScanEngine engine = ScanEngine::Plain;
@@ -49,19 +51,42 @@ struct StretchScan {
   bool logEnded = false;
   int error = 0;
 
-  // The lines counted so far (lines), for the progress, set after each
-  // fill; and
-  // the scan's word that it no longer needs the stretch: it stops at the
-  // next fill.
+  // The lines counted so far (lines), for the progress, and the bytes
+  // read, set after each fill; for the scan's choice of how many workers
+  // help, the node list's records once probeBytes / 2 were read and once
+  // probeBytes were (the tables' memory then too), set by the fill that
+  // passes each (0 probeBytes: none). The scan's word that it no longer
+  // needs the stretch: it stops at the next fill.
   std::atomic<std::int64_t> linesSoFar{0};
+  std::atomic<std::uint64_t> bytesRead{0};
+  std::uint64_t probeBytes = 0;
+  std::atomic<std::uint64_t> nodesAtHalfProbe{0};
+  std::atomic<std::uint64_t> nodesAtProbe{0};
+  std::atomic<std::uint64_t> tableBytesAtProbe{0};
   std::atomic<bool> abandoned{false};
+
+  // The scan may move the stretch's end nearer while it is read, to hand
+  // what lies behind to more workers (shortenStretch): the end (length)
+  // and the bytes read or being read (reserved) change under this lock.
+  std::mutex reach;
+  std::uint64_t reserved = 0;
 };
+
+// Moves the stretch's end to the first line start at or after the bytes
+// it has read or is reading and at or after atLeast (a file offset),
+// before its end; true then, with the new end in *end and the old one in
+// *oldEnd (offsets; ToTheFileEnd for the last stretch): the bytes between
+// are no longer the stretch's. fd is the log's, for finding the line
+// start; fileSize its size when it was split.
+[[nodiscard]] bool shortenStretch(StretchScan* stretch, int fd, std::uint64_t fileSize, std::uint64_t atLeast,
+                                  std::uint64_t* end, std::uint64_t* oldEnd);
 
 // Scans the stretch on its engine.
 void scanStretch(StretchScan* stretch);
 
 // What every engine's pass over a stretch shares: reading its next fill,
-// and what the lines it read by the text layer's rules leave.
+// telling what it has done after each, and what the lines it read by the
+// text layer's rules leave.
 struct FillReading {
   char* buffer = nullptr;
   std::size_t capacity = 0;
@@ -70,6 +95,9 @@ struct FillReading {
 // The next fill into the buffer; false, with nothing read, at the
 // stretch's end, the file's end, or a failed read (noted in the stretch).
 [[nodiscard]] bool readFill(StretchScan* stretch, FillReading* reading, std::string_view* fill);
+// After a fill: the lines and bytes so far told, and the probe's records
+// and table memory where the fill passed its places.
+void noteFillDone(const FillReading& reading, StretchScan* stretch);
 // The line read by the text layer counted as the plain engine counts it:
 // read by readLogLine, counted by countLogLine, its stamp noted.
 void countTextLine(const TextLine& line, StampKeeper* stamps, StretchScan* stretch);

@@ -98,6 +98,43 @@ TEST_F(LogStretchesTest, AnyNumberOfStretchesGivesThePlainScanOfTheWhole) {
   }
 }
 
+// A log whose tables stay small is shared by more workers than the split
+// at the start gives, each taking a part of what the running ones have
+// not read; one of many addresses is not. Either way the statistics are
+// the plain scan's.
+TEST_F(LogStretchesTest, WideningGivesThePlainScanOfTheWhole) {
+  std::mt19937 random(31);
+  std::string few;
+  for (int i = 0; few.size() < 12000000; ++i) {
+    const std::string address = "2:5020/" + std::to_string(i % 10);
+    few += "+ 01 Dec 00:00:00 [1] addr: " + address + "@fidonet\r\n+ 01 Dec 00:00:01 [1] sent: b.tic (" +
+           std::to_string(random() % 5000) + ", 10.00 CPS, " + address + "@fidonet)\r";
+  }
+  std::string many;
+  for (int i = 0; many.size() < 12000000; ++i) {
+    const std::string address = "2:" + std::to_string(i % 40000) + "/" + std::to_string(i % 7);
+    many += "+ 01 Dec 00:00:00 [1] addr: " + address + "@fidonet\n+ 01 Dec 00:00:01 [1] rcvd: a.pkt (" +
+            std::to_string(i) + ", 10.00 CPS, " + address + "@fidonet)\n";
+  }
+  for (const std::string* bytes : {&few, &many}) {
+    const std::string path = writeLog(*bytes);
+    for (const ScanEngine engine : scanEnginesToTest()) {
+      SCOPED_TRACE(testing::Message() << scanEngineName(engine) << (bytes == &few ? ", few" : ", many")
+                                      << " addresses");
+      ScanSettings settings;
+      settings.engine = engine;
+      settings.processors = 16;
+      settings.probeBytes = 256 * 1024;
+      settings.hashSeed = 7;
+      LogStatistics statistics;
+      int osError = 0;
+      ASSERT_TRUE(scanOneLog(path, settings, &statistics, &osError));
+      expectPlainScanOf(*bytes, statistics);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 // The split: each place a line's start, in order, 0 and the size at the
 // ends, CR LF never parted.
 TEST_F(LogStretchesTest, SplitPlacesAreLineStarts) {
