@@ -264,6 +264,12 @@ TEST_P(FlavourTest, CheckConfiguration) {
 TEST_P(FlavourTest, CheckInFixedMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime reserves more address space than the limit";
+#elif defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's runtime maps its shadow memory, terabytes of address
+  // space, while the program is loaded: under any such limit the loader
+  // fails before the run starts, and no lower limit measures --check.
+  GTEST_SKIP() << "ThreadSanitizer's runtime maps terabytes of shadow memory before main, "
+                  "past any address-space limit";
 #else
   TempDir dir;
   std::filesystem::create_directories(dir / "in");

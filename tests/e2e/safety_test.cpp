@@ -146,11 +146,22 @@ RunResult runIntoHead(Flavour flavour, const SafetyScene& scene) {
   return runExecutable("sh", options);
 }
 
-// The file size limit is 0, and SIGXFSZ is not ignored by the shell.
+// The file size limit is 0, and SIGXFSZ is not ignored by the shell: the
+// run must ignore it itself.
+//
+// ThreadSanitizer's runtime, before main, creates a file in TMPDIR and
+// writes half a megabyte into it (the marker it maps over read-only data);
+// past a limit of 0 that write would end the run by SIGXFSZ before the run
+// had a chance to ignore it. Given a TMPDIR that does not exist, the
+// runtime leaves that file out, so the limit meets the run's own writes
+// alone. The run itself reads no TMPDIR.
 RunResult runWithNoRoomToWrite(Flavour flavour, const SafetyScene& scene) {
   RunOptions options = sceneRun(scene);
   options.args = {"-c", "ulimit -f 0; exec \"$0\" \"$1\"", flavourBinary(flavour),
                   scene.configFile};
+#if defined(__SANITIZE_THREAD__)
+  options.environment.emplace_back("TMPDIR", (scene.dir / "no-such-directory").string());
+#endif
   return runExecutable("sh", options);
 }
 

@@ -289,6 +289,12 @@ char* volatile keptBlock = nullptr;
 TEST(IoErrorReport, OutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator reports a huge allocation itself";
+#elif defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's operator new reports a failed allocation and ends the
+  // process itself (exit 66); it never calls the new-handler, whatever its
+  // options say, so no allocation can reach the handler in such a build.
+  GTEST_SKIP() << "ThreadSanitizer's operator new ends the process on a failed allocation "
+                  "and never calls the new-handler";
 #else
   EXPECT_EXIT(
       {
@@ -307,6 +313,10 @@ TEST(IoErrorReport, OutOfMemory) {
 TEST(MemoryExit, MessageAndExitCode) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator reports a huge allocation itself";
+#elif defined(__SANITIZE_THREAD__)
+  // As in IoErrorReport.OutOfMemory: the handler is never called.
+  GTEST_SKIP() << "ThreadSanitizer's operator new ends the process on a failed allocation "
+                  "and never calls the new-handler";
 #else
   EXPECT_EXIT(
       {
