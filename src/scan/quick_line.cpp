@@ -1,23 +1,52 @@
 #include "scan/quick_line.h"
 
+#include "analysis/address.h"
+#include "analysis/day_traffic.h"
 #include "scan/quick_readers.h"
 #include "scan/transfer_tail.h"
 
-LineFacts readTransferLineQuick(const EngineBodies& bodies, const LogLine& line, LineKind kind, std::size_t markerEnd) {
+namespace {
+
+// A transfer line as binkd writes it, read whole: the tail found in one
+// look at the line's last 64 bytes with its numbers, the name from word 7
+// (the first byte behind markerEnd that is no blank) to the tail, the
+// class by its extension. False, with nothing read, for any other line,
+// which the meaning's own reading takes.
+bool readBinkdTransfer(const EngineBodies& bodies, const LogLine& line, LineKind kind, std::size_t markerEnd,
+                       LineFacts* facts) {
   QuickTail quick;
-  TransferFields fields;
-  if (bodies.findTransferTail(line.tail, &quick) && transferFieldsFromTail(line, markerEnd, quick.tail, &fields)) {
-    const std::int64_t size = quick.numbersRead ? quick.sizeValue : quickSizeOf(fields.sizeText);
-    const double rate = quick.numbersRead ? quick.rateValue : quickRateOf(fields.rate);
-    return transferFactsOf(line.head, kind, fields.address, size, rate, quickClassOf(fields.name));
-  }
-  fields = transferFieldsFromWords(bodies.transferWords(line.head));
-  return transferFactsOf(line.head, kind, fields.address, quickSizeOf(fields.sizeText), quickRateOf(fields.rate),
-                         quickClassOf(fields.name));
+  if (!bodies.findTransferTail(line.tail, &quick)) return false;
+  const TransferTail& tail = quick.tail;
+  std::size_t nameStart = markerEnd;
+  while (nameStart < line.head.size() && line.head[nameStart] == ' ') ++nameStart;
+  if (nameStart == line.head.size() || nameStart >= line.tailOffset + tail.open) return false;
+  const std::size_t nameInTail = nameStart > line.tailOffset ? nameStart - line.tailOffset : 0;
+  std::size_t nameEnd = tail.open;
+  while (nameEnd > nameInTail && line.tail[nameEnd - 1] == ' ') --nameEnd;
+  const std::string_view name = pieceOf(line.tail, nameInTail, nameEnd - nameInTail);
+  const std::int64_t size = quick.numbersRead ? quick.sizeValue : quickSizeOf(tail.size);
+  const double rate = quick.numbersRead ? quick.rateValue : quickRateOf(tail.rate);
+  FidoAddress address;
+  const bool parsed = parseAddressBeforeDomain(tail.address, &address);
+  *facts = LineFacts{.kind = kind,
+                     .addressParsed = parsed,
+                     .direction = kind == LineKind::Sent ? Direction::Sent : Direction::Received,
+                     .trafficClass = quickClassOf(name),
+                     .isCall = false,
+                     .outcome = CallOutcome::IncomingOk,
+                     .address = address,
+                     .size = size,
+                     .seconds = transferSecondsOf(size, rate),
+                     .day = dayKeyOf(line.head)};
+  return true;
 }
 
-LineFacts readCallLineQuick(const EngineBodies& bodies, std::string_view head, LineKind kind) {
-  return callFactsOf(head, kind, bodies.callWords(head));
+}  // namespace
+
+LineFacts readTransferLineQuick(const EngineBodies& bodies, const LogLine& line, LineKind kind, std::size_t markerEnd) {
+  LineFacts facts;
+  if (readBinkdTransfer(bodies, line, kind, markerEnd, &facts)) return facts;
+  return readTransferLine(line, kind, markerEnd);
 }
 
 LineFacts readLineQuick(const EngineBodies& bodies, const LogLine& line) {

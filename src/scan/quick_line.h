@@ -1,16 +1,17 @@
-// What a line of a known kind says, read by the vector engines' quick
-// searches and readers (the engine's bodies, quick_readers.h) and built
-// into its facts by the meaning's own rules: exactly what readLogLine
-// gives.
+// What a line says, read by the vector engines: a whole twin of the
+// meaning's readLogLine (the same LogLine in, the same LineFacts out, the
+// tests hold the two together). binkd's usual transfer line is read here
+// whole, by the engine's tail search and the quick readers; an address
+// line, a call line (a few in a hundred) and a transfer line in any other
+// shape are read by the meaning's own reading of their kind, whole.
 #pragma once
 #include <cstddef>
 
 #include "analysis/log_line.h"
 #include "scan/engine_bodies.h"
 
-// readTransferLine and readCallLine, quickly.
+// readTransferLine, quickly.
 LineFacts readTransferLineQuick(const EngineBodies& bodies, const LogLine& line, LineKind kind, std::size_t markerEnd);
-LineFacts readCallLineQuick(const EngineBodies& bodies, std::string_view head, LineKind kind);
 // readLogLine for a line whose kind (and, for a kind but Other, the end of
 // word 6 in line.head) the fill's marks told already. Inline, as
 // countLineBuffered: the kind is then told apart once per line.
@@ -28,7 +29,7 @@ inline LineFacts readLineOfKindQuick(const EngineBodies& bodies, const LogLine& 
       return readTransferLineQuick(bodies, line, kind, markerEnd);
     case LineKind::SessionDone:
     case LineKind::Connection:
-      return readCallLineQuick(bodies, line.head, kind);
+      return readCallLine(line.head, kind);
   }
   return LineFacts{};
 }
