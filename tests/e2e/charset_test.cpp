@@ -147,7 +147,7 @@ TEST_P(CharsetRun, CheckNamesCharsetFindings) {
   fs::create_directories(dir_ / "in");
   writeFile(dir_ / "week.cfg",
             "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nCHARSET KOI8-R\n"
-            "SUBJECT \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+            "SUBJECT \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\nSYSOP Max Sysop\n");
   RunOptions options;
   options.args = {"--check", "week.cfg"};
   options.workDir = dir_.path();

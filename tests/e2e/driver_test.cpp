@@ -228,20 +228,22 @@ TEST_P(FlavourTest, CheckConfiguration) {
        .errors = "USAGE: {exe} ConfigFile\n\n"},
       // Opened, then failing at the first read: the reason on standard
       // error, exit code 2 as for a file that cannot be opened, not the I/O
-      // error report's code.
+      // error report's code. The file is read as held, by its descriptor's
+      // name.
       {.name = "configuration that fails to read",
        .args = {"--check", "/proc/self/mem"},
        .exitCode = 2,
        .output = "",
-       .errors = "File \"/proc/self/mem\": Input/output error\n"},
+       .errors = "File \"/proc/self/fd/{fd}\": Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::filesystem::create_directories(dir / "in");
     writeFile(dir / "binkd.log", Log);
-    writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\n");
-    writeFile(dir / "typo.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPAHT in\r\nOPTIONS SX\r\n");
+    writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\nSYSOP Max Sysop\r\n");
+    writeFile(dir / "typo.cfg",
+              "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPAHT in\r\nOPTIONS SX\r\nSYSOP Max Sysop\r\n");
     RunOptions options;
     options.args = c.args;
     options.workDir = dir.path();
@@ -249,7 +251,12 @@ TEST_P(FlavourTest, CheckConfiguration) {
     const RunResult result = runFlavour(flavour, options);
     EXPECT_EQ(c.exitCode, result.exitCode) << result;
     EXPECT_EQ(c.output, result.output);
-    EXPECT_EQ(forFlavour(c.errors, flavour), result.errors);
+    std::string errors = forFlavour(c.errors, flavour);
+    if (const std::size_t fd = errors.find("{fd}"); fd != std::string::npos) {
+      const std::size_t digits = result.errors.find_first_not_of("0123456789", fd);
+      errors.replace(fd, 4, result.errors.substr(fd, digits == std::string::npos ? 0 : digits - fd));
+    }
+    EXPECT_EQ(errors, result.errors);
     EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "typo.cfg", "week.cfg"}), listDirectory(dir.path()));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
   }
@@ -267,6 +274,7 @@ TEST_P(FlavourTest, CheckInFixedMemory) {
   writeFile(dir / "binkd.log", Log);
   std::string config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\n";
   for (int i = 0; i < 400000; ++i) config += i % 2 == 0 ? "PKTPAHT in\n" : "x\n";
+  config += "SYSOP Max Sysop\n";
   writeFile(dir / "week.cfg", config);
   RunOptions options;
   options.args = {"-c", "ulimit -v 20000; exec \"$0\" --check week.cfg > findings.txt", flavourBinary(GetParam())};
@@ -290,7 +298,7 @@ TEST_P(FlavourTest, CheckLeavesAFifoLogToItsWriter) {
   std::filesystem::create_directories(dir / "in");
   const std::string fifo = (dir / "binkd.log").string();
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\n");
+  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nSYSOP Max Sysop\n");
   const pid_t writer = ::fork();
   ASSERT_LE(0, writer);
   if (writer == 0) {
