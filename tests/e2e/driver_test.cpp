@@ -2,6 +2,7 @@
 // I/O error report, in both flavours, with the console not a terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -593,6 +594,92 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
   EXPECT_EQ(terminalBanner + "\r\n  Config file: /proc/self/mem\r\n\x1b[0m\r\n" + report +
                 "File \"/proc/self/mem\": Input/output error\r\n",
             result.output);
+}
+
+// --check on what a terminal must not be given and on files that never
+// end: a line's escape sequences and invisible characters are shown
+// escaped, and a device as the configuration is named, not read.
+TEST_P(FlavourTest, CheckShowsLinesSafelyAndReadsNoDevice) {
+  struct Case {
+    const char* name;
+    std::string config;  // empty: the argument names a device
+    std::string argument;
+    int exitCode;
+    std::string output;
+    std::string errors;
+  };
+  const std::string good = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nSYSOP Max Sysop\n";
+  const Case cases[] = {
+      {"escape sequences", good + "\x1b[2J\x1b]0;pwned\x07 x\n", "week.cfg", 1,
+       // The line's leading ESC goes with the trimming, as the run trims it.
+       "week.cfg:5: \"[2J\\x1b]0;pwned\\x07\" is no keyword: the line is ignored\n", ""},
+      {"a byte order mark inside the file", good + "\xEF\xBB\xBFOPTIONS S\n", "week.cfg", 1,
+       "week.cfg:5: \"\\u{feff}OPTIONS\" is no keyword: the line is ignored\n", ""},
+      {"/dev/zero", "", "/dev/zero", 2, "", "File /dev/zero is a device: not read.\n\n"},
+      {"/dev/full", "", "/dev/full", 2, "", "File /dev/full is a device: not read.\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    writeFile(dir / "binkd.log", Log);
+    if (!c.config.empty()) writeFile(dir / "week.cfg", c.config);
+    RunOptions options;
+    options.args = {"--check", c.argument};
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(GetParam(), options);
+    EXPECT_EQ(c.exitCode, result.exitCode) << result;
+    EXPECT_EQ(c.output, result.output);
+    EXPECT_EQ(c.errors, result.errors);
+  }
+}
+
+// The LOGFILE's name is swapped between a regular file and a FIFO while
+// --check runs again and again: the held file is looked at, never the name
+// again, so a writer blocked opening the FIFO is still blocked afterwards.
+TEST_P(FlavourTest, CheckNeverOpensASwappedFifo) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "in");
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  writeFile(dir / "regular", Log);
+  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nSYSOP Max Sysop\n");
+  const pid_t writer = ::fork();
+  ASSERT_LE(0, writer);
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string log = (dir / "binkd.log").string();
+    const std::string next = (dir / "next").string();
+    for (bool toFifo = true; !done; toFifo = !toFifo) {
+      ::unlink(next.c_str());
+      if (::link(toFifo ? fifo.c_str() : (dir / "regular").c_str(), next.c_str()) == 0) {
+        ::rename(next.c_str(), log.c_str());
+      }
+    }
+  });
+  for (int run = 0; run < 200; ++run) {
+    RunOptions options;
+    options.args = {"--check", "week.cfg"};
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(GetParam(), options);
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result;
+    EXPECT_EQ("", result.errors);
+  }
+  done = true;
+  swapper.join();
+  int status = 0;
+  EXPECT_EQ(0, ::waitpid(writer, &status, WNOHANG)) << "the writer was let go";
+  // Let it go now, and reap it.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  EXPECT_EQ(writer, ::waitpid(writer, &status, 0));
+  ::close(reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, FlavourTest, testing::Values(Flavour::Dos, Flavour::Os2),
