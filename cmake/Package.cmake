@@ -16,7 +16,7 @@ bytes of mail packets, mail archives and other files that went out and came
 in (M); per remote address how its calls ended, incoming and outgoing, OK or
 failed (C); and per day the sessions, the bytes received and sent and a bar
 scaled to the busiest day (D). A log compressed with gzip is read
-decompressed, as zcat reads it. The report is a text file in code page 437,
+decompressed, as zcat reads it. The report is a text file in CP437, CP866 or UTF-8,
 or a FidoNet type 2+ packet with one netmail or echomail message that the
 tosser imports. With --check the program names, line by line, what a run
 would ignore or fail on in a configuration, and writes nothing. Two
