@@ -1,6 +1,6 @@
-// The configuration reader on whole file bytes: the text file reader splits
-// them into the same lines as a plain model of the line rules, whatever its
-// buffer size; every stored value keeps its length limit (in characters:
+// The configuration reader on whole file bytes: the line rules split them
+// into the same lines as a plain model of them, whatever the buffer size,
+// and so does the configuration's own line reader; every stored value keeps its length limit (in characters:
 // code points for a file that is valid UTF-8, a cut never splitting one)
 // and form; the defaults fill what must not stay empty; and
 // readConfiguration itself, given a file it accepts, stores exactly what
@@ -22,10 +22,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_file.h"
 #include "config/config.h"
+#include "platform/byte_source.h"
+#include "platform/read_file.h"
 #include "text/character_set.h"
 #include "text/utf8.h"
+#include "support/buffered_lines.h"
 #include "support/model_lines.h"
 #include "text/text.h"
 
@@ -35,20 +37,37 @@ const char* const FuzzTargetName = "config_fuzz";
 
 namespace {
 
-// The lines as the platform reader delivers them through a buffer of the
-// given size (the small sizes make lines and CR LF pairs span refills).
-std::vector<std::string> readerLines(std::size_t bufferSize) {
-  TextFile file;
+// The lines as the line rules read the memory file through a byte source
+// in buffers of the given size (the small sizes make lines and CR LF pairs
+// span buffers).
+std::vector<ReadLine> ruleLines(std::size_t bufferSize) {
+  ReadFile file;
   int osError = 0;
-  const TextFileReading reading{.blockSize = bufferSize, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
-  check(openTextFile(memoryFile().path, reading, &file, &osError), "memory file did not open");
+  check(openReadFile(memoryFile().path, &file, &osError), "memory file did not open");
+  ByteSource* source = openPlainByteSource(file.fd);
+  const std::vector<ReadLine> lines = readLinesInBuffers(bufferSize, [&](char* buffer, std::size_t capacity) {
+    const ByteRead got = readBytes(*source, buffer, capacity);
+    check(got.error == 0, "memory file read failed");
+    return got.size;
+  });
+  closeByteSource(source);
+  closeReadFile(&file);
+  return lines;
+}
+
+// The lines as the configuration reader gives them, and their whole
+// lengths.
+std::vector<std::string> configurationLines(std::vector<std::uint64_t>* lengths) {
+  ConfigurationReader reader;
+  int osError = 0;
+  check(openConfiguration(memoryFile().path, &reader, &osError), "memory file did not open as configuration");
   std::vector<std::string> lines;
-  while (!textFileAtEnd(&file)) {
-    std::string_view line;
-    readTextLine(&file, &line);
+  std::string_view line;
+  while (readConfigurationLine(&reader, &line)) {
     lines.emplace_back(line);
+    lengths->push_back(reader.lineLength);
   }
-  closeTextFile(&file);
+  closeConfiguration(&reader);
   return lines;
 }
 
@@ -147,10 +166,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Buffers of one and two bytes cost a read per byte or two: they are
   // tried on small files only.
   const std::vector<std::string> lines = modelLines(bytes);
+  const std::vector<ReadLine> modelRead = modelReadLines(bytes);
   for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{7},
                                        std::size_t{256}, std::size_t{4096}}) {
     if (bufferSize < 7 && size > 300) continue;
-    check(readerLines(bufferSize) == lines, "reader lines differ from the line rules");
+    check(ruleLines(bufferSize) == modelRead, "the line rules differ from their model");
+  }
+  // The configuration's reader: the same lines, the first one's byte order
+  // mark skipped, and each line's whole length.
+  std::vector<std::string> withoutMark = lines;
+  if (!withoutMark.empty() && std::string_view(withoutMark[0]).starts_with(Utf8ByteOrderMark)) {
+    withoutMark[0].erase(0, Utf8ByteOrderMark.size());
+  }
+  std::vector<std::uint64_t> lengths;
+  check(configurationLines(&lengths) == withoutMark, "configuration lines differ from the line rules");
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    check(lengths[i] == modelRead[i].length, "configuration line length differs from the line's");
   }
 
   // The text is UTF-8 when the bytes up to the first Ctrl-Z are valid

@@ -2,12 +2,10 @@
 // meaning's plain readings must agree with the words as nthWordView finds
 // them, and the vector engines' quick searches and readers with the plain
 // readings), and the input as a whole log read by scanLog on every engine,
-// which must give exactly what the plain scan gives (CR, LF, CR LF end a
-// line, Ctrl-Z ends the file, 255 bytes of a line count). Never a fault,
+// in one stretch and split into several, which must give exactly what the
+// plain scan gives (CR, LF, CR LF end a line, Ctrl-Z ends the file, 255
+// bytes of a line count), and the same as each other. Never a fault,
 // counts never negative.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "scan/log_scanner.h"
 #include "scan/scan_engine.h"
 #if defined(VOQL_VECTOR_ENGINES)
+#include "scan/engine_bodies.h"
 #include "scan/line_search.h"
 #include "scan/quick_line.h"
 #include "scan/quick_readers.h"
@@ -47,15 +46,32 @@ std::vector<NodeStats> recordsInOrder(const LogStatistics& statistics) {
   return records;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // scanLog shows its progress on standard output: keep the fuzzer's own
-  // report (standard error) readable.
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) ::dup2(null, 1);
-  return 0;
+// scanLog on the memory file as the tests call it: the engine, fills and
+// stretches given, the tables seeded with a fixed value.
+LogStatistics scanned(ScanEngine engine, std::size_t readSize, unsigned stretches) {
+  ScanSettings settings;
+  settings.engine = engine;
+  settings.hashSeed = 0x243F6A8885A308D3ull;
+  settings.readSize = readSize;
+  settings.stretches = stretches;
+  LogStatistics statistics;
+  int osError = 0;
+  check(scanOneLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
+  return statistics;
 }
+
+// Two scans' statistics field by field; the message names the field.
+void checkSame(const LogStatistics& expected, const LogStatistics& read, const std::string& what) {
+  check(recordsInOrder(expected) == recordsInOrder(read), (what + " in records").c_str());
+  check(expected.totals == read.totals, (what + " in totals").c_str());
+  check(callsInOrder(expected.calls) == callsInOrder(read.calls), (what + " in calls").c_str());
+  check(expected.days.rows == read.days.rows, (what + " in days").c_str());
+  check(expected.lines == read.lines, (what + " in the line count").c_str());
+  check(expected.periodStart == read.periodStart && expected.periodEnd == read.periodEnd,
+        (what + " in the period").c_str());
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -111,7 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the numbers read along with the tail differ from their texts'");
   check(quickClassOf(bytes) == classifyTraffic(bytes), "quickClassOf differs from classifyTraffic");
   const LogLine line = logLineOf(bytes);
-  check(readLineQuick(line) == readLogLine(line), "readLineQuick differs from readLogLine");
+  for (const ScanEngine engine : {ScanEngine::Sse2, ScanEngine::Avx2}) {
+    if (!scanEngineAvailable(engine)) continue;
+    check(readLineQuick(bodiesOf(engine), line) == readLogLine(line), "readLineQuick differs from readLogLine");
+  }
   check(quickSizeOf(numberText) == transferSizeOf(numberText), "quickSizeOf differs from transferSizeOf");
   const double quickRate = quickRateOf(numberText);
   const double plainRate = transferRateOf(numberText);
@@ -124,30 +143,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> lines = modelWholeLines(bytes);
   const auto lineCount = static_cast<std::int64_t>(lines.empty() ? 1 : lines.size());
 
-  // ...and through the reader and scanLog, reading the log in the usual
-  // unit and in one the input chooses, so that buffer edges fall inside
-  // its lines.
+  // ...and by scanLog, reading the log in the usual unit and in one the
+  // input chooses, so that fill edges fall inside its lines, in one stretch
+  // and in a few the input chooses, so that the split falls anywhere.
   fillMemoryFile(bytes);
   const std::size_t smallReadSize = size == 0 ? 1 : 1 + data[0] % 80;
+  const unsigned stretches = size < 2 ? 2 : 2 + data[1] % 5;
   const ModelPeriod period = modelPeriod(lines);
+  check(expected.lines == lineCount && expected.periodStart == period.start && expected.periodEnd == period.end,
+        "the plain scan differs from the lines");
   for (const ScanEngine engine : AllScanEngines) {
     if (!scanEngineAvailable(engine)) continue;
-    const LogStatistics scanned = scanLog(memoryFile().path, ScanExtent{}, engine);
-    const LogStatistics scannedInPieces = scanLog(memoryFile().path, smallReadSize, ScanExtent{}, engine);
-    for (const LogStatistics* read : {&scanned, &scannedInPieces}) {
-      check(recordsInOrder(expected) == recordsInOrder(*read), "scan and lines differ in records");
-      check(expected.totals == read->totals, "scan and lines differ in totals");
-      check(callsInOrder(expected.calls) == callsInOrder(read->calls), "scan and lines differ in calls");
-      check(expected.days.rows == read->days.rows, "scan and lines differ in days");
-      check(read->lines == lineCount, "scan and lines differ in the line count");
-      check(read->periodStart == period.start && read->periodEnd == period.end, "scan and lines differ in the period");
-    }
+    const LogStatistics oneStretch = scanned(engine, LogReadSize, 1);
+    const LogStatistics oneInPieces = scanned(engine, smallReadSize, 1);
+    const LogStatistics split = scanned(engine, LogReadSize, stretches);
+    const LogStatistics splitInPieces = scanned(engine, smallReadSize, stretches);
+    checkSame(expected, oneStretch, "one stretch differs from the plain scan");
+    checkSame(expected, oneInPieces, "one stretch in small fills differs from the plain scan");
+    checkSame(oneStretch, split, "several stretches differ from one");
+    checkSame(oneInPieces, splitInPieces, "several stretches in small fills differ from one");
+    checkSame(expected, split, "several stretches differ from the plain scan");
   }
-  const LogStatistics scanned = scanLog(memoryFile().path);
-  const TrafficTotals& t = scanned.totals;
+  const LogStatistics fastest = scanned(fastestScanEngine(), LogReadSize, 0);
+  const TrafficTotals& t = fastest.totals;
   check(t.mailSentCount >= 0 && t.mailReceivedCount >= 0 && t.arcmailSentCount >= 0 &&
             t.arcmailReceivedCount >= 0 && t.filesSentCount >= 0 && t.filesReceivedCount >= 0,
         "a negative count");
-  check(scanned.periodStart.size() <= 15 && scanned.periodEnd.size() <= 15, "period stamp too long");
+  check(fastest.periodStart.size() <= 15 && fastest.periodEnd.size() <= 15, "period stamp too long");
   return 0;
 }

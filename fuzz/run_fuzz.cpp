@@ -1,7 +1,7 @@
 // A whole run in memory, from configuration and log bytes to report bytes,
 // in ASCII mode and in packet mode. What must hold for any input:
-// - the scan finds what the same lines give one by one (the reader splits
-//   the log as the line rules say), the list is in its order with one
+// - the scan finds what the same lines give one by one (the log split into
+//   lines as the line rules say, and into stretches anywhere), the list is in its order with one
 //   record per address, and the period comes from the first and last
 //   stamped lines;
 // - every session-table line is 74 characters plus the line end, every
@@ -15,10 +15,6 @@
 // bytes. Without that byte the input is all log and the configuration is
 // empty. The bytes are put in a memory file (memfd) that the reader opens by
 // its /proc path, as it would open any file.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -269,18 +265,21 @@ void checkPacketReport(ReportSettings settings, const LogStatistics& statistics)
   checkPacket(packetBytes(settings, headers, body), packetHeaderBytes(headers.packet), body);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The scan writes its progress to the console: keep it out of the
-  // fuzzer's own output.
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (null >= 0) {
-    ::dup2(null, 1);
-    ::close(null);
-  }
-  return 0;
+// scanLog on the memory file as the tests call it: the engine and the
+// stretches given (0: as the machine chooses), the tables seeded with a
+// fixed value.
+LogStatistics scanOn(ScanEngine engine, unsigned stretches) {
+  ScanSettings settings;
+  settings.engine = engine;
+  settings.hashSeed = 0x243F6A8885A308D3ull;
+  settings.stretches = stretches;
+  LogStatistics statistics;
+  int osError = 0;
+  check(scanOneLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
+  return statistics;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -293,10 +292,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ReportSettings settings;
   for (const std::string& line : modelLines(configBytes)) applyConfigurationLine(line, &settings);
 
-  // The scan as the run makes it, through the reader and the log buffer,
-  // on every engine this machine runs.
+  // The scan as the run makes it, on the fastest engine in as many
+  // stretches as help here, and on every engine this machine runs in a
+  // few stretches the input chooses, so that the split falls anywhere.
   fillMemoryFile(logBytes);
-  const LogStatistics scanned = scanLog(memoryFile().path);
+  const LogStatistics scanned = scanOn(fastestScanEngine(), 0);
+  const unsigned stretches = 2 + static_cast<unsigned>(size % 4);
 
   // The same lines one by one, as the tests' plain scan reads them.
   LogStatistics lineByLine;
@@ -313,12 +314,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<NodeStats> expectedRecords = checkedRecords(lineByLine);
   for (const ScanEngine engine : AllScanEngines) {
     if (!scanEngineAvailable(engine)) continue;
-    const LogStatistics onEngine = engine == fastestScanEngine() ? scanned : scanLog(memoryFile().path, ScanExtent{}, engine);
-    check(checkedRecords(onEngine) == expectedRecords, "scan and lines differ in records");
-    check(onEngine.totals == lineByLine.totals, "scan and lines differ in totals");
-    check(callsInOrder(onEngine.calls) == callsInOrder(lineByLine.calls), "scan and lines differ in calls");
-    check(onEngine.periodStart == firstStamp && onEngine.periodEnd == lastStamp, "period stamps");
+    for (const LogStatistics& onEngine : {scanOn(engine, 1), scanOn(engine, stretches)}) {
+      check(checkedRecords(onEngine) == expectedRecords, "scan and lines differ in records");
+      check(onEngine.totals == lineByLine.totals, "scan and lines differ in totals");
+      check(callsInOrder(onEngine.calls) == callsInOrder(lineByLine.calls), "scan and lines differ in calls");
+      check(onEngine.periodStart == firstStamp && onEngine.periodEnd == lastStamp, "period stamps");
+    }
   }
+  check(checkedRecords(scanned) == expectedRecords && scanned.totals == lineByLine.totals,
+        "the run's own scan differs from the lines");
 
   checkAsciiReport(settings, scanned);
   checkPacketReport(settings, scanned);

@@ -11,6 +11,7 @@
 
 #include "analysis/address.h"
 #include "analysis/call_table.h"
+#include "text/line_rules.h"
 #include "text/text.h"
 
 // What a log line reports, told by its 6th word alone (blank-separated, in
@@ -75,6 +76,13 @@ struct LogLine {
 };
 // The LogLine of a whole line, whatever its length.
 LogLine logLineOf(std::string_view line);
+// The LogLine of a line as the text layer reads it (its first and last
+// 255 bytes, its length).
+inline LogLine logLineOf(const TextLine& line) {
+  return LogLine{.head = line.head,
+                 .tail = line.tail,
+                 .tailOffset = static_cast<std::size_t>(line.length - line.tail.size())};
+}
 
 // The end of a transfer line as binkd writes it, "(SIZE, RATE CPS, ADDRESS)"
 // and nothing but blanks behind: what the regular expression

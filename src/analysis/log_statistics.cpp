@@ -39,8 +39,18 @@ void countTransfer(const LineFacts& facts, TrafficTotals* totals) {
   *bytes = saturatingAdd(*bytes, facts.size);
 }
 
+void countNode(LogStatistics* statistics, const NodeStats& t) {
+  if (mergeNode(&statistics->nodes, t) && t.sessions == 0) statistics->nodesFirstMetInTransfers.push_back(packedAddress(t));
+}
+
+void countNodes(LogStatistics* statistics, const NodeStats& first, const NodeStats& then) {
+  if (mergeNodes(&statistics->nodes, first, then) && first.sessions == 0) {
+    statistics->nodesFirstMetInTransfers.push_back(packedAddress(first));
+  }
+}
+
 void countLine(const LineFacts& facts, LogStatistics* statistics) {
   countLineWith(
-      facts, statistics, [&](const NodeStats& stats) { mergeNode(&statistics->nodes, stats); },
+      facts, statistics, [&](const NodeStats& stats) { countNode(statistics, stats); },
       [&](const FidoAddress& address, CallOutcome outcome) { countCall(&statistics->calls, address, outcome); });
 }

@@ -69,17 +69,19 @@ void addCounters(NodeStats* r, const NodeStats& t) {
 
 }  // namespace
 
-void mergeNode(NodeList* list, const NodeStats& t) {
+bool mergeNode(NodeList* list, const NodeStats& t) {
   bool added = false;
   NodeStats* const r = addressRecord(list, packedAddress(t), [&t] { return newNode(t); }, &added);
   if (!added) addCounters(r, t);
+  return added;
 }
 
-void mergeNodes(NodeList* list, const NodeStats& first, const NodeStats& then) {
+bool mergeNodes(NodeList* list, const NodeStats& first, const NodeStats& then) {
   bool added = false;
   NodeStats* const r = addressRecord(list, packedAddress(first), [&first] { return newNode(first); }, &added);
   if (!added) addCounters(r, first);
   addCounters(r, then);
+  return added;
 }
 
 std::vector<NodeStats> nodesInOrder(const NodeList& list) { return recordsInReportOrder(list); }

@@ -73,10 +73,11 @@ const NodeStats* findNode(const NodeList& list, const NodeStats& t);
 // transfer line (whose template carries 0 sessions) starts with one session.
 NodeStats newNode(const NodeStats& t);
 // Adds the template's counters (saturatingAdd) to its address's record, or
-// adds newNode(t) as a new record.
-void mergeNode(NodeList* list, const NodeStats& t);
+// adds newNode(t) as a new record; true then.
+bool mergeNode(NodeList* list, const NodeStats& t);
 // mergeNode(first), then mergeNode(then) of the same address, with one look
-// into the table (a summed run of an address's counts meets the list so).
-void mergeNodes(NodeList* list, const NodeStats& first, const NodeStats& then);
+// into the table (a summed run of an address's counts meets the list so);
+// true when the record was made.
+bool mergeNodes(NodeList* list, const NodeStats& first, const NodeStats& then);
 // Every record, in goesAfter order: the order of the report's rows.
 std::vector<NodeStats> nodesInOrder(const NodeList& list);

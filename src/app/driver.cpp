@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/log_scanner.h"
+#include "app/log_pass.h"
 #include "config/config.h"
 #include "config/config_check.h"
 #include "console/console.h"
@@ -63,8 +63,26 @@ int runProgram(int argc, char** argv) {
   consoleEndLine();
 
   const ReportSettings settings = readConfiguration(argument);
-  const bool showsDays = settings.options.find(DailyTableLetter) != std::string::npos;
-  const LogStatistics statistics = scanLog(settings.logFile, ScanExtent{.days = showsDays});
+  const std::vector<std::string> logFiles = logFilesOf(settings.logFile);
+  // A pattern that matches no log ends the run as a missing log does.
+  if (logFiles.empty()) {
+    consoleWrite("Analysing log: ");
+    consoleWrite(settings.logFile);
+    consoleEndLine();
+    fatalExit("File " + settings.logFile + " not found.", ExitLogNotFound);
+  }
+  // Today is read once, before any log is opened: a run across midnight
+  // still reports the days it was asked for.
+  PeriodPlan plan;
+  const PeriodPlan* period = nullptr;
+  if (settings.period.kind != PeriodKind::All) {
+    const LocalDate today = readLocalDate();
+    plan = periodPlanOf(settings.period, CalendarDate{.year = today.year, .month = today.month, .day = today.day});
+    period = &plan;
+  }
+  const ScanExtent extent{.days = settings.options.find(DailyTableLetter) != std::string::npos,
+                          .hours = settings.options.find(HourlyTableLetter) != std::string::npos};
+  const LogStatistics statistics = scanLogsShowingProgress(logFiles, runScanSettings(extent, period));
   const Text written = writeReport(settings, statistics);
   // The last line of a run that did its job: where the result is.
   consoleWrite("  Written: ");

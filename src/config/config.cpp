@@ -4,8 +4,8 @@
 
 #include "config/keyword_table.h"
 #include "console/console.h"
+#include "platform/file_pattern.h"
 #include "platform/platform.h"
-#include "platform/text_block.h"
 #include "text/character_set.h"
 #include "text/utf8.h"
 
@@ -34,16 +34,23 @@ Text logNameOf(std::string_view logFile, CharacterSet set) {
   return Text(firstCharacters(logFile.substr(start), fileNameLength, set));
 }
 
-// The reader's work on each block of the configuration: the line ends, and
-// the bytes up to the first Ctrl-Z into the UTF-8 check.
-BlockMarks markAndCheckUtf8(void* context, std::size_t, std::string_view bytes, const std::atomic<bool>&) {
-  ConfigurationReader& file = *static_cast<ConfigurationReader*>(context);
-  const BlockMarks marks = markLineEnds(bytes, file.marks.data());
-  if (!file.sawFileEnd) {
-    checkUtf8(&file.utf8, bytes.substr(0, marks.firstFileEnd));
-    file.sawFileEnd = marks.firstFileEnd < bytes.size();
+// Reads the next buffer of the configuration, its bytes up to the first
+// Ctrl-Z into the UTF-8 check; false at the file's end.
+bool readConfigurationBytes(ConfigurationReader* file) {
+  if (file->atFileEnd) return false;
+  const ByteRead got = readBytes(*file->source, file->buffer.data(), file->buffer.size());
+  if (got.error != 0) ioErrorReport(IoOperation::Read, file->file.path, got.error);
+  file->size = got.size;
+  file->at = 0;
+  if (got.size == 0) {
+    file->atFileEnd = true;
+    return false;
   }
-  return marks;
+  if (!file->carry.ended) {
+    const std::string_view bytes(file->buffer.data(), got.size);
+    checkUtf8(&file->utf8, bytes.substr(0, textEndIn(bytes)));
+  }
+  return true;
 }
 
 // The words of an address as the packet writer's address reader takes them
@@ -131,6 +138,12 @@ Text characterSetValue(std::string_view word) {
   return name;
 }
 
+Text periodValue(std::string_view word) {
+  PeriodSetting period;
+  if (!periodNamed(word, &period)) return {};
+  return periodName(period);
+}
+
 CharacterSet configurationTextSet(const ReportSettings& settings) {
   if (settings.textIsUtf8) return CharacterSet::Utf8;
   return settings.charSet == CharacterSet::Cp866 ? CharacterSet::Cp866 : CharacterSet::Cp437;
@@ -153,6 +166,7 @@ void applyConfigurationDefaults(ReportSettings* settings) {
   ReportSettings& s = *settings;
   // First: the default subject is cut in configurationTextSet, which reads it.
   if (!characterSetNamed(s.charSetName, &s.charSet)) s.charSet = CharacterSet::Cp437;
+  if (!periodNamed(s.periodName, &s.period)) s.period = PeriodSetting{};
   if (s.packetFrom.empty()) s.packetFrom = s.address;
   if (s.options.empty()) s.options = "S";
   s.isNetmail = s.areaName.empty();
@@ -180,25 +194,42 @@ bool usableAddress(std::string_view value, Text* address) {
 }
 
 bool openConfiguration(std::string_view path, ConfigurationReader* file, int* osError) {
-  // Read as it is, on this thread: a configuration is a few lines, each
-  // block checked for UTF-8 as it is read.
-  const TextFileReading reading{.blockSize = ConfigBufferSize,
-                                .detectGzip = false,
-                                .blocksHeld = 1,
-                                .work = BlockWork{.mark = markAndCheckUtf8, .context = file}};
-  return openTextFile(path, reading, &file->file, osError);
+  if (!openReadFile(path, &file->file, osError)) return false;
+  file->source = openPlainByteSource(file->file.fd);
+  return true;
+}
+
+bool openHeldConfiguration(const HeldFile& held, ConfigurationReader* file, int* osError) {
+  if (!openHeldFile(held, &file->file, osError)) return false;
+  file->source = openPlainByteSource(file->file.fd);
+  return true;
 }
 
 bool readConfigurationLine(ConfigurationReader* file, std::string_view* line) {
-  if (textFileAtEnd(&file->file)) return false;
-  readTextLine(&file->file, line);
+  TextLine read;
+  for (;;) {
+    const LineStep step =
+        nextLine(std::string_view(file->buffer.data(), file->size), &file->at, &file->carry, &read);
+    if (step == LineStep::Line) break;
+    if (step == LineStep::TextEnded) return false;
+    if (!readConfigurationBytes(file)) {
+      if (!unfinishedLine(&file->carry, &read)) return false;
+      break;
+    }
+  }
+  *line = read.head;
+  file->lineLength = read.length;
   if (++file->lineNumber == 1 && line->starts_with(Utf8ByteOrderMark)) line->remove_prefix(Utf8ByteOrderMark.size());
   return true;
 }
 
 bool configurationIsUtf8(const ConfigurationReader& file) { return utf8Complete(file.utf8) && file.utf8.beyondAscii; }
 
-void closeConfiguration(ConfigurationReader* file) { closeTextFile(&file->file); }
+void closeConfiguration(ConfigurationReader* file) {
+  closeByteSource(file->source);
+  file->source = nullptr;
+  closeReadFile(&file->file);
+}
 
 Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
   Text name(packetPath);
@@ -207,11 +238,16 @@ Text asciiReportName(std::string_view packetPath, std::string_view configPath) {
   return name;
 }
 
+std::vector<std::string> logFilesOf(std::string_view logFile) {
+  if (isFilePattern(logFile)) return matchingFiles(logFile);
+  return {std::string(logFile)};
+}
+
 Text reportReplacesInput(const ReportSettings& settings) {
   if (!settings.asciiOutput) return {};
   const Text name = asciiReportName(settings.packetPath, settings.configurationPath);
-  if (sameFile(name, settings.logFile)) {
-    return "Report \"" + name + "\" would replace the log file \"" + settings.logFile + "\".";
+  for (const std::string& log : logFilesOf(settings.logFile)) {
+    if (sameFile(name, log)) return "Report \"" + name + "\" would replace the log file \"" + Text(log) + "\".";
   }
   if (sameFile(name, settings.configurationPath)) {
     return "Report \"" + name + "\" would replace the configuration file \"" +

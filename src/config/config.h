@@ -3,11 +3,16 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
-#include "platform/text_file.h"
+#include "platform/byte_source.h"
+#include "platform/read_file.h"
+#include "text/line_rules.h"
 #include "text/code_page.h"
+#include "text/period_name.h"
 #include "text/text.h"
 #include "text/utf8.h"
 
@@ -31,6 +36,9 @@ struct ReportSettings {
   // 0x7F: its text is UTF-8, and every cut and column counts code points.
   // Otherwise each byte is one character of the report's code page.
   bool textIsUtf8 = false;
+  // PERIOD: periodName of the first valid value; empty: none given.
+  Text periodName;
+  PeriodSetting period;  // of periodName; default ALL, the whole log
   Text endOfLine;        // CR LF in ASCII mode, CR alone in packet mode
   Text configurationPath;  // exactly as typed on the command line
 };
@@ -38,17 +46,20 @@ struct ReportSettings {
 inline constexpr CharSet ConfigDelimiters = makeCharSet("\t ");
 inline constexpr std::string_view PrimaryKeywords =
     "OPTIONS ADDRESS LOGFILE PKTPATH PKTFROM SUBJECT ORIGIN AREANAME ";
-// CHARSET comes last, so that every abbreviation that selected a keyword
-// before it came still selects the same one.
-inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME CHARSET ";
+// CHARSET and then PERIOD come last, so that every abbreviation that
+// selected a keyword before they came still selects the same one.
+inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME CHARSET PERIOD ";
 inline constexpr std::string_view DefaultProgramName = "voQL";
 
 // The OPTIONS letters that select a table: S sessions, M mail transfer,
-// C call outcomes, D traffic per day. Any other letter selects nothing. The report writes the
-// tables of these letters, and --check names the others.
-inline constexpr std::string_view TableLetters = "SMCD";
+// C call outcomes, D traffic per day, H traffic per hour of day. Any other
+// letter selects nothing. The report writes the tables of these letters,
+// and --check names the others.
+inline constexpr std::string_view TableLetters = "SMCDH";
 // The letter of the table of traffic per day.
 inline constexpr char DailyTableLetter = 'D';
+// The letter of the table of traffic per hour of day.
+inline constexpr char HourlyTableLetter = 'H';
 
 // The settings the file at path (as typed) gives, with their defaults; in
 // packet mode ADDRESS and PKTFROM hold their usableAddress. Ends the run
@@ -94,25 +105,36 @@ CharacterSet configurationTextSet(const ReportSettings& settings);
 // three sets; empty for any other word (the line is then ignored).
 Text characterSetValue(std::string_view word);
 
+// The PERIOD value the word gives: periodName of the period it names (so
+// "007" is "7"); empty for any other word (the line is then ignored).
+Text periodValue(std::string_view word);
+
 // The configuration file is small; the buffer only has to hold a few lines.
 inline constexpr std::size_t ConfigBufferSize = 4096;
 
 // The configuration file as a run reads it: line by line, the first
 // line's UTF-8 byte order mark skipped (some editors write one), and each
 // byte up to the first Ctrl-Z looked at on the way for whether the text
-// is UTF-8. Not to be copied or moved while open (the reader's work
-// points into it).
+// is UTF-8.
 struct ConfigurationReader {
-  TextFile file;
+  ReadFile file;
+  ByteSource* source = nullptr;
+  std::array<char, ConfigBufferSize> buffer{};
+  std::size_t size = 0;  // bytes in the buffer
+  std::size_t at = 0;    // the next of them
+  bool atFileEnd = false;
+  LineCarry carry;
   Utf8Check utf8;
-  bool sawFileEnd = false;  // the Ctrl-Z: no byte behind it counts
   std::uint64_t lineNumber = 0;  // of the line read last, 1-based
-  std::array<std::uint64_t, lineEndWords(ConfigBufferSize)> marks{};
+  std::uint64_t lineLength = 0;  // its whole length, however long
 };
 // Opens the configuration file at path (as typed) for reading; false with
 // *osError when it cannot be opened (unopenedFileMessage words it, exit
 // code 2).
 [[nodiscard]] bool openConfiguration(std::string_view path, ConfigurationReader* file, int* osError);
+// The same for a file held by its name (platform.h): the file held is
+// read, and its held path named.
+[[nodiscard]] bool openHeldConfiguration(const HeldFile& held, ConfigurationReader* file, int* osError);
 // The next line into *line (valid until the next read); false, with
 // nothing read, at the end of the file.
 [[nodiscard]] bool readConfigurationLine(ConfigurationReader* file, std::string_view* line);
@@ -125,10 +147,15 @@ void closeConfiguration(ConfigurationReader* file);
 // characters: a cut name would lose the file name or put the file into
 // another directory.
 Text asciiReportName(std::string_view packetPath, std::string_view configPath);
-// ASCII mode: the fatal message (exit code 7) when the report's name is the
-// log or the configuration file (the same file, links followed), for that
-// report would replace a file the run reads; empty when it is neither or
-// in packet mode.
+// The logs a LOGFILE value names: the files its pattern matches in the
+// order they are read (matchingFiles, platform/file_pattern.h), or, for a
+// value that is no pattern (isFilePattern), the value itself, whether or
+// not there is such a file.
+std::vector<std::string> logFilesOf(std::string_view logFile);
+// ASCII mode: the fatal message (exit code 7) when the report's name is a
+// log (any the LOGFILE pattern matches) or the configuration file (the same
+// file, links followed), for that report would replace a file the run
+// reads; empty when it is neither or in packet mode.
 Text reportReplacesInput(const ReportSettings& settings);
 
 // Takes one configuration line as read (it trims it and skips comments)

@@ -9,6 +9,7 @@
 #include "config/keyword_table.h"
 #include "config/message_fields.h"
 #include "console/console.h"
+#include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "text/character_set.h"
 #include "text/utf8.h"
@@ -117,6 +118,11 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     }
     if (rule.field == &ReportSettings::charSetName) {
       if (const Text finding = characterSetValueFinding(word); !finding.empty()) state->add(number, finding);
+    }
+    if (rule.field == &ReportSettings::periodName && taken.empty()) {
+      state->add(number, "PERIOD " + quoted(word) +
+                             " is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to " +
+                             longToText(MaxPeriodDays) + ": the line is ignored");
     }
     const KeywordShape shape = keywordShape(rule, utf8);
     const std::size_t whole = shape == nullptr ? word.size() : shape(word).size();
@@ -322,7 +328,7 @@ void checkTextSet(const ReportSettings& settings, const ConfigurationReader& fil
     const Text where = broken ? "byte " + byteText(place.byte) + " in column " + numberText(place.column) +
                                     " is no UTF-8"
                               : "the UTF-8 character that starts in column " + numberText(place.column) +
-                                    " is cut short by " + (file.sawFileEnd ? "a Ctrl-Z" : "the file's end");
+                                    " is cut short by " + (file.carry.ended ? "a Ctrl-Z" : "the file's end");
     out->push_back({.line = place.line,
                     .text = where + ", while the file holds UTF-8 characters: the whole file is read as " + set +
                             ", its UTF-8 characters too"});
@@ -364,20 +370,35 @@ Findings settledFindings(std::string_view path, const CheckState& state, const C
   }
   const std::uint64_t logLine = state.givenBy[lineOf(&ReportSettings::logFile)];
   int osError = 0;
-  FileKind logKind = FileKind::Missing;
-  const bool logReadable = read.logFile.empty() || fileReadable(read.logFile, &logKind, &osError);
-  if (logKind == FileKind::Fifo || logKind == FileKind::CharacterDevice) {
-    out.push_back({.line = logLine,
-                   .text = "LOGFILE " + quoted(read.logFile) + " is a " +
-                           (logKind == FileKind::Fifo ? "FIFO" : "character device") +
-                           ": left unopened, for opening or reading it can take data meant for a run",
-                   .isNote = true});
-  }
-  if (!logReadable) {
-    const Text shown = "LOGFILE " + quoted(read.logFile);
-    const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
-                                                     : " cannot be read (" + Text(osErrorReason(osError)) + ")";
-    out.push_back({.line = logLine, .text = shown + why + ": a run ends with exit code 6"});
+  if (!read.logFile.empty() && isFilePattern(read.logFile)) {
+    const std::vector<std::string> logs = logFilesOf(read.logFile);
+    if (logs.empty()) {
+      out.push_back(
+          {.line = logLine, .text = "LOGFILE " + quoted(read.logFile) + " matches no file: a run ends with exit code 6"});
+    }
+    for (const std::string& log : logs) {
+      if (FileKind kind = FileKind::Missing; !fileReadable(log, &kind, &osError)) {
+        out.push_back({.line = logLine,
+                       .text = "LOGFILE " + quoted(read.logFile) + " matches " + quoted(log) +
+                               ", which cannot be read (" + osErrorReason(osError) + "): a run ends with exit code 6"});
+      }
+    }
+  } else if (!read.logFile.empty()) {
+    FileKind logKind = FileKind::Missing;
+    const bool logReadable = fileReadable(read.logFile, &logKind, &osError);
+    if (logKind == FileKind::Fifo || logKind == FileKind::CharacterDevice) {
+      out.push_back({.line = logLine,
+                     .text = "LOGFILE " + quoted(read.logFile) + " is a " +
+                             (logKind == FileKind::Fifo ? "FIFO" : "character device") +
+                             ": left unopened, for opening or reading it can take data meant for a run",
+                     .isNote = true});
+    }
+    if (!logReadable) {
+      const Text shown = "LOGFILE " + quoted(read.logFile);
+      const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
+                                                       : " cannot be read (" + Text(osErrorReason(osError)) + ")";
+      out.push_back({.line = logLine, .text = shown + why + ": a run ends with exit code 6"});
+    }
   }
   ReportSettings settings = read;
   settings.configurationPath = cutText(path);
@@ -443,7 +464,6 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
                                  (kind == FileKind::Socket ? "socket" : "device") + ": not read.",
                              ExitConfigNotFound);
   }
-  const std::string opened = heldFilePath(held);
   // Whether the text is UTF-8 is known only at the file's end, and what
   // the packet makes of a line's text only once every line is read: a
   // regular file is read once for both, then checked, each line's findings
@@ -458,7 +478,7 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
   bool textIsUtf8 = false;
   if (readTwice) {
     ConfigurationReader first;
-    if (int osError = 0; !openConfiguration(opened, &first, &osError)) {
+    if (int osError = 0; !openHeldConfiguration(held, &first, &osError)) {
       fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
     }
     CheckState asBytes;
@@ -467,15 +487,15 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
     asUtf8.settings.textIsUtf8 = true;
     std::string_view line;
     while (readConfigurationLine(&first, &line)) {
-      checkLine(line, lastLineLength(&first.file), first.lineNumber, &asBytes);
-      checkLine(line, lastLineLength(&first.file), first.lineNumber, &asUtf8);
+      checkLine(line, first.lineLength, first.lineNumber, &asBytes);
+      checkLine(line, first.lineLength, first.lineNumber, &asUtf8);
     }
     closeConfiguration(&first);
     textIsUtf8 = configurationIsUtf8(first);
     settled = settledFindings(path, textIsUtf8 ? asUtf8 : asBytes, first);
   }
   ConfigurationReader file;
-  if (int osError = 0; !openConfiguration(opened, &file, &osError)) {
+  if (int osError = 0; !openHeldConfiguration(held, &file, &osError)) {
     fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
   CheckState state;
@@ -492,7 +512,7 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
   };
   std::string_view line;
   while (readConfigurationLine(&file, &line)) {
-    checkLine(line, lastLineLength(&file.file), file.lineNumber, &state);
+    checkLine(line, file.lineLength, file.lineNumber, &state);
     giveSettled(file.lineNumber);
   }
   closeConfiguration(&file);

@@ -65,6 +65,10 @@ inline constexpr std::array KeywordRules = std::to_array<KeywordRule>({
     // a later CHARSET line may still decide.
     {.name = "CHARSET", .code = 125, .source = ValueSource::Word, .shape = characterSetValue,
      .field = &ReportSettings::charSetName},
+    // As CHARSET: a value that names no period gives nothing. ALL is a
+    // value, so a PERIOD ALL line decides as any other.
+    {.name = "PERIOD", .code = 133, .source = ValueSource::Word, .shape = periodValue,
+     .field = &ReportSettings::periodName},
 });
 
 // The rows agree with the keyword strings: each code is what keywordCode

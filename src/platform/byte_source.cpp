@@ -1,5 +1,6 @@
 #include "platform/byte_source.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,6 +36,10 @@ ByteRead readPlain(ByteSource& source, char* buffer, std::size_t capacity) {
   } while (result < 0 && errno == EINTR);
   if (result < 0) return ByteRead{.size = 0, .error = errno};
   return ByteRead{.size = static_cast<std::size_t>(result), .error = 0};
+}
+
+ByteRead readAtOffset(ByteSource& source, char* buffer, std::size_t capacity) {
+  return readFileAt(source.fd, source.start + source.delivered, buffer, capacity);
 }
 
 ByteRead readDecompressed(ByteSource& source, char* buffer, std::size_t capacity) {
@@ -84,6 +89,26 @@ ByteSource* openDetectingByteSource(int fd) {
   return withHook(source);
 }
 
-void closeByteSource(ByteSource* source) { delete source; }
+ByteSource* openByteSourceAt(const ReadFile& file, std::uint64_t offset, int* osError) {
+  int fd;
+  do {
+    fd = ::fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *osError = errno;
+    return nullptr;
+  }
+  auto* source = new ByteSource;
+  source->fd = fd;
+  source->ownsFd = true;
+  source->start = offset;
+  source->read = readAtOffset;
+  return withHook(source);
+}
+
+void closeByteSource(ByteSource* source) {
+  if (source != nullptr && source->ownsFd) ::close(source->fd);
+  delete source;
+}
 
 void setByteSourceHookForTests(ReadBytes hook) { hookForTests.store(hook); }

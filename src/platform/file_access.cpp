@@ -9,20 +9,6 @@
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
-namespace {
-
-FileKind kindOf(const struct stat& status) {
-  if (S_ISREG(status.st_mode)) return FileKind::Regular;
-  if (S_ISDIR(status.st_mode)) return FileKind::Directory;
-  if (S_ISFIFO(status.st_mode)) return FileKind::Fifo;
-  if (S_ISCHR(status.st_mode)) return FileKind::CharacterDevice;
-  if (S_ISBLK(status.st_mode)) return FileKind::BlockDevice;
-  if (S_ISSOCK(status.st_mode)) return FileKind::Socket;
-  return FileKind::Missing;
-}
-
-}  // namespace
-
 bool holdFile(std::string_view path, HeldFile* file, FileKind* kind, int* osError) {
   *kind = FileKind::Missing;
   if (namesNoHostFile(path)) {
@@ -44,12 +30,20 @@ bool holdFile(std::string_view path, HeldFile* file, FileKind* kind, int* osErro
     return false;
   }
   file->fd = fd;
-  *kind = kindOf(status);
+  file->path = std::string(path);
+  *kind = fileKindOf(status.st_mode);
   *osError = 0;
   return true;
 }
 
-std::string heldFilePath(const HeldFile& file) { return "/proc/self/fd/" + std::to_string(file.fd); }
+int reopenHeldFile(const HeldFile& file, int flags) {
+  const std::string held = "/proc/self/fd/" + std::to_string(file.fd);
+  int fd;
+  do {
+    fd = ::open(held.c_str(), flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
 
 void releaseFile(HeldFile* file) {
   if (file->fd >= 0) ::close(file->fd);
@@ -59,19 +53,28 @@ void releaseFile(HeldFile* file) {
 bool fileReadable(std::string_view path, FileKind* kind, int* osError) {
   HeldFile held;
   if (!holdFile(path, &held, kind, osError)) return false;
-  const std::string opened = heldFilePath(held);
-  if (*kind == FileKind::Fifo || *kind == FileKind::CharacterDevice) {
-    *osError = ::faccessat(AT_FDCWD, opened.c_str(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
-  } else if (*kind == FileKind::Directory) {
-    *osError = EISDIR;
-  } else {
-    int fd;
-    do {
-      // The held file cannot have become a FIFO; not blocking all the same.
-      fd = ::open(opened.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    *osError = fd < 0 ? errno : 0;
-    if (fd >= 0) ::close(fd);
+  switch (*kind) {
+    case FileKind::Regular: {
+      // What is held is a regular file and stays one (a name swapped to a
+      // FIFO names another file): opening it takes nothing from anyone.
+      const int fd = reopenHeldFile(held, O_RDONLY | O_NONBLOCK);
+      *osError = fd < 0 ? errno : 0;
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    case FileKind::Directory:
+      *osError = EISDIR;
+      break;
+    case FileKind::Socket:
+      *osError = ENXIO;  // what opening one gives
+      break;
+    default: {
+      // The permission alone, asked of the held file through the name
+      // /proc gives its descriptor: faccessat opens nothing.
+      const std::string heldName = "/proc/self/fd/" + std::to_string(held.fd);
+      *osError = ::faccessat(AT_FDCWD, heldName.c_str(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
+      break;
+    }
   }
   releaseFile(&held);
   return *osError == 0;
@@ -104,5 +107,5 @@ bool directoryWritable(std::string_view dir, int* osError) {
 FileKind fileKind(std::string_view path) {
   struct stat status {};
   if (namesNoHostFile(path) || ::stat(hostPath(path).c_str(), &status) != 0) return FileKind::Missing;
-  return kindOf(status);
+  return fileKindOf(status.st_mode);
 }

@@ -113,16 +113,14 @@ void installMemoryExit(std::string_view message, int exitCode);
 // heap.
 void installIoErrorExit(int exitCode);
 
-// Memory for a table of megabytes written all over at random places (the
-// node list and the call table): asked for in huge pages where the host
-// grants them, which saves most of the page faults and address-translation
-// misses such a table costs. Running out of memory ends the run as any
+// Memory for a table of megabytes written all over at random places:
+// asked for in huge pages where the host grants them, which saves most of
+// the page faults and address-translation misses such a table costs. Running out of memory ends the run as any
 // allocation does. Release with the size it was asked for with.
 void* allocateTableMemory(std::size_t bytes);
 void releaseTableMemory(void* memory, std::size_t bytes);
-// A hint for a buffer of megabytes about to be written through (the
-// report's text): the whole huge pages inside it are asked for as such.
-// No other effect.
+// A hint for a buffer of megabytes about to be written through: the whole
+// huge pages inside it are asked for as such. No other effect.
 void adviseHugePages(void* memory, std::size_t bytes);
 
 // Sets how the run meets signals; called once by the driver at start.
@@ -138,8 +136,8 @@ void installSignalHandlers();
 
 // ---------------------------------------------------------------------------
 // Files. Every path passes through hostPath(): on this host a backslash is a
-// directory separator written the DOS way and becomes '/'. Text files are
-// read through text_file.h.
+// directory separator written the DOS way and becomes '/'. Files are read
+// for their bytes through read_file.h and byte_source.h.
 
 std::string hostPath(std::string_view path);
 
@@ -200,26 +198,26 @@ FileKind fileKind(std::string_view path);
 
 // A file held by its name without being opened for reading or writing
 // (O_PATH): what it is comes from the file held, not from its name, and
-// heldFilePath opens that very file, whatever is done to the name
-// meanwhile. Holding a FIFO or a device starts nothing: a writer waiting
-// on the FIFO still waits.
+// openHeldFile (read_file.h) opens that very file, whatever is done to
+// the name meanwhile. Holding a FIFO or a device starts nothing: a writer
+// waiting on the FIFO still waits.
 struct HeldFile {
   int fd = -1;
+  std::string path;  // as given: what messages and the I/O error report name
 };
 // Holds the file at path; false with *osError when there is none (or it
 // cannot be reached). *kind is what the held file is.
 [[nodiscard]] bool holdFile(std::string_view path, HeldFile* file, FileKind* kind, int* osError);
-// A path that names the held file itself (/proc/self/fd/N), for opening it.
-std::string heldFilePath(const HeldFile& file);
 void releaseFile(HeldFile* file);
 
-// Whether the file can be opened for reading as openTextFile opens it (a
+// Whether the file can be opened for reading as openReadFile opens it (a
 // directory cannot); false with *osError otherwise. *kind is what the file
-// is. The file is held first, and only a regular file (or a block device)
-// is then opened, and closed unread; a FIFO or a character device is never
-// opened, whatever happens to the name meanwhile, for that alone can take
-// data meant for a reader (it lets a writer blocked on a FIFO go on) or
-// start a device: of these only the permission to read is asked.
+// is. The file is held first, and only a regular file is then opened
+// (through what is held, never by its name again), and closed unread; a
+// FIFO or a device is never opened, whatever happens to the name
+// meanwhile, for that alone can take data meant for a reader (it lets a
+// writer blocked on a FIFO go on) or start a device: of these only the
+// permission to read is asked. A socket cannot be opened (ENXIO).
 [[nodiscard]] bool fileReadable(std::string_view path, FileKind* kind, int* osError);
 
 // Whether dir (a directory text as PKTPATH gives it, ending in a separator,

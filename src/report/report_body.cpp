@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "analysis/address.h"
 #include "console/console.h"
@@ -166,6 +167,71 @@ Text callCells(const CallCounts& counts) {
          callCell(counts.outgoingFailed);
 }
 
+// A row of the daily or the hourly table: the 8-character label cell
+// (" 07 Dec ", " 00:00  ") and its counts.
+struct TrafficRow {
+  Text label;
+  std::int64_t sessions = 0;
+  std::int64_t bytesReceived = 0;
+  std::int64_t bytesSent = 0;
+};
+
+// The daily table's layout, the hourly table's too: title, header with
+// the label column's heading, one row per label, the bars scaled to the
+// busiest row, totals row, foot, empty line.
+void writeTrafficTable(ReportText* text, std::string_view title, std::string_view heading,
+                       std::span<const TrafficRow> rows) {
+  appendReportLine(text, title);
+  writeBoxLine(text, "┌────────┬────────┬───────────────┬───────────────┬────────────────────────┐");
+  writeBoxLine(text, heading);
+  writeBoxLine(text, "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤");
+  // A negative count is a damaged log line's doing: the row shows it as
+  // nothing, in its cells, its bar and the totals alike.
+  const auto shown = [](std::int64_t bytes) { return bytes > 0 ? bytes : std::int64_t{0}; };
+  // Both directions of a row in full: two int64 maxima still fit.
+  const auto carried = [&shown](const TrafficRow& row) {
+    return static_cast<std::uint64_t>(shown(row.bytesReceived)) + static_cast<std::uint64_t>(shown(row.bytesSent));
+  };
+  std::uint64_t busiest = 0;
+  for (const TrafficRow& row : rows) busiest = std::max(busiest, carried(row));
+  std::int64_t sessions = 0;
+  std::int64_t received = 0;
+  std::int64_t sent = 0;
+  for (const TrafficRow& row : rows) {
+    Text line;
+    line += Vertical;
+    line += row.label;
+    line += Vertical;
+    line += formatPicture(SessionCountPicture, static_cast<double>(row.sessions));
+    line += "  ";
+    line += Vertical;
+    line += rowByteCell(shown(row.bytesReceived));
+    line += Vertical;
+    line += rowByteCell(shown(row.bytesSent));
+    line += Vertical;
+    line += trafficBar(trafficBarHalfCells(carried(row), busiest));
+    line += Vertical;
+    appendReportLine(text, line);
+    sessions = saturatingAdd(sessions, row.sessions);
+    received = saturatingAdd(received, shown(row.bytesReceived));
+    sent = saturatingAdd(sent, shown(row.bytesSent));
+  }
+  writeBoxLine(text, "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤");
+  Text totals = boxText("│ Totals:│");
+  totals += formatPicture(SessionCountPicture, static_cast<double>(sessions));
+  totals += "  ";
+  totals += Vertical;
+  totals += totalsByteCell(received);
+  totals += Vertical;
+  totals += totalsByteCell(sent);
+  totals += Vertical;
+  totals += repeatChar(' ', TrafficBarCells);
+  totals += Vertical;
+  appendReportLine(text, totals);
+  writeBoxLine(text, "└────────┴────────┴───────────────┴───────────────┴────────────────────────┘");
+  appendReportLine(text, "");
+}
+
 }  // namespace
 
 void writeReportHeading(ReportText* text, const Text& periodStart, const Text& periodEnd) {
@@ -187,6 +253,7 @@ void writeReportTables(ReportText* text, std::string_view options, const LogStat
     if (letter == 'M') writeMailTable(text, statistics.totals);
     if (letter == 'C') writeCallTable(text, callsInOrder(statistics.calls));
     if (letter == DailyTableLetter) writeDailyTable(text, statistics.days.rows);
+    if (letter == HourlyTableLetter) writeHourlyTable(text, statistics.hours);
   }
 }
 
@@ -199,7 +266,7 @@ std::string reportBody(const ReportSettings& settings, const LogStatistics& stat
   constexpr std::size_t RowRoom = 80;
   constexpr std::size_t OtherRoom = 8192;
   text.bytes.reserve(OtherRoom + RowRoom * (nodeCount(statistics.nodes) + callCount(statistics.calls) +
-                                            statistics.days.rows.size()));
+                                            statistics.days.rows.size() + HoursOfDay));
   adviseHugePages(text.bytes.data(), text.bytes.capacity());
   writeReportHeading(&text, statistics.periodStart, statistics.periodEnd);
   writeReportTables(&text, settings.options, statistics);
@@ -292,52 +359,29 @@ void writeCallTable(ReportText* text, std::span<const CallRow> rows) {
 }
 
 void writeDailyTable(ReportText* text, std::span<const DayTraffic> days) {
-  appendReportLine(text, "*Daily* traffic");
-  writeBoxLine(text, "┌────────┬────────┬───────────────┬───────────────┬────────────────────────┐");
-  writeBoxLine(text, "│  Day   │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │");
-  writeBoxLine(text, "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤");
-  // A negative count is a damaged log line's doing: the day shows it as
-  // nothing, in its cells, its bar and the totals alike.
-  const auto shown = [](std::int64_t bytes) { return bytes > 0 ? bytes : std::int64_t{0}; };
-  // Both directions of a day in full: two int64 maxima still fit.
-  const auto carried = [&shown](const DayTraffic& day) {
-    return static_cast<std::uint64_t>(shown(day.bytesReceived)) + static_cast<std::uint64_t>(shown(day.bytesSent));
-  };
-  std::uint64_t busiest = 0;
-  for (const DayTraffic& day : days) busiest = std::max(busiest, carried(day));
-  std::int64_t sessions = 0;
-  std::int64_t received = 0;
-  std::int64_t sent = 0;
+  std::vector<TrafficRow> rows;
+  rows.reserve(days.size());
   for (const DayTraffic& day : days) {
-    Text line = boxText("│ ");
-    line += day.day;
-    line += boxText(" │");
-    line += formatPicture(SessionCountPicture, static_cast<double>(day.sessions));
-    line += "  ";
-    line += Vertical;
-    line += rowByteCell(shown(day.bytesReceived));
-    line += Vertical;
-    line += rowByteCell(shown(day.bytesSent));
-    line += Vertical;
-    line += trafficBar(trafficBarHalfCells(carried(day), busiest));
-    line += Vertical;
-    appendReportLine(text, line);
-    sessions = saturatingAdd(sessions, day.sessions);
-    received = saturatingAdd(received, shown(day.bytesReceived));
-    sent = saturatingAdd(sent, shown(day.bytesSent));
+    rows.push_back(TrafficRow{.label = " " + day.day + " ",
+                              .sessions = day.sessions,
+                              .bytesReceived = day.bytesReceived,
+                              .bytesSent = day.bytesSent});
   }
-  writeBoxLine(text, "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤");
-  Text totals = boxText("│ Totals:│");
-  totals += formatPicture(SessionCountPicture, static_cast<double>(sessions));
-  totals += "  ";
-  totals += Vertical;
-  totals += totalsByteCell(received);
-  totals += Vertical;
-  totals += totalsByteCell(sent);
-  totals += Vertical;
-  totals += repeatChar(' ', TrafficBarCells);
-  totals += Vertical;
-  appendReportLine(text, totals);
-  writeBoxLine(text, "└────────┴────────┴───────────────┴───────────────┴────────────────────────┘");
-  appendReportLine(text, "");
+  writeTrafficTable(text, "*Daily* traffic", "│  Day   │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │",
+                    rows);
+}
+
+void writeHourlyTable(ReportText* text, const HourTable& hours) {
+  std::vector<TrafficRow> rows;
+  rows.reserve(HoursOfDay);
+  for (std::size_t hour = 0; hour < HoursOfDay; ++hour) {
+    const HourTraffic& h = hours.hours[hour];
+    Text label = " ";
+    label += padLeft(longToText(static_cast<std::int32_t>(hour)), '0', 2);
+    label += ":00  ";
+    rows.push_back(TrafficRow{
+        .label = label, .sessions = h.sessions, .bytesReceived = h.bytesReceived, .bytesSent = h.bytesSent});
+  }
+  writeTrafficTable(text, "*Hourly* traffic", "│  Hour  │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │",
+                    rows);
 }

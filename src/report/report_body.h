@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analysis/day_traffic.h"
+#include "analysis/hour_traffic.h"
 #include "analysis/log_statistics.h"
 #include "analysis/node_list.h"
 #include "config/config.h"
@@ -18,8 +19,8 @@ std::string reportBody(const ReportSettings& settings, const LogStatistics& stat
 
 // Product line and period line.
 void writeReportHeading(ReportText* text, const Text& periodStart, const Text& periodEnd);
-// The tables the options name, in their order (S, M, C, D; other letters
-// write nothing).
+// The tables the options name, in their order (S, M, C, D, H; other
+// letters write nothing).
 void writeReportTables(ReportText* text, std::string_view options, const LogStatistics& statistics);
 // Header, one row per record with traffic (records in report order),
 // totals row, foot, empty line.
@@ -34,3 +35,6 @@ void writeCallTable(ReportText* text, std::span<const CallRow> rows);
 // Title, header, one row per day (days in the order given), totals row,
 // foot, empty line.
 void writeDailyTable(ReportText* text, std::span<const DayTraffic> days);
+// Title, header, one row per hour of day, 00:00 to 23:00, totals row,
+// foot, empty line: the daily table's cells, bars and totals.
+void writeHourlyTable(ReportText* text, const HourTable& hours);

@@ -13,11 +13,11 @@ using Entry = CountBuffer::Entry;
 
 void write(const Entry& entry, LogStatistics* statistics) {
   if (entry.hasFirst && entry.hasRest) {
-    mergeNodes(&statistics->nodes, entry.first, entry.rest);
+    countNodes(statistics, entry.first, entry.rest);
   } else if (entry.hasFirst) {
-    mergeNode(&statistics->nodes, entry.first);
+    countNode(statistics, entry.first);
   } else if (entry.hasRest) {
-    mergeNode(&statistics->nodes, entry.rest);
+    countNode(statistics, entry.rest);
   }
   if (entry.hasCalls) {
     for (std::size_t outcome = 0; outcome < entry.calls.size(); ++outcome) {
@@ -29,7 +29,7 @@ void write(const Entry& entry, LogStatistics* statistics) {
 
 // Makes the entry hold nothing. Only what tells what it holds is cleared:
 // the templates behind a flag that is false are never read.
-void empty(Entry* entry) {
+void clearEntry(Entry* entry) {
   entry->hasFirst = false;
   entry->hasRest = false;
   entry->hasCalls = false;
@@ -51,7 +51,7 @@ constexpr std::size_t FetchDistance = 5;
 // goes.
 Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistics) {
   const std::uint8_t tag = tagOf(key);
-  for (unsigned hits = entriesTaggedSse2(*buffer, tag); hits != 0; hits &= hits - 1) {
+  for (unsigned hits = buffer->entriesTagged(*buffer, tag); hits != 0; hits &= hits - 1) {
     const auto i = static_cast<std::size_t>(std::countr_zero(hits));
     if (buffer->keys[i] == key) return &buffer->entries[i];
   }
@@ -71,7 +71,7 @@ Entry* entryFor(CountBuffer* buffer, std::uint64_t key, LogStatistics* statistic
   buffer->tags[place] = tag;
   buffer->keys[place] = key;
   Entry* const entry = &buffer->entries[place];
-  empty(entry);
+  clearEntry(entry);
   return entry;
 }
 
@@ -123,7 +123,7 @@ void gatherNode(const NodeStats& stats, CountBuffer* buffer, LogStatistics* stat
   // Merged behind what was gathered: the record exists by then, so the
   // template merges alone as the first one does.
   write(*entry, statistics);
-  empty(entry);
+  clearEntry(entry);
   entry->hasFirst = true;
   entry->first = stats;
 }
@@ -134,7 +134,7 @@ void gatherCall(const FidoAddress& address, CallOutcome outcome, CountBuffer* bu
   std::int64_t& calls = entry->calls[static_cast<std::size_t>(outcome)];
   if (calls == std::numeric_limits<std::int64_t>::max()) {
     write(*entry, statistics);
-    empty(entry);
+    clearEntry(entry);
   }
   entry->hasCalls = true;
   entry->caller = address;

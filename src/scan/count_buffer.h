@@ -8,7 +8,7 @@
 // hand by then. The bench/run.sh case at 50,000 addresses shows the gain.
 //
 // What reaches the tables is what countLine gives line by line: an
-// address's first node template is merged on its own (a new record starts
+// address's first node template is merged on its own (countNode) (a new record starts
 // with one session, newNode), the later ones summed, and counts that are
 // never negative, added with saturatingAdd, end the same whichever way they
 // are grouped as long as their sum does not overflow. A template with a
@@ -21,8 +21,13 @@
 
 #include "analysis/log_statistics.h"
 
+struct CountBuffer;
+unsigned entriesTaggedPlain(const CountBuffer& buffer, std::uint8_t tag);
+
 struct CountBuffer {
   static constexpr std::size_t Size = 16;
+  // The body that finds the entries of a tag: the run's engine's.
+  unsigned (*entriesTagged)(const CountBuffer& buffer, std::uint8_t tag) = entriesTaggedPlain;
   struct Entry {
     bool hasFirst = false;
     NodeStats first;  // the address's first template, merged alone
@@ -56,8 +61,6 @@ inline void countLineBuffered(const LineFacts& facts, CountBuffer* buffer, LogSt
 void flushCounts(CountBuffer* buffer, LogStatistics* statistics);
 
 // The entries in use (the first buffer.count) whose tag is the one given,
-// bit i for entry i: in one SSE2 compare of all 16 tags (what gathering
-// runs, see formsOf), and its plain twin, a tag at a time, that the tests
-// hold it to.
+// bit i for entry i: in one SSE2 compare of all 16 tags, and its plain
+// twin, a tag at a time, that the tests hold it to.
 unsigned entriesTaggedSse2(const CountBuffer& buffer, std::uint8_t tag);
-unsigned entriesTaggedPlain(const CountBuffer& buffer, std::uint8_t tag);

@@ -10,8 +10,32 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text_block.h"
 #include "scan/scan_engine.h"
+
+// The words a mask of line ends needs for size bytes: two more than the
+// stop bit's word, so that a search may look at three words at once.
+constexpr std::size_t lineEndWords(std::size_t size) { return size / 64 + 3; }
+
+// The first place at or after from whose bit is set in lineEnds: the
+// byte that ends the line holding from, or ends the text, or the fill's
+// size. A line of up to 128 bytes ends in the word where it starts or in
+// one of the next two: the three are looked at without a branch (a branch
+// here went wrong for about every other line), longer lines take the
+// loop. The words read beyond the stop bit's are allocated and never
+// chosen.
+inline std::size_t nextLineBreak(const std::uint64_t* lineEnds, std::size_t from) {
+  std::size_t word = from / 64;
+  const auto first = static_cast<std::size_t>(std::countr_zero(lineEnds[word] & (~std::uint64_t{0} << (from % 64))));
+  const auto second = static_cast<std::size_t>(std::countr_zero(lineEnds[word + 1]));
+  const auto third = static_cast<std::size_t>(std::countr_zero(lineEnds[word + 2]));
+  std::size_t at = first < 64 ? first : second < 64 ? 64 + second : 128 + third;
+  if (at == 192) {
+    word += 3;
+    while (lineEnds[word] == 0) ++word;
+    at = (word - from / 64) * 64 + static_cast<std::size_t>(std::countr_zero(lineEnds[word]));
+  }
+  return (from / 64) * 64 + at;
+}
 
 // What the scanner needs to know of a run of bytes (a buffer of log lines),
 // a bit per byte: bit i of a mask is word i / 64, bit i % 64. Each mask has
@@ -25,8 +49,7 @@ struct FillMarks {
   // search for the next candidate stops there.
   std::vector<std::uint64_t> candidates;
   // CR, LF or Ctrl-Z: where a line stops. The bit at bytes.size() is set
-  // too, and there are lineEndWords(bytes.size()) words: the reader's
-  // BlockMarks.
+  // too, and there are lineEndWords(bytes.size()) words (nextLineBreak).
   std::vector<std::uint64_t> lineEnds;
   std::vector<std::uint64_t> terminated;  // LF, and CR that no LF follows:
                                           // where each line end ends

@@ -1,38 +1,33 @@
 #include "scan/fill_scan.h"
 
 #include "scan/fetch_ahead.h"
-#include "scan/line_search.h"
 #include "scan/quick_line.h"
 #include "text/text.h"
 
-// The per-line routines of the fill scan have an SSE2 body alone.
-static_assert(formsOf(ScanEngine::Sse2).lines == VectorForm::Sse2 && formsOf(ScanEngine::Avx2).lines == VectorForm::Sse2);
-
-void reserveMarks(std::size_t readSize, Fills* fills) {
+void reserveMarks(std::size_t readSize, Fill* fill) {
   const std::size_t words = readSize / 64 + 2;
-  for (Fill& fill : fills->slots) {
-    // A line that counts has six words and a line end: 12 bytes at least.
-    fill.lines.reserve(readSize / 12 + 1);
-    for (std::vector<std::uint64_t>* mask : {&fill.marks.candidates, &fill.marks.terminated}) mask->reserve(words);
-    fill.marks.lineEnds.reserve(lineEndWords(readSize));
-  }
+  // A line that counts has six words and a line end: 12 bytes at least.
+  fill->lines.reserve(readSize / 12 + 1);
+  for (std::vector<std::uint64_t>* mask : {&fill->marks.candidates, &fill->marks.terminated}) mask->reserve(words);
+  fill->marks.lineEnds.reserve(lineEndWords(readSize));
 }
 
-void findCountedLines(Fill* fill) {
+void markAndList(const EngineBodies& bodies, std::string_view bytes, Fill* fill) {
+  fill->bytes = bytes;
+  bodies.markFill(bytes, &fill->marks);
   const FillMarks& marks = fill->marks;
-  fill->linesFound = true;
+  const std::size_t end = wholeLinesEnd(bytes, marks.firstFileEnd);
+  fill->wholeEnd = end;
   fill->lines.clear();
-  const std::size_t end =
-      wholeLinesEnd(fill->bytes, BlockMarks{.lineEnds = marks.lineEnds.data(), .firstFileEnd = marks.firstFileEnd});
   for (std::size_t candidate = nextMark(marks.candidates, 0, end); candidate < end;) {
     // The first line counts from the fill's start here: it may have begun
-    // in the fill before. The reader takes it, and the scanner skips what
-    // starts before its position.
+    // in the fill before. The text layer's rules take it, and the scan
+    // skips what starts before its position.
     const std::size_t start = lineStartOf(marks.terminated, 0, candidate);
     const std::size_t stop = lineStopOf(marks.lineEnds, candidate);
     std::size_t markerEnd = 0;
     if (candidate - start < MaxTextLength) {
-      const LineKind kind = lineKindOfSse2(firstTextBytes(pieceOf(fill->bytes, start, stop - start)), &markerEnd);
+      const LineKind kind = bodies.lineKind(firstTextBytes(pieceOf(bytes, start, stop - start)), &markerEnd);
       if (kind != LineKind::Other) {
         fill->lines.push_back(CountedLine{.start = static_cast<std::uint32_t>(start),
                                           .stop = static_cast<std::uint32_t>(stop),
@@ -44,20 +39,9 @@ void findCountedLines(Fill* fill) {
   }
 }
 
-BlockMarks markLines(void* context, std::size_t slot, std::string_view bytes, const std::atomic<bool>& callerWaits) {
-  Fills* const fills = static_cast<Fills*>(context);
-  Fill* const fill = &fills->slots[slot];
-  fill->bytes = bytes;
-  markFill(fills->forms.fillMarks, bytes, &fill->marks);
-  fill->linesFound = false;
-  if (!callerWaits.load(std::memory_order_relaxed)) findCountedLines(fill);
-  return BlockMarks{.lineEnds = fill->marks.lineEnds.data(), .firstFileEnd = fill->marks.firstFileEnd};
-}
-
-void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, CountBuffer* counts, ScanRun* run) {
-  StampKeeper* const stamps = &run->stamps;
-  const std::size_t from = block.next;
-  const std::size_t end = block.wholeEnd;
+void scanWholeLines(const FillCounting& counting, const Fill& fill, std::size_t from, StampKeeper* stamps) {
+  const EngineBodies& bodies = *counting.bodies;
+  const std::size_t end = fill.wholeEnd;
   if (end <= from) return;
   const std::size_t lastEnd = end - 1;
   // The line that starts at start.
@@ -65,10 +49,10 @@ void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, Cou
     return pieceOf(fill.bytes, start, lineStopOf(fill.marks.lineEnds, start) - start);
   };
 
-  // The reading thread read and marked the fill on its processor: the
-  // lines come from that one's cache, so the next few are fetched ahead,
-  // where they are read: the start (the day), behind the marker (the name,
-  // the address) and the last 64 bytes (a transfer's figures).
+  // The marking pass went over the fill a moment ago, but the lines that
+  // count may have left the level-1 cache since: the next few are fetched
+  // ahead where they are read: the start (the day), behind the marker (the
+  // name, the address) and the last 64 bytes (a transfer's figures).
   constexpr std::size_t FetchAhead = 4;
   const std::size_t count = fill.lines.size();
   const auto fetch = [&](std::size_t i) {
@@ -87,7 +71,8 @@ void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, Cou
     const CountedLine& counted = fill.lines[i];
     if (counted.start < from) continue;
     const std::string_view line = pieceOf(fill.bytes, counted.start, counted.stop - counted.start);
-    countLineBuffered(readLineOfKindQuick(logLineOf(line), counted.kind, counted.markerEnd), counts, run->statistics);
+    countFacts(counting, readLineOfKindQuick(bodies, logLineOf(line), counted.kind, counted.markerEnd),
+               firstTextBytes(line));
   }
 
   // The first stamp, until there is one; the last, from the last line back.
@@ -102,36 +87,60 @@ void scanWholeLines(const TextBlock& block, const Fill& fill, bool popcount, Cou
     lineEnd = start - 1;
   }
 
-  run->counter.add(countMarks(popcount, fill.marks.terminated, from, end));
+  counting.stretch->lines += bodies.countMarks(fill.marks.terminated, from, end);
 }
 
-void scanFills(std::string_view logFile, std::size_t readSize, ScanEngine engine, ScanRun* run) {
-  if (readSize > LargestFill) readSize = LargestFill;
-  Fills fills;
-  fills.forms = formsOf(engine);
-  reserveMarks(readSize, &fills);
-  TextFile file;
-  openLog(logFile, readSize, BlockWork{.mark = markLines, .context = &fills}, &file);
+namespace {
+
+// A line read by the text layer's rules (across two fills, a CR at a
+// fill's end, before a Ctrl-Z, the stretch's end), counted by the quick
+// reading.
+void countCarriedLine(const FillCounting& counting, const TextLine& line, StampKeeper* stamps) {
+  countFacts(counting, readLineQuick(*counting.bodies, logLineOf(line)), line.head);
+  stamps->note(line.head);
+  ++counting.stretch->lines;
+}
+
+}  // namespace
+
+void scanStretchInFills(StretchScan* stretch) {
+  const EngineBodies& bodies = bodiesOf(stretch->engine);
+  std::size_t capacity = stretch->readSize < LargestFill ? stretch->readSize : LargestFill;
+  if (capacity == 0) capacity = 1;
+  const std::unique_ptr<char[]> buffer(new char[capacity]);
+  FillReading reading{.buffer = buffer.get(), .capacity = capacity, .read = 0};
+  Fill fill;
+  reserveMarks(capacity, &fill);
   CountBuffer counts;
-  // The reader takes one line where a fill's whole lines end (a line
-  // across two fills, a CR at the end of a fill, the end of the file);
-  // scanWholeLines takes all the lines before it.
-  std::string_view line;
-  readTextLine(&file, &line);
-  for (;;) {
-    countLineBuffered(readLineQuick(lastLogLine(file, line)), &counts, run->statistics);
-    run->stamps.note(line);
-    run->counter.add(1);
-    if (textFileAtEnd(&file)) break;
-    const TextBlock block = currentTextBlock(&file);
-    Fill& fill = fills.slots[block.slot];
-    if (!fill.linesFound) findCountedLines(&fill);
-    scanWholeLines(block, fill, fills.forms.popcount, &counts, run);
-    passWholeLines(&file);
-    if (textFileAtEnd(&file)) break;
-    readTextLine(&file, &line);
+  counts.entriesTagged = bodies.entriesTagged;
+  LineCarry carry;
+  StampKeeper stamps;
+  const FillCounting counting{.bodies = &bodies, .counts = &counts, .stretch = stretch};
+  TextLine line;
+  std::string_view bytes;
+  while (!carry.ended && readFill(stretch, &reading, &bytes)) {
+    markAndList(bodies, bytes, &fill);
+    std::size_t at = 0;
+    skipCarriedLineFeed(bytes, &at, &carry);
+    // The line begun in the fill before ends in this one, or goes on.
+    LineStep step = LineStep::Line;
+    if (carry.open) {
+      step = nextLine(bytes, &at, &carry, &line);
+      if (step == LineStep::Line) countCarriedLine(counting, line, &stamps);
+    }
+    if (step == LineStep::Line && !carry.ended) {
+      if (fill.wholeEnd > at) {
+        scanWholeLines(counting, fill, at, &stamps);
+        at = fill.wholeEnd;
+      }
+      while ((step = nextLine(bytes, &at, &carry, &line)) == LineStep::Line) {
+        countCarriedLine(counting, line, &stamps);
+      }
+    }
+    stretch->linesSoFar.store(stretch->lines, std::memory_order_relaxed);
   }
-  closeTextFile(&file);
-  flushCounts(&counts, run->statistics);
+  if (carry.ended) stretch->logEnded = true;
+  if (unfinishedLine(&carry, &line)) countCarriedLine(counting, line, &stamps);
+  flushCounts(&counts, &stretch->state.statistics);
+  endStretch(stamps, stretch);
 }
-

@@ -1,8 +1,9 @@
-// The engines a scan runs on, chosen once per run: Plain reads the log line
-// by line through the reader's line interface; Sse2 and Avx2 mark each
-// fill of the log in one vector pass and read the lines that count from the
-// marks. Which engines a build holds, which the processor runs, and which
-// body of each fast routine an engine runs are said here and nowhere else.
+// The engines a scan runs on, chosen once per run: Plain reads each stretch
+// of the log line by line by the text layer's rules; Sse2 and Avx2 mark
+// each fill of a stretch in one vector pass and read the lines that count
+// from the marks. Which engines a build holds and which the processor runs
+// are said here; which body of each fast routine an engine runs, in its
+// table (engine_bodies.h).
 #pragma once
 #include <cstdint>
 
@@ -34,26 +35,3 @@ const char* scanEngineName(ScanEngine engine);
 
 // The instruction set a routine's body is written for.
 enum class VectorForm : std::uint8_t { Plain, Sse2, Avx2 };
-// The bodies a vector engine runs, routine by routine: the one place where
-// an engine that lacks a body of its own is said to run another. The
-// plain engine runs none of these routines: it reads the lines with the
-// meaning's own plain readings (readLogLine).
-struct EngineForms {
-  VectorForm fillMarks = VectorForm::Plain;  // markFill, over every byte of the log
-  // The searches in one line (its kind, its words, a transfer's tail) and
-  // the count buffer's compare of its 16 tags: no AVX2 body, a line being
-  // at most 255 bytes and looked at 16 or 64 bytes at a time.
-  VectorForm lines = VectorForm::Plain;
-  bool popcount = false;  // the line count of a fill by POPCNT
-};
-constexpr EngineForms formsOf(ScanEngine engine) {
-  switch (engine) {
-    case ScanEngine::Plain:
-      break;
-    case ScanEngine::Sse2:
-      return EngineForms{.fillMarks = VectorForm::Sse2, .lines = VectorForm::Sse2, .popcount = false};
-    case ScanEngine::Avx2:
-      return EngineForms{.fillMarks = VectorForm::Avx2, .lines = VectorForm::Sse2, .popcount = true};
-  }
-  return EngineForms{};
-}

@@ -65,7 +65,7 @@ const Case Cases[] = {
      "LOGFILE {dir}/binkd.log\nASCIIOUT\nPKTPATH {dir}\nSUBJECT " + Privet + "\n", ""},
     {"UTF-8 in a comment alone", Netmail + "; " + Check + "\n", NoSysop},
     {"an OPTIONS letter is a whole character", Netmail + "OPTIONS s" + Check + "\n",
-     "week.cfg:4: OPTIONS letter \"" + Check + "\" selects no table (S, M, C, D do)\n" + NoSysop},
+     "week.cfg:4: OPTIONS letter \"" + Check + "\" selects no table (S, M, C, D, H do)\n" + NoSysop},
     // E0 A8 A2 happens to be a UTF-8 character too.
     {"CP866 bytes are CP437 characters under CP437", Echo + "SUBJECT \x8F\xE0\xA8\xA2\xA5\xE2\n",
      "week.cfg:5: byte 0x8F in column 9 is no UTF-8, while the file holds UTF-8 characters: the whole file is "

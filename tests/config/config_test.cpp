@@ -24,12 +24,13 @@ TEST(KeywordCode, FullKeywordsAndAbbreviations) {
   const Case cases[] = {
       {"OPTIONS", 1},    {"ADDRESS", 9},   {"LOGFILE", 17},  {"PKTPATH", 25},
       {"PKTFROM", 33},   {"SUBJECT", 41},  {"ORIGIN", 49},   {"AREANAME", 56},
-      {"SYSOP", 101},    {"ASCIIOUT", 107}, {"FROMNAME", 116},
+      {"SYSOP", 101},    {"ASCIIOUT", 107}, {"FROMNAME", 116}, {"CHARSET", 125},
+      {"PERIOD", 133},
       // The shortest accepted forms.
       {"O", 1},          {"A", 9},         {"L", 17},        {"PK", 25},
       {"PKT", 25},       {"PKTF", 33},     {"SU", 41},       {"OR", 49},
       {"AR", 56},        {"SY", 101},      {"AS", 107},      {"FROMN", 116},
-      {"LOG", 17},       {"ASCII", 107},
+      {"LOG", 17},       {"ASCII", 107},     {"PE", 133},      {"PER", 133},
       // Words found first inside another keyword select nothing the reader
       // handles.
       {"FROM", 36},      {"P", 2},         {"S", 7},         {"NAME", 60},
@@ -175,6 +176,18 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
       {"ORIGIN takes characters 7 to 66", {"ORIGIN " + std::string(59, 'o') + "TAIL"},
        &ReportSettings::origin, std::string(59, 'o')},
       {"SYSOP from character 6", {"SY Joe Bloggs"}, &ReportSettings::sysop, "e Bloggs"},
+      // PERIOD: word 2 upper-cased, a count in plain decimal, first wins;
+      // a value that names no period leaves the line ignored.
+      {"PERIOD week", {"PERIOD week"}, &ReportSettings::periodName, "WEEK"},
+      {"PE abbreviated", {"PE Yesterday"}, &ReportSettings::periodName, "YESTERDAY"},
+      {"PERIOD 007 is 7", {"PERIOD 007"}, &ReportSettings::periodName, "7"},
+      {"PERIOD 365", {"PERIOD 365"}, &ReportSettings::periodName, "365"},
+      {"PERIOD ALL decides as any value", {"PERIOD ALL", "PERIOD TODAY"}, &ReportSettings::periodName, "ALL"},
+      {"PERIOD first wins", {"PERIOD MONTH", "PERIOD WEEK"}, &ReportSettings::periodName, "MONTH"},
+      {"PERIOD bad values are ignored",
+       {"PERIOD 0", "PERIOD 366", "PERIOD 0007", "PERIOD +7", "PERIOD $7", "PERIOD week7", "PERIOD", "PERIOD today"},
+       &ReportSettings::periodName, "TODAY"},
+
       {"FROMNAME from character 9", {"FROMN Stats Robot"}, &ReportSettings::fromName, "ats Robot"},
   };
   for (const FieldCase& c : cases) {
@@ -293,6 +306,29 @@ TEST(ConfigurationDefaults, FilledInAfterReading) {
   EXPECT_EQ("", s.fromName);
   EXPECT_EQ("", s.sysop);
   EXPECT_EQ("\r", s.endOfLine);
+  EXPECT_EQ(PeriodSetting{}, s.period);
+}
+
+TEST(ConfigurationDefaults, PeriodOfItsName) {
+  struct Case {
+    const char* line;
+    PeriodSetting period;
+  };
+  const Case cases[] = {
+      {.line = "PERIOD ALL", .period = {.kind = PeriodKind::All, .days = 0}},
+      {.line = "PERIOD today", .period = {.kind = PeriodKind::Today, .days = 0}},
+      {.line = "PERIOD YESTERDAY", .period = {.kind = PeriodKind::Yesterday, .days = 0}},
+      {.line = "PERIOD Week", .period = {.kind = PeriodKind::Week, .days = 0}},
+      {.line = "PERIOD month", .period = {.kind = PeriodKind::Month, .days = 0}},
+      {.line = "PERIOD 030", .period = {.kind = PeriodKind::Days, .days = 30}},
+      {.line = "PERIOD 1", .period = {.kind = PeriodKind::Days, .days = 1}},
+      {.line = "PERIOD fortnight", .period = {.kind = PeriodKind::All, .days = 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ReportSettings s = settingsWithDefaults({"LOGFILE binkd.log", "ADDRESS 2:5020/100", c.line});
+    EXPECT_EQ(c.period, s.period);
+  }
 }
 
 TEST(ConfigurationDefaults, GivenValuesStay) {

@@ -24,7 +24,7 @@
 
 #include "analysis/address.h"
 #include "support/statistics.h"
-#include "scan/log_scanner.h"
+#include "support/scan_log.h"
 #include "analysis/node_list.h"
 #include "e2e/e2e_support.h"
 #include "config/config.h"
@@ -241,9 +241,7 @@ std::map<std::string, std::int64_t> secondsByAddress(const std::string& log) {
 }
 
 LogStatistics scanInProcess(const fs::path& log) {
-  ::testing::internal::CaptureStdout();
-  LogStatistics statistics = scanLog(log.string());
-  (void)::testing::internal::GetCapturedStdout();
+  LogStatistics statistics = scanLogFile(log.string());
   return statistics;
 }
 

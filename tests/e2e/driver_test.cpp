@@ -150,12 +150,13 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "                      line (exit code 0: nothing, 1: findings); writes nothing\n"
       "\n"
       "Configuration: one keyword per line (any case), blanks, the value.\n"
-      "  LOGFILE  path      the binkd log (required)\n"
+      "  LOGFILE  path      the binkd log (required); with * ? or [ a pattern: every\n"
+      "                     log it matches, oldest first (e.g. /var/log/binkd/binkd*)\n"
       "  ADDRESS  address   own address (required for a packet)\n"
       "  OPTIONS  letters   tables in order (default S): S sessions, M mail transfer,\n"
       "                     C call outcomes, D traffic per day: sessions, bytes and a\n"
       "                     bar per day, a day being a line stamp's date (07 Dec);\n"
-      "                     e.g. OPTIONS SMCD\n"
+      "                     H the same per hour of day; e.g. OPTIONS SMCDH\n"
       "  ASCIIOUT           a text report <config name>.VQL, not a packet\n"
       "  PKTPATH  dir       where the report or packet goes (default: here)\n"
       "  PKTFROM  address   the packet's origin (default: ADDRESS)\n"
@@ -165,6 +166,8 @@ TEST_P(FlavourTest, HelpAndVersion) {
       "  SUBJECT  text      subject (default: File <log name> statistic)\n"
       "  ORIGIN   text      origin line text (default: This report created by voQL)\n"
       "  CHARSET  set       the report's characters: CP437 (default), CP866 or UTF-8\n"
+      "  PERIOD   days      ALL (default), TODAY, YESTERDAY, WEEK (the 7 days before\n"
+      "                     today), MONTH (the calendar month before) or 1 to 365 days\n"
       "\n"
       "Exit codes: 0 report written, 1 usage, 2 configuration file, 3 no LOGFILE,\n"
       "4 no ADDRESS or not valid, 6 log file, 7 the ASCII report would replace the\n"
@@ -212,7 +215,7 @@ TEST_P(FlavourTest, CheckConfiguration) {
        .args = {"--check", "typo.cfg", "--help"},
        .exitCode = 1,
        .output = "typo.cfg:3: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
-                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C, D do)\n"
+                 "typo.cfg:4: OPTIONS letter \"X\" selects no table (S, M, C, D, H do)\n"
                  "typo.cfg: argument \"--help\" behind the configuration file: a run ignores it\n",
        .errors = ""},
       // Standard output holds the findings alone: the message is on
@@ -229,13 +232,19 @@ TEST_P(FlavourTest, CheckConfiguration) {
        .errors = "USAGE: {exe} ConfigFile\n\n"},
       // Opened, then failing at the first read: the reason on standard
       // error, exit code 2 as for a file that cannot be opened, not the I/O
-      // error report's code. The file is read as held, by its descriptor's
-      // name.
+      // error report's code. The file is read as held (by its descriptor),
+      // but named by the path as typed, never by the descriptor's
+      // /proc/self/fd name: mem.cfg is a link to /proc/self/mem.
       {.name = "configuration that fails to read",
        .args = {"--check", "/proc/self/mem"},
        .exitCode = 2,
        .output = "",
-       .errors = "File \"/proc/self/fd/{fd}\": Input/output error\n"},
+       .errors = "File \"/proc/self/mem\": Input/output error\n"},
+      {.name = "configuration that fails to read, through a link",
+       .args = {"--check", "mem.cfg"},
+       .exitCode = 2,
+       .output = "",
+       .errors = "File \"mem.cfg\": Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,6 +254,7 @@ TEST_P(FlavourTest, CheckConfiguration) {
     writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\nSYSOP Max Sysop\r\n");
     writeFile(dir / "typo.cfg",
               "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPAHT in\r\nOPTIONS SX\r\nSYSOP Max Sysop\r\n");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "mem.cfg");
     RunOptions options;
     options.args = c.args;
     options.workDir = dir.path();
@@ -252,13 +262,9 @@ TEST_P(FlavourTest, CheckConfiguration) {
     const RunResult result = runFlavour(flavour, options);
     EXPECT_EQ(c.exitCode, result.exitCode) << result;
     EXPECT_EQ(c.output, result.output);
-    std::string errors = forFlavour(c.errors, flavour);
-    if (const std::size_t fd = errors.find("{fd}"); fd != std::string::npos) {
-      const std::size_t digits = result.errors.find_first_not_of("0123456789", fd);
-      errors.replace(fd, 4, result.errors.substr(fd, digits == std::string::npos ? 0 : digits - fd));
-    }
-    EXPECT_EQ(errors, result.errors);
-    EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "typo.cfg", "week.cfg"}), listDirectory(dir.path()));
+    EXPECT_EQ(forFlavour(c.errors, flavour), result.errors);
+    EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "mem.cfg", "typo.cfg", "week.cfg"}),
+              listDirectory(dir.path()));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
   }
 }

@@ -16,7 +16,7 @@
 
 #include "platform/file_system_calls.h"
 #include "platform/platform.h"
-#include "platform/text_file.h"
+#include "platform/read_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -137,10 +137,9 @@ TEST_F(OutputFileTest, PathsWithANulByteNameNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "36DFCF71.PKT"));
   EXPECT_EQ("our packet", readFile("36DFCD00.VQL"));
 
-  TextFile text;
+  ReadFile read;
   osError = 0;
-  const TextFileReading reading{.blockSize = 4097, .detectGzip = false, .blocksHeld = 1, .work = BlockWork{}};
-  EXPECT_FALSE(openTextFile(pathOf("36DFCD00.VQL") + nul + "x", reading, &text, &osError));
+  EXPECT_FALSE(openReadFile(pathOf("36DFCD00.VQL") + nul + "x", &read, &osError));
   EXPECT_EQ(ENOENT, osError);
 }
 

@@ -4,6 +4,8 @@
 // 64 bits).
 #include "report/report_body.h"
 
+#include "analysis/period_statistics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,6 +40,7 @@ struct ReportData {
   std::vector<NodeStats> records;
   TrafficTotals totals;
   std::vector<DayTraffic> days;
+  HourTable hours;
   const char* periodStart = "";
   const char* periodEnd = "";
 };
@@ -132,6 +135,18 @@ ReportData monthEndData() {
   return data;
 }
 
+// The hourly table's rows (derivation in report_hourly.vql.txt).
+ReportData hourlyData() {
+  ReportData data;
+  data.hours.hours[0] = {.sessions = 2, .bytesReceived = 5000, .bytesSent = 0};
+  data.hours.hours[9] = {.sessions = 1, .bytesReceived = 0, .bytesSent = 15000};
+  data.hours.hours[13] = {.sessions = 0, .bytesReceived = -300, .bytesSent = 0};
+  data.hours.hours[23] = {.sessions = 0, .bytesReceived = 0, .bytesSent = 500};
+  data.periodStart = "07 Dec 00:10:02";
+  data.periodEnd = "07 Dec 23:40:00";
+  return data;
+}
+
 ReportData dailyEdgesData() {
   ReportData data;
   data.days = {day("01 Jan", 999999, 999, 0), day("02 Jan", 1, -5, 1000), day("03 Jan", 0, 0, 21),
@@ -158,6 +173,7 @@ class ReportBodyTest : public testing::Test {
     statistics.nodes = nodeListOf(data.records);
     statistics.totals = data.totals;
     statistics.days.rows = data.days;
+    statistics.hours = data.hours;
     statistics.periodStart = data.periodStart;
     statistics.periodEnd = data.periodEnd;
     settings.options = options;
@@ -191,6 +207,8 @@ TEST_F(ReportBodyTest, WholeReportsMatchTheirGoldens) {
       {.golden = "report_daily_empty.vql.txt", .data = emptyData, .options = "D"},
       {.golden = "report_daily_edges.vql.txt", .data = dailyEdgesData, .options = "D"},
       {.golden = "report_daily_extremes.vql.txt", .data = dailyExtremesData, .options = "D"},
+      {.golden = "report_hourly.vql.txt", .data = hourlyData, .options = "H"},
+      {.golden = "report_hourly_empty.vql.txt", .data = emptyData, .options = "H"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
@@ -242,6 +260,7 @@ TEST_F(ReportBodyTest, DailyTableLeavesTheOtherTablesAlone) {
     statistics.nodes = nodeListOf(data.records);
     statistics.totals = data.totals;
     statistics.days.rows = data.days;
+    statistics.hours = data.hours;
     countCall(&statistics.calls, FidoAddress{.zone = 2, .net = 123, .node = 456, .point = 0},
               CallOutcome::IncomingOk);
     countCall(&statistics.calls, FidoAddress{.zone = 1, .net = 2, .node = 3, .point = 0},
@@ -287,6 +306,35 @@ TEST_F(ReportBodyTest, RowOnlyForPositiveByteSum) {
     writeSessionRow(&text, c.r);
     EXPECT_EQ(c.hasRow ? 74u + 2u : 0u, text.bytes.size()) << showReportBytes(text.bytes);
   }
+}
+
+// The statistics of a week across a New Year as a period resolves them
+// (analysis/period_statistics.h), written: the golden the end-to-end run
+// is held to, derived there by hand.
+TEST_F(ReportBodyTest, ReportOfAResolvedPeriod) {
+  const std::vector<std::string> log = {
+      "",
+      "+ 27 Dec 10:00:00 [1] addr: 2:5020/1",
+      "+ 27 Dec 10:00:01 [1] rcvd: a.pkt (100, 100.00 CPS, 2:5020/1)",
+      "+ 28 Dec 23:59:58 [2] addr: 2:5020/2",
+      "+ 28 Dec 23:59:59 [2] rcvd: b.pkt (2000, 1000.00 CPS, 2:5020/2)",
+      "+ 01 Jan 00:00:01 [3] addr: 2:5020/2",
+      "+ 31 Dec 23:59:59 [3] sent: c.pkt (300, 100.00 CPS, 2:5020/2)",
+      "+ 01 Jan 00:00:02 [3] sent: d.mo0 (4000, 1000.00 CPS, 2:5020/2)",
+      "+ 01 Jan 00:00:03 [3] hello world, no kind",
+      "+ 03 Jan 12:00:00 [4] connection to 2:5020/9 failed: refused",
+      "+ 04 Jan 08:00:00 [5] addr: 2:5020/3",
+      "",
+  };
+  const PeriodPlan plan = periodPlanOf({.kind = PeriodKind::Week}, {.year = 2027, .month = 1, .day = 4});
+  PeriodRecord record = emptyPeriodRecord(true, false, 0);
+  for (const std::string& text : log) {
+    const LogLine line = logLineOf(text);
+    countPeriodLine(plan, readLogLine(line), line.head, &record);
+  }
+  settings.options = "SD";
+  EXPECT_TRUE(sameReportBytes(readGoldenReport("e2e_period_week_new_year.vql.txt", "\r\n", PlatformLabel),
+                              reportBody(settings, resolvePeriod(plan, std::move(record), 12))));
 }
 
 }  // namespace

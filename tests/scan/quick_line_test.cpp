@@ -1,5 +1,5 @@
-// What the vector engines read from a line (readLineQuick, from the SSE2
-// searches and the quick readers) held to what the meaning reads from it
+// What the vector engines read from a line (readLineQuick, from each
+// engine's searches and the quick readers) held to what the meaning reads from it
 // (readLogLine), fact by fact, on binkd's lines and on lines made to fool
 // the quick ways.
 #include "scan/quick_line.h"
@@ -10,13 +10,23 @@
 #include <string>
 
 #include "analysis/log_line.h"
+#include "support/scan_engines.h"
 
 namespace {
+
+void expectFactsAlike(const LineFacts& plain, const LineFacts& quick);
 
 void expectSameFacts(const std::string& line) {
   const LogLine logLine = logLineOf(line);
   const LineFacts plain = readLogLine(logLine);
-  const LineFacts quick = readLineQuick(logLine);
+  for (const ScanEngine engine : scanEnginesToTest()) {
+    if (engine == ScanEngine::Plain) continue;
+    SCOPED_TRACE(scanEngineName(engine));
+    expectFactsAlike(plain, readLineQuick(bodiesOf(engine), logLine));
+  }
+}
+
+void expectFactsAlike(const LineFacts& plain, const LineFacts& quick) {
   EXPECT_EQ(plain.kind, quick.kind);
   EXPECT_EQ(plain.addressParsed, quick.addressParsed);
   EXPECT_EQ(plain.address, quick.address);

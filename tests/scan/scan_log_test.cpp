@@ -1,7 +1,7 @@
-// Whole logs through scanLog on every engine this machine runs: fixtures
-// with known statistics, the period, the console lines, the missing log,
-// and garbage that must never crash, each engine held to the plain scan of
-// the tests (support/plain_scan.h).
+// Whole logs through scanLog on every engine this machine runs, read in one
+// stretch and in several: fixtures with known statistics, the period, the
+// progress told, the missing log, and garbage that must never crash, each
+// engine held to the plain scan of the tests (support/plain_scan.h).
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "scan/log_scanner.h"
+#include "support/scan_log.h"
 #include "analysis/node_list.h"
 #include "platform/platform.h"
 #include "support/model_lines.h"
@@ -38,11 +39,8 @@ class ScanLogTest : public ::testing::Test {
     return path;
   }
 
-  // scanLog in this process, its console output swallowed.
-  void scan(const std::string& path, ScanEngine engine = fastestScanEngine()) {
-    ::testing::internal::CaptureStdout();
-    statistics = scanLog(path, ScanExtent{}, engine);
-    (void)::testing::internal::GetCapturedStdout();
+  void scan(const std::string& path, ScanEngine engine = fastestScanEngine(), unsigned stretches = 0) {
+    statistics = scanLogFile(path, engine, stretches);
   }
   // What the plain scan of the tests gives for the bytes is what scanLog
   // gave.
@@ -113,10 +111,8 @@ TEST_F(ScanLogTest, RealBinkdLogGivesWhatWasSent) {
 TEST_F(ScanLogTest, DaysLeftOutChangeNothingElse) {
   for (const char* const fixture : {VOQL_FIXTURE_DIR "/binkd-mixed.log", VOQL_FIXTURE_DIR "/binkd-real.log"}) {
     SCOPED_TRACE(fixture);
-    ::testing::internal::CaptureStdout();
-    const LogStatistics withDays = scanLog(fixture);
-    const LogStatistics withoutDays = scanLog(fixture, ScanExtent{.days = false});
-    (void)::testing::internal::GetCapturedStdout();
+    const LogStatistics withDays = scanLogFile(fixture);
+    const LogStatistics withoutDays = scanLogFile(fixture, ScanChoice{.extent = ScanExtent{.days = false}});
     EXPECT_FALSE(withDays.days.rows.empty());
     EXPECT_TRUE(withoutDays.days.rows.empty());
     EXPECT_EQ(nodeListRows(withDays.nodes), nodeListRows(withoutDays.nodes));
@@ -264,7 +260,6 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
     const std::string path = writeLog(log.bytes);
     const LogStatistics expected = plainScan(log.bytes);
     const std::vector<std::string> lines = modelWholeLines(log.bytes);
-    const std::string expectedCount = std::to_string(lines.empty() ? 1 : lines.size()) + " total lines";
     const ModelPeriod period = modelPeriod(lines);
     if (log.bytes.size() > 10000) {
       ASSERT_GT(nodeCount(expected.nodes), 10u);
@@ -275,10 +270,11 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
            {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{63}, std::size_t{64},
             std::size_t{65}, std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{4097},
             std::size_t{32760}, LogReadSize}) {
-        SCOPED_TRACE(testing::Message() << scanEngineName(engine) << ", read size " << readSize);
-        ::testing::internal::CaptureStdout();
-        const LogStatistics read = scanLog(path, readSize, ScanExtent{}, engine);
-        EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find(expectedCount));
+       for (const unsigned stretches : {1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << scanEngineName(engine) << ", read size " << readSize << ", "
+                                        << stretches << " stretches");
+        const LogStatistics read = scanLogFile(
+            path, ScanChoice{.engine = engine, .readSize = readSize, .stretches = stretches, .extent = {}});
         EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
         EXPECT_EQ(expected.totals, read.totals);
         EXPECT_EQ(expected.days.rows, read.days.rows);
@@ -287,6 +283,7 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
         EXPECT_EQ(period.end, read.periodEnd);
         EXPECT_EQ(static_cast<std::int64_t>(lines.empty() ? 1 : lines.size()), read.lines);
         if (HasFailure()) return;
+       }
       }
     }
   }
@@ -368,98 +365,6 @@ TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
       expectPlainScanOf(bytes);
     }
   }
-}
-
-// The console decides once per process whether it is a terminal, so each
-// console check runs scanLog in a fresh process (the death-test child),
-// with standard output on a file or on a pseudo terminal. The child exits
-// 0 when the console bytes are the expected ones, else 1 with both shown.
-void scanAndCompareConsole(const std::string& path, bool terminal, const std::string& expected, ScanEngine engine) {
-  int reader = -1;
-  std::FILE* captured = nullptr;
-  if (terminal) {
-    int writer = -1;
-    if (::openpty(&reader, &writer, nullptr, nullptr, nullptr) != 0) std::_Exit(2);
-    termios mode{};
-    ::tcgetattr(writer, &mode);
-    ::cfmakeraw(&mode);  // no LF to CR LF translation
-    ::tcsetattr(writer, TCSANOW, &mode);
-    ::dup2(writer, 1);
-  } else {
-    captured = std::tmpfile();
-    if (captured == nullptr) std::_Exit(2);
-    ::dup2(::fileno(captured), 1);
-  }
-  (void)scanLog(path, ScanExtent{}, engine);
-  std::string got;
-  char buffer[4096];
-  if (terminal) {
-    ::fcntl(reader, F_SETFL, O_NONBLOCK);
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-  } else {
-    std::rewind(captured);
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, captured)) > 0;) got.append(buffer, n);
-  }
-  if (got == expected) std::_Exit(0);
-  std::fprintf(stderr, "console differs\nexpected: [%s]\n     got: [%s]\n", expected.c_str(), got.c_str());
-  std::_Exit(1);
-}
-
-TEST_F(ScanLogTest, ConsoleShowsTheFinalCountOffATerminal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  struct Case {
-    const char* name;
-    std::string bytes;
-    int lines;
-  };
-  std::string lines250;
-  for (int i = 0; i < 250; ++i) lines250 += "line\n";
-  const Case cases[] = {
-      {"one line", "+ 12 Mar 12:34:56 [1234] addr: 2:1/1", 1},
-      {"empty file counts one line", "", 1},
-      {"250 lines", lines250, 250},
-      {"cr only", "a\rb\rc", 3},
-      {"mixed", "a\r\nb\nc\rd\n", 4},
-      {"ctrl-z in the middle", "a\nb\x1a" "c\nd\n", 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = writeLog(c.bytes);
-    const std::string expected = "Analysing log: " + path + "\n Process line: " +
-                                 std::to_string(c.lines) + " total lines\n";
-    for (const ScanEngine engine : scanEnginesToTest()) {
-      SCOPED_TRACE(scanEngineName(engine));
-      EXPECT_EXIT(scanAndCompareConsole(path, false, expected, engine), ::testing::ExitedWithCode(0), "");
-    }
-  }
-}
-
-TEST_F(ScanLogTest, ConsoleShowsProgressEveryHundredLinesOnATerminal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  std::string lines250;
-  for (int i = 0; i < 250; ++i) lines250 += "line\n";
-  const std::string path = writeLog(lines250);
-  const std::string expected = "Analysing log: " + path +
-                               "\n\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\n";
-  for (const ScanEngine engine : scanEnginesToTest()) {
-    SCOPED_TRACE(scanEngineName(engine));
-    EXPECT_EXIT(scanAndCompareConsole(path, true, expected, engine), ::testing::ExitedWithCode(0), "");
-  }
-}
-
-void scanWithConsoleOnStandardError(const std::string& path) {
-  ::dup2(2, 1);
-  (void)scanLog(path);
-}
-
-TEST_F(ScanLogTest, MissingLogEndsWithCodeSix) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string path = (dir / "no such.log").string();
-  EXPECT_EXIT(scanWithConsoleOnStandardError(path), ::testing::ExitedWithCode(6),
-              "Analysing log: .*/no such\\.log\n\nFile .*/no such\\.log not found\\.\n\n");
-  // A directory is no log either.
-  EXPECT_EXIT(scanWithConsoleOnStandardError(dir.string()), ::testing::ExitedWithCode(6),
-              "cannot be read: Is a directory\\.");
 }
 
 }  // namespace

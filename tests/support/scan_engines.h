@@ -51,10 +51,11 @@ inline const std::vector<VectorForm>& vectorFormsToTest() {
   return forms;
 }
 
-// Whether an available engine counts with POPCNT.
+// Whether an available engine counts with POPCNT (the AVX2 engine's
+// processors all have it).
 inline bool popcountToTest() {
   for (const ScanEngine engine : scanEnginesToTest()) {
-    if (formsOf(engine).popcount) return true;
+    if (engine == ScanEngine::Avx2) return true;
   }
   return false;
 }
