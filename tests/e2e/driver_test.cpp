@@ -642,8 +642,17 @@ TEST_P(FlavourTest, CheckShowsLinesSafelyAndReadsNoDevice) {
 }
 
 // The LOGFILE's name is swapped between a regular file and a FIFO while
-// --check runs again and again: the held file is looked at, never the name
-// again, so a writer blocked opening the FIFO is still blocked afterwards.
+// --check runs again and again, and a writer blocked opening the FIFO is
+// still blocked afterwards. What this can show: that the whole program,
+// run as a sysop runs it, does not let the writer go in these 200 runs,
+// and that each run ends (a FIFO opened for reading would hang it). What
+// it cannot show: that there is no window, for a swap landing between a
+// look at the name and an opening of it was seen 2 times in 18,000 runs;
+// a pass here says little about such a race. That there is none rests on
+// the code: the name is looked up once (O_PATH), the kind is that of the
+// descriptor, and only a regular file is opened, through the descriptor
+// (ReadFileTest.AHeldFileIsTheFileNotTheName shows that step without any
+// timing).
 TEST_P(FlavourTest, CheckNeverOpensASwappedFifo) {
   TempDir dir;
   std::filesystem::create_directories(dir / "in");
