@@ -46,8 +46,8 @@ void stepPlace(Utf8Check* c, unsigned char byte) {
   c->atLineStart = byte == '\r' || byte == '\n';
 }
 
-void breakRules(Utf8Check* c) {
-  if (c->valid) c->firstBreak = c->here;
+void breakRules(Utf8Check* c, const Utf8Place& where) {
+  if (c->valid) c->firstBreak = where;
   c->valid = false;
 }
 
@@ -62,7 +62,10 @@ void checkUtf8(Utf8Check* check, std::string_view bytes) {
     if (byte >= 0x80) c.beyondAscii = true;
     if (c.pending > 0) {
       if (byte < c.low || byte > c.high) {
-        breakRules(&c);
+        // The byte that breaks the text is the lead whose character this
+        // one cuts short: in "\xE2 x" (CP866's letter and a blank) it is
+        // the E2, not the blank.
+        breakRules(&c, c.lastLead);
         c.characterValid = false;
       }
       --c.pending;
@@ -74,7 +77,7 @@ void checkUtf8(Utf8Check* check, std::string_view bytes) {
     if (byte < 0x80) continue;
     LeadRule rule{};
     if (!leadRule(byte, &rule)) {
-      breakRules(&c);
+      breakRules(&c, c.here);
       continue;
     }
     c.pending = rule.following;

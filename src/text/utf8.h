@@ -27,7 +27,8 @@ struct Utf8Check {
   Utf8Place here{.line = 1};  // of the byte taken last
   bool atLineStart = false;   // the byte taken last ended a line
   bool afterCr = false;       // it was a CR, so a LF behind it belongs to that line end
-  Utf8Place firstBreak;  // the first byte that broke the rules
+  Utf8Place firstBreak;  // the first byte that broke the rules: a byte that starts no character, or the
+                         // lead of a character whose continuation bytes are wrong
   Utf8Place lastLead;    // where the latest character of several bytes started
   Utf8Place firstHigh;   // the first byte above 0x7F
 };
