@@ -16,12 +16,12 @@ bytes of mail packets, mail archives and other files that went out and came
 in (M); per remote address how its calls ended, incoming and outgoing, OK or
 failed (C); and per day the sessions, the bytes received and sent and a bar
 scaled to the busiest day (D). A log compressed with gzip is read
-decompressed, as zcat reads it. The report is a text file in code page 437,
-or a FidoNet type 2+ packet with one netmail or echomail message that the
-tosser imports. With --check the program names, line by line, what a run
-would ignore or fail on in a configuration, and writes nothing. Two
-programs, voql-dos and voql-os2, differ only in the platform they name and
-in a few details of their runtime.")
+decompressed, as zcat reads it. The report is a text file (CP437, CP866
+or UTF-8), or a FidoNet type 2+ packet with one netmail or echomail
+message that the tosser imports. With --check the program names, line by
+line, what a run would ignore, cut or fail on in a configuration, and
+writes nothing. Two programs, voql-dos and voql-os2, differ only in the
+platform they name and in a few details of their runtime.")
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
 # The install prefix the man page names (cpack installs into its staging

@@ -69,14 +69,3 @@ bool parseAddressBeforeDomain(std::string_view text, FidoAddress* address) {
 Text fullAddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point) {
   return longToText(zone) + ":" + longToText(net) + "/" + longToText(node) + "." + longToText(point);
 }
-
-Text seenByText(std::string_view text) { return nthWord(2, text, SeenByDelimiters); }
-
-Text originAddressText(std::string_view text) {
-  Text result = cutText(text);
-  if (result.find('@') != Text::npos) result = nthWord(1, text, DomainDelimiters);
-  // A ".0" anywhere (also a point written 05) drops the point: the text
-  // before the first dot of the whole address.
-  if (result.find(".0") != Text::npos) result = nthWord(1, text, DotDelimiters);
-  return result;
-}

@@ -1,9 +1,11 @@
 // FidoNet address text (zone:net/node.point@domain): parsing into numbers
-// and the two short forms of the message's closing lines. Pure.
+// (the two short forms of the message's closing lines are in
+// text/address_text.h). Pure.
 #pragma once
 #include <cstdint>
 #include <string_view>
 
+#include "text/address_text.h"
 #include "text/text.h"
 
 struct FidoAddress {
@@ -19,9 +21,6 @@ inline constexpr CharSet ZoneDelimiters = makeCharSet(":");
 inline constexpr CharSet NetDelimiters = makeCharSet("/:");
 inline constexpr CharSet NodeDelimiters = makeCharSet("./");
 inline constexpr CharSet PointDelimiters = makeCharSet(".@");
-inline constexpr CharSet SeenByDelimiters = makeCharSet(".:@");
-inline constexpr CharSet DomainDelimiters = makeCharSet("@");
-inline constexpr CharSet DotDelimiters = makeCharSet(".");
 
 // Fills all four numbers (textToWord, low 16 bits). False when zone, net or
 // node is missing or not a number; a missing or bad point is 0. A domain is
@@ -34,7 +33,3 @@ inline constexpr CharSet DotDelimiters = makeCharSet(".");
 [[nodiscard]] bool parseAddressBeforeDomain(std::string_view text, FidoAddress* address);
 // zone:net/node.point in decimal, the point always written: 2:999/123.0.
 Text fullAddressText(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point);
-// net/node: 2:999/123.4@fidonet gives 999/123.
-Text seenByText(std::string_view text);
-// Without domain and without a ".0" point: 2:999/123.0@fidonet gives 2:999/123.
-Text originAddressText(std::string_view text);

@@ -199,6 +199,12 @@ bool openConfiguration(std::string_view path, ConfigurationReader* file, int* os
   return true;
 }
 
+bool openHeldConfiguration(const HeldFile& held, ConfigurationReader* file, int* osError) {
+  if (!openHeldFile(held, &file->file, osError)) return false;
+  file->source = openPlainByteSource(file->file.fd);
+  return true;
+}
+
 bool readConfigurationLine(ConfigurationReader* file, std::string_view* line) {
   TextLine read;
   for (;;) {

@@ -132,6 +132,9 @@ struct ConfigurationReader {
 // *osError when it cannot be opened (unopenedFileMessage words it, exit
 // code 2).
 [[nodiscard]] bool openConfiguration(std::string_view path, ConfigurationReader* file, int* osError);
+// The same for a file held by its name (platform.h): the file held is
+// read, and its held path named.
+[[nodiscard]] bool openHeldConfiguration(const HeldFile& held, ConfigurationReader* file, int* osError);
 // The next line into *line (valid until the next read); false, with
 // nothing read, at the end of the file.
 [[nodiscard]] bool readConfigurationLine(ConfigurationReader* file, std::string_view* line);

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "config/charset_check.h"
 #include "config/config.h"
 #include "config/keyword_table.h"
+#include "config/message_fields.h"
 #include "console/console.h"
 #include "platform/file_pattern.h"
 #include "platform/platform.h"
 #include "text/character_set.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ struct CheckState {
   ReportSettings settings;
   std::array<std::uint64_t, KeywordRules.size()> givenBy{};  // 0: not given
   std::array<Text, KeywordRules.size()> written{};           // word 2 as written, of givenBy
+  std::array<std::size_t, KeywordRules.size()> writtenCharacters{};  // the value's, before any cut, of givenBy
   const FindingSink* found = nullptr;
   std::uint64_t findings = 0;
   void add(std::uint64_t line, Text text) {
@@ -66,6 +70,14 @@ struct CheckState {
 };
 
 Text lineText(std::uint64_t number) { return longLongToText(static_cast<std::int64_t>(number)); }
+
+// The values whose cut matters only as the packet makes it, which names
+// it by the packet's own limits (checkPacketTexts): the ASCII report
+// holds none of them.
+bool cutByThePacket(const KeywordRule& rule) {
+  return rule.field == &ReportSettings::subject || rule.field == &ReportSettings::sysop ||
+         rule.field == &ReportSettings::fromName || rule.field == &ReportSettings::areaName;
+}
 
 std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>(rule - KeywordRules.data()); }
 
@@ -116,7 +128,7 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     const std::size_t whole = shape == nullptr ? word.size() : shape(word).size();
     const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&
                             taken.find('@') != Text::npos;  // the packet drops it
-    if (taken.size() < whole && !domainOnly) {
+    if (taken.size() < whole && !domainOnly && !cutByThePacket(rule)) {
       state->add(number, Text(rule.name) + " cut to " + characters(taken) +
                              " characters: " + quoted(taken));
     }
@@ -124,6 +136,7 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
   }
   if (taken == rest) return;
   if (!taken.empty() && rest.starts_with(taken)) {
+    if (cutByThePacket(rule)) return;
     state->add(number, Text(rule.name) + " cut to " + characters(taken) +
                            " characters: " + quoted(taken));
     return;
@@ -148,9 +161,21 @@ void checkTableLetters(std::string_view options, std::uint64_t number, CheckStat
   }
 }
 
+// The characters of the line's value as written, before the setting's or
+// the packet's cut.
+std::size_t writtenCharacters(const KeywordRule& rule, std::string_view line, const ReportSettings& settings) {
+  const CharacterSet set = configurationTextSet(settings);
+  if (rule.source == ValueSource::Word) return characterCount(nthWordView(2, line, ConfigDelimiters), set);
+  const std::string_view firstWord = nthWordView(1, line, ConfigDelimiters);
+  const auto afterKeyword = static_cast<std::size_t>(firstWord.data() + firstWord.size() - line.data());
+  const Text rest = trimBlanks(line.substr(afterKeyword));
+  const Text taken = keywordValue(rule, line, settings.textIsUtf8);
+  return characterCount(rest.starts_with(taken) ? rest : taken, set);
+}
+
 void checkLine(std::string_view rawLine, std::uint64_t length, std::uint64_t number, CheckState* state) {
   if (length > MaxTextLength) {
-    state->add(number, "line longer than 255 characters: the rest is ignored");
+    state->add(number, "line longer than 255 bytes: the rest is ignored");
   }
   const Text line = trimBlanks(state->settings.textIsUtf8 ? withoutCutUtf8End(rawLine) : rawLine);
   if (line.empty() || line[0] == ';') return;
@@ -178,21 +203,32 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint64_t num
   if (rule->field == nullptr || rule->lastWins || !(state->settings.*rule->field).empty()) {
     state->givenBy[index] = number;
     state->written[index] = Text(nthWordView(2, line, ConfigDelimiters));
+    state->writtenCharacters[index] = writtenCharacters(*rule, line, state->settings);
   }
   if (rule->field == &ReportSettings::options && state->givenBy[index] == number) {
     checkTableLetters(state->settings.options, number, state);
   }
 }
 
+// Findings that only the whole file settles (a CHARSET, an ASCIIOUT or a
+// SYSOP may come on any line), each on the line it is about, or on line
+// 0 for the file as a whole.
+using Findings = std::vector<ConfigurationFinding>;
+
+Text numberText(std::size_t number) { return longLongToText(static_cast<std::int64_t>(number)); }
+
+std::uint64_t lineOfField(const CheckState& state, Text ReportSettings::*field) {
+  return state.givenBy[ruleIndex(&keywordRuleFor(field))];
+}
+
 // The texts a packet carries, each in the report's character set: those
 // it cannot show become "?". The ASCII report holds none of them.
-void checkShownText(const ReportSettings& settings, CheckState* state) {
-  if (settings.asciiOutput) return;
+void checkShownText(const ReportSettings& settings, const CheckState& state, Findings* out) {
   const auto check = [&](Text ReportSettings::*field, Text ReportSettings::*givenBy, std::string_view keyword) {
     const Text finding = unshownTextFinding(keyword, settings.*field, settings);
-    if (!finding.empty()) state->add(state->givenBy[ruleIndex(&keywordRuleFor(givenBy))], finding);
+    if (!finding.empty()) out->push_back({.line = lineOfField(state, givenBy), .text = finding});
   };
-  const bool subjectGiven = !state->settings.subject.empty();
+  const bool subjectGiven = !state.settings.subject.empty();
   check(&ReportSettings::subject, subjectGiven ? &ReportSettings::subject : &ReportSettings::logFile,
         subjectGiven ? "SUBJECT" : "the SUBJECT made of LOGFILE");
   check(&ReportSettings::origin, &ReportSettings::origin, "ORIGIN");
@@ -201,49 +237,168 @@ void checkShownText(const ReportSettings& settings, CheckState* state) {
   if (!settings.isNetmail) check(&ReportSettings::areaName, &ReportSettings::areaName, "AREANAME");
 }
 
+// What the packed message cuts of the configuration's texts, by the limits
+// it really has (message_fields.h), and what arrives; the origin line
+// beyond FTS-0004's 79 characters; a netmail to nobody.
+void checkPacketTexts(const ReportSettings& settings, const CheckState& state, Findings* out) {
+  const CharacterSet from = configurationTextSet(settings);
+  const bool utf8 = settings.charSet == CharacterSet::Utf8;
+  struct Field {
+    Text ReportSettings::*field;
+    std::string_view keyword;
+    std::string_view name;  // of the packet's field
+    std::size_t maxCharacters, maxBytes;
+    Text arrived;
+  };
+  const bool subjectGiven = !state.settings.subject.empty();
+  std::vector<Field> fields = {
+      {&ReportSettings::subject, subjectGiven ? "SUBJECT" : "the SUBJECT made of LOGFILE", "subject",
+       MessageSubjectMaxLength, MessageSubjectMaxBytes, messageSubject(settings)},
+      {&ReportSettings::fromName, "FROMNAME", "from-name", MessageNameMaxLength, MessageNameMaxBytes,
+       messageFromName(settings)},
+  };
+  if (settings.isNetmail) {
+    fields.push_back({&ReportSettings::sysop, "SYSOP", "to-name", MessageNameMaxLength, MessageNameMaxBytes,
+                      messageToName(settings)});
+  } else {
+    fields.push_back({&ReportSettings::areaName, "AREANAME", "area tag", MessageAreaTagMaxLength, MaxTextLength,
+                      messageAreaTag(settings)});
+  }
+  for (const Field& f : fields) {
+    const Text& value = settings.*f.field;
+    if (value.empty()) continue;
+    Text ReportSettings::*const givenBy = f.field == &ReportSettings::subject && !subjectGiven
+                                              ? &ReportSettings::logFile
+                                              : f.field;
+    const std::size_t index = ruleIndex(&keywordRuleFor(f.field));
+    const std::size_t characters =
+        subjectGiven || f.field != &ReportSettings::subject ? std::max(state.writtenCharacters[index],
+                                                                       characterCount(value, from))
+                                                            : characterCount(value, from);
+    const std::size_t arrivedCharacters = characterCount(f.arrived, settings.charSet);
+    if (arrivedCharacters >= characters) continue;
+    const Text shown = reportTextOf(settings, firstCharacters(value, f.maxCharacters, from));
+    Text limits;
+    if (characters > f.maxCharacters) limits = numberText(f.maxCharacters) + " characters";
+    if (utf8 && shown.size() > f.maxBytes) {
+      limits += (limits.empty() ? "" : " and ") + numberText(f.maxBytes) + " bytes";
+    }
+    Text text = Text(f.keyword) + " has " + numberText(characters) + " characters";
+    if (utf8 && shown.size() > f.maxBytes) {
+      text += ", " + numberText(reportTextOf(settings, value).size()) + " bytes in UTF-8";
+    }
+    text += "; the packet's " + Text(f.name) + " holds " + limits + ": ";
+    if (f.field == &ReportSettings::areaName) {
+      text += "the tosser sees the area " + quoted(upperCase(f.arrived));
+    } else {
+      text += numberText(arrivedCharacters) + " characters arrive, " + quoted(f.arrived);
+    }
+    out->push_back({.line = lineOfField(state, givenBy), .text = text});
+  }
+  const Text originLine = originLineOf(settings);
+  if (const std::size_t length = characterCount(originLine, settings.charSet); length > OriginLineMaxLength) {
+    const bool originGiven = !state.settings.origin.empty();
+    out->push_back({.line = lineOfField(state, originGiven ? &ReportSettings::origin : &ReportSettings::address),
+                    .text = "the origin line " + quoted(originLine) + " has " + numberText(length) +
+                            " characters, where FTS-0004 allows " + numberText(OriginLineMaxLength)});
+  }
+  if (settings.isNetmail && settings.sysop.empty()) {
+    out->push_back({.line = lineOfField(state, &ReportSettings::sysop),
+                    .text = "netmail without a SYSOP name: the message is addressed to an empty name"});
+  }
+}
+
+Text byteText(unsigned char byte) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  return Text("0x") + Digits[byte >> 4] + Digits[byte & 0xF];
+}
+
+// Text read in another set than the sysop likely meant: a file that is
+// UTF-8 but for a byte (so all of it is read in a code page), and a file
+// in a code page whose CHARSET does not say which.
+void checkTextSet(const ReportSettings& settings, const ConfigurationReader& file, Findings* out) {
+  if (configurationIsUtf8(file)) return;
+  const Utf8Check& utf8 = file.utf8;
+  ReportSettings asBytes = settings;
+  asBytes.textIsUtf8 = false;
+  const Text set(characterSetName(configurationTextSet(asBytes)));
+  if (utf8.multiByte) {
+    const bool broken = !utf8.valid;
+    const Utf8Place& place = broken ? utf8.firstBreak : utf8.lastLead;
+    const Text where = broken ? "byte " + byteText(place.byte) + " in column " + numberText(place.column) +
+                                    " is no UTF-8"
+                              : "the UTF-8 character that starts in column " + numberText(place.column) +
+                                    " is cut short by " + (file.carry.ended ? "a Ctrl-Z" : "the file's end");
+    out->push_back({.line = place.line,
+                    .text = where + ", while the file holds UTF-8 characters: the whole file is read as " + set +
+                            ", its UTF-8 characters too"});
+  }
+  const bool named = !settings.charSetName.empty();
+  if (utf8.beyondAscii && (!named || settings.charSet == CharacterSet::Utf8)) {
+    const Utf8Place& place = utf8.firstHigh;
+    Text text = "byte " + byteText(place.byte) + " in column " + numberText(place.column) +
+                " is the first above 0x7F of a file that is no UTF-8: its text is read as CP437";
+    text += named ? " (CHARSET UTF-8 sets the report's set, not the file's)" : ", for no CHARSET names its set";
+    text += "; CHARSET CP866 reads it as CP866";
+    if (!named) text += ", CHARSET CP437 as CP437";
+    out->push_back({.line = place.line, .text = text});
+  }
+}
+
 // What the run checks once the lines are read, and what it would meet on
-// disk: the log, PKTPATH, an ASCII report in the place of an input.
-void checkWhole(std::string_view path, CheckState* state) {
-  const ReportSettings& read = state->settings;
+// disk: the log, PKTPATH, an ASCII report in the place of an input; then
+// what the packet and the text set make of the texts. In line order, the
+// file's own findings last.
+Findings settledFindings(std::string_view path, const CheckState& state, const ConfigurationReader& file) {
+  Findings out;
+  const ReportSettings& read = state.settings;
   auto lineOf = [](Text ReportSettings::*field) { return ruleIndex(&keywordRuleFor(field)); };
-  if (read.logFile.empty()) state->add(0, "no LOGFILE with a value: a run ends with exit code 3");
+  if (read.logFile.empty()) out.push_back({.line = 0, .text = "no LOGFILE with a value: a run ends with exit code 3"});
   if (!read.asciiOutput && read.address.empty()) {
-    state->add(0, "no ADDRESS with a value, which a packet needs: a run ends with exit code 4");
+    out.push_back({.line = 0, .text = "no ADDRESS with a value, which a packet needs: a run ends with exit code 4"});
   }
   if (!read.asciiOutput) {
     Text ignored;
     for (Text ReportSettings::*field : {&ReportSettings::address, &ReportSettings::packetFrom}) {
       const std::size_t i = lineOf(field);
       if (!(read.*field).empty() && !usableAddress(read.*field, &ignored)) {
-        state->add(state->givenBy[i], Text(KeywordRules[i].name) + " " + quoted(read.*field) +
-                                          " is not a valid address: a run ends with exit code 4");
+        out.push_back({.line = state.givenBy[i],
+                       .text = Text(KeywordRules[i].name) + " " + quoted(read.*field) +
+                               " is not a valid address: a run ends with exit code 4"});
       }
     }
   }
-  const std::uint64_t logLine = state->givenBy[lineOf(&ReportSettings::logFile)];
-  const FileKind logKind = read.logFile.empty() ? FileKind::Missing : fileKind(read.logFile);
-  if (logKind == FileKind::Fifo || logKind == FileKind::CharacterDevice) {
-    state->note(logLine, "LOGFILE " + quoted(read.logFile) + " is a " +
-                             (logKind == FileKind::Fifo ? "FIFO" : "character device") +
-                             ": left unopened, for opening or reading it can take data meant for a run");
-  }
+  const std::uint64_t logLine = state.givenBy[lineOf(&ReportSettings::logFile)];
   int osError = 0;
   if (!read.logFile.empty() && isFilePattern(read.logFile)) {
     const std::vector<std::string> logs = logFilesOf(read.logFile);
     if (logs.empty()) {
-      state->add(logLine, "LOGFILE " + quoted(read.logFile) + " matches no file: a run ends with exit code 6");
+      out.push_back(
+          {.line = logLine, .text = "LOGFILE " + quoted(read.logFile) + " matches no file: a run ends with exit code 6"});
     }
     for (const std::string& log : logs) {
-      if (!fileReadable(log, &osError)) {
-        state->add(logLine, "LOGFILE " + quoted(read.logFile) + " matches " + quoted(log) + ", which cannot be read (" +
-                                osErrorReason(osError) + "): a run ends with exit code 6");
+      if (FileKind kind = FileKind::Missing; !fileReadable(log, &kind, &osError)) {
+        out.push_back({.line = logLine,
+                       .text = "LOGFILE " + quoted(read.logFile) + " matches " + quoted(log) +
+                               ", which cannot be read (" + osErrorReason(osError) + "): a run ends with exit code 6"});
       }
     }
-  } else if (!read.logFile.empty() && !fileReadable(read.logFile, &osError)) {
-    const Text shown = "LOGFILE " + quoted(read.logFile);
-    const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
-                                                     : " cannot be read (" + Text(osErrorReason(osError)) + ")";
-    state->add(logLine, shown + why + ": a run ends with exit code 6");
+  } else if (!read.logFile.empty()) {
+    FileKind logKind = FileKind::Missing;
+    const bool logReadable = fileReadable(read.logFile, &logKind, &osError);
+    if (logKind == FileKind::Fifo || logKind == FileKind::CharacterDevice) {
+      out.push_back({.line = logLine,
+                     .text = "LOGFILE " + quoted(read.logFile) + " is a " +
+                             (logKind == FileKind::Fifo ? "FIFO" : "character device") +
+                             ": left unopened, for opening or reading it can take data meant for a run",
+                     .isNote = true});
+    }
+    if (!logReadable) {
+      const Text shown = "LOGFILE " + quoted(read.logFile);
+      const Text why = osErrorMeansNoSuchFile(osError) ? Text(" not found")
+                                                       : " cannot be read (" + Text(osErrorReason(osError)) + ")";
+      out.push_back({.line = logLine, .text = shown + why + ": a run ends with exit code 6"});
+    }
   }
   ReportSettings settings = read;
   settings.configurationPath = cutText(path);
@@ -251,13 +406,23 @@ void checkWhole(std::string_view path, CheckState* state) {
   if (!directoryWritable(settings.packetPath, &osError)) {
     const std::size_t i = lineOf(&ReportSettings::packetPath);
     const Text where = read.packetPath.empty() ? Text("no PKTPATH, and the current directory")
-                                               : "PKTPATH " + quoted(state->written[i]);
-    state->add(state->givenBy[i], where + " cannot take the report (" + osErrorReason(osError) + ")");
+                                               : "PKTPATH " + quoted(state.written[i]);
+    out.push_back({.line = state.givenBy[i], .text = where + " cannot take the report (" + osErrorReason(osError) + ")"});
   }
   if (const Text clash = reportReplacesInput(settings); !clash.empty()) {
-    state->add(0, clash.substr(0, clash.size() - 1) + ": a run ends with exit code 7");
+    out.push_back({.line = 0, .text = clash.substr(0, clash.size() - 1) + ": a run ends with exit code 7"});
   }
-  checkShownText(settings, state);
+  checkTextSet(settings, file, &out);
+  if (!settings.asciiOutput) {
+    checkShownText(settings, state, &out);
+    checkPacketTexts(settings, state, &out);
+  }
+  // Line 0 last; otherwise in line order, and on one line in the order found.
+  std::stable_sort(out.begin(), out.end(), [](const ConfigurationFinding& a, const ConfigurationFinding& b) {
+    const auto key = [](std::uint64_t line) { return line == 0 ? UINT64_MAX : line; };
+    return key(a.line) < key(b.line);
+  });
+  return out;
 }
 
 }  // namespace
@@ -286,41 +451,88 @@ std::string_view likelyKeyword(std::string_view upperWord) {
 
 std::uint64_t checkConfiguration(std::string_view path, std::span<const std::string_view> furtherArguments,
                                  const FindingSink& found) {
-  // Whether the text is UTF-8 is known only at the file's end, and each
-  // line's findings count characters as the run will: a regular file is
-  // read once for that, then checked. Anything else (a pipe) can be read
-  // only once: its lines are checked as bytes, and a note says so when the
-  // run would read them as UTF-8.
-  const bool readTwice = fileKind(path) == FileKind::Regular;
+  // The file is held, not opened, until what it is is known: a device is
+  // not read at all (/dev/zero would never end), and every read is of the
+  // file held, whatever is done to its name meanwhile.
+  HeldFile held;
+  FileKind kind = FileKind::Missing;
+  if (int osError = 0; !holdFile(path, &held, &kind, &osError)) {
+    fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
+  }
+  if (kind == FileKind::CharacterDevice || kind == FileKind::BlockDevice || kind == FileKind::Socket) {
+    fatalExitOnStandardError("File " + Text(path) + " is a " +
+                                 (kind == FileKind::Socket ? "socket" : "device") + ": not read.",
+                             ExitConfigNotFound);
+  }
+  // Whether the text is UTF-8 is known only at the file's end, and what
+  // the packet makes of a line's text only once every line is read: a
+  // regular file is read once for both, then checked, each line's findings
+  // followed by those the whole file settles for it. Anything else (a
+  // FIFO, read as a run reads it, waiting for its writer) can be read only
+  // once: its lines are checked as bytes, and what the whole file settles
+  // follows them.
+  const bool readTwice = kind == FileKind::Regular;
+  const FindingSink ignore = [](const ConfigurationFinding&) {};
+  Findings settled;
+  std::size_t next = 0;  // of settled, the first not yet given
   bool textIsUtf8 = false;
   if (readTwice) {
     ConfigurationReader first;
-    if (int osError = 0; !openConfiguration(path, &first, &osError)) {
+    if (int osError = 0; !openHeldConfiguration(held, &first, &osError)) {
       fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
     }
+    CheckState asBytes;
+    CheckState asUtf8;
+    asBytes.found = asUtf8.found = &ignore;
+    asUtf8.settings.textIsUtf8 = true;
     std::string_view line;
     while (readConfigurationLine(&first, &line)) {
+      checkLine(line, first.lineLength, first.lineNumber, &asBytes);
+      checkLine(line, first.lineLength, first.lineNumber, &asUtf8);
     }
     closeConfiguration(&first);
     textIsUtf8 = configurationIsUtf8(first);
+    settled = settledFindings(path, textIsUtf8 ? asUtf8 : asBytes, first);
   }
   ConfigurationReader file;
-  if (int osError = 0; !openConfiguration(path, &file, &osError)) {
+  if (int osError = 0; !openHeldConfiguration(held, &file, &osError)) {
     fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
   CheckState state;
   state.found = &found;
   state.settings.textIsUtf8 = textIsUtf8;
+  const auto giveSettled = [&](std::uint64_t upTo) {
+    for (; next < settled.size() && settled[next].line != 0 && settled[next].line <= upTo; ++next) {
+      if (settled[next].isNote) {
+        state.note(settled[next].line, settled[next].text);
+      } else {
+        state.add(settled[next].line, settled[next].text);
+      }
+    }
+  };
   std::string_view line;
   while (readConfigurationLine(&file, &line)) {
     checkLine(line, file.lineLength, file.lineNumber, &state);
+    giveSettled(file.lineNumber);
   }
   closeConfiguration(&file);
-  if (!readTwice && configurationIsUtf8(file)) {
-    state.note(0, "read once, as it is no regular file: its lines were checked as bytes, while a run reads "
-                  "its text as UTF-8");
+  releaseFile(&held);
+  if (!readTwice) {
+    if (configurationIsUtf8(file)) {
+      state.note(0, "read once, as it is no regular file: its lines were checked as bytes, while a run reads "
+                    "its text as UTF-8");
+    }
+    settled = settledFindings(path, state, file);
+    next = 0;
+    giveSettled(UINT64_MAX);
   }
-  checkWhole(path, &state);
+  for (; next < settled.size(); ++next) {
+    if (settled[next].isNote) {
+      state.note(settled[next].line, settled[next].text);
+    } else {
+      state.add(settled[next].line, settled[next].text);
+    }
+  }
   for (const std::string_view argument : furtherArguments) {
     state.add(0, "argument " + quoted(argument) + " behind the configuration file: a run ignores it");
   }
@@ -328,7 +540,8 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
 }
 
 Text findingLine(std::string_view path, const ConfigurationFinding& finding) {
-  Text text(path);
+  std::string text(path);
   if (finding.line != 0) text += ":" + lineText(finding.line);
-  return text + (finding.isNote ? ": note: " : ": ") + finding.text;
+  text += (finding.isNote ? ": note: " : ": ") + finding.text;
+  return visibleText(text);
 }

@@ -4,40 +4,79 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
-namespace {
-
-bool openingTakesData(const struct stat& status) { return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode); }
-
-}  // namespace
-
-bool fileReadable(std::string_view path, int* osError) {
+bool holdFile(std::string_view path, HeldFile* file, FileKind* kind, int* osError) {
+  *kind = FileKind::Missing;
   if (namesNoHostFile(path)) {
     *osError = ENOENT;
     return false;
   }
-  const std::string host = hostPath(path);
-  struct stat before {};
-  if (::stat(host.c_str(), &before) == 0 && openingTakesData(before)) {
-    *osError = ::faccessat(AT_FDCWD, host.c_str(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
-    return *osError == 0;
-  }
   int fd;
   do {
-    // Not blocking: opening a FIFO would wait for a writer.
-    fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(hostPath(path).c_str(), O_PATH | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     *osError = errno;
     return false;
   }
   struct stat status {};
-  const bool examined = ::fstat(fd, &status) == 0;
-  *osError = !examined ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
-  ::close(fd);
+  if (::fstat(fd, &status) != 0) {
+    *osError = errno;
+    ::close(fd);
+    return false;
+  }
+  file->fd = fd;
+  file->path = std::string(path);
+  *kind = fileKindOf(status.st_mode);
+  *osError = 0;
+  return true;
+}
+
+int reopenHeldFile(const HeldFile& file, int flags) {
+  const std::string held = "/proc/self/fd/" + std::to_string(file.fd);
+  int fd;
+  do {
+    fd = ::open(held.c_str(), flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void releaseFile(HeldFile* file) {
+  if (file->fd >= 0) ::close(file->fd);
+  file->fd = -1;
+}
+
+bool fileReadable(std::string_view path, FileKind* kind, int* osError) {
+  HeldFile held;
+  if (!holdFile(path, &held, kind, osError)) return false;
+  switch (*kind) {
+    case FileKind::Regular: {
+      // What is held is a regular file and stays one (a name swapped to a
+      // FIFO names another file): opening it takes nothing from anyone.
+      const int fd = reopenHeldFile(held, O_RDONLY | O_NONBLOCK);
+      *osError = fd < 0 ? errno : 0;
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    case FileKind::Directory:
+      *osError = EISDIR;
+      break;
+    case FileKind::Socket:
+      *osError = ENXIO;  // what opening one gives
+      break;
+    default: {
+      // The permission alone, asked of the held file through the name
+      // /proc gives its descriptor: faccessat opens nothing.
+      const std::string heldName = "/proc/self/fd/" + std::to_string(held.fd);
+      *osError = ::faccessat(AT_FDCWD, heldName.c_str(), R_OK, AT_EACCESS) == 0 ? 0 : errno;
+      break;
+    }
+  }
+  releaseFile(&held);
   return *osError == 0;
 }
 
@@ -68,11 +107,5 @@ bool directoryWritable(std::string_view dir, int* osError) {
 FileKind fileKind(std::string_view path) {
   struct stat status {};
   if (namesNoHostFile(path) || ::stat(hostPath(path).c_str(), &status) != 0) return FileKind::Missing;
-  if (S_ISREG(status.st_mode)) return FileKind::Regular;
-  if (S_ISDIR(status.st_mode)) return FileKind::Directory;
-  if (S_ISFIFO(status.st_mode)) return FileKind::Fifo;
-  if (S_ISCHR(status.st_mode)) return FileKind::CharacterDevice;
-  if (S_ISBLK(status.st_mode)) return FileKind::BlockDevice;
-  if (S_ISSOCK(status.st_mode)) return FileKind::Socket;
-  return FileKind::Missing;
+  return fileKindOf(status.st_mode);
 }

@@ -191,18 +191,35 @@ void closeOutputFile(OutputFile* file);
 // either does not exist or cannot be examined.
 [[nodiscard]] bool sameFile(std::string_view a, std::string_view b);
 
-// Whether the file can be opened for reading as openReadFile opens it (a
-// directory cannot); false with *osError otherwise. Opens and closes it,
-// reads nothing, and never waits (a FIFO without a writer). A FIFO or a
-// character device is not even opened, for that alone can take data that
-// was meant for a reader (it lets a writer blocked on a FIFO go on) or
-// start a device: of these only the permission to read is asked.
-[[nodiscard]] bool fileReadable(std::string_view path, int* osError);
-
 // What a path names (symbolic links followed), asked of its status alone:
 // nothing is opened. Missing also when it cannot be examined.
 enum class FileKind { Regular, Directory, Fifo, CharacterDevice, BlockDevice, Socket, Missing };
 FileKind fileKind(std::string_view path);
+
+// A file held by its name without being opened for reading or writing
+// (O_PATH): what it is comes from the file held, not from its name, and
+// openHeldFile (read_file.h) opens that very file, whatever is done to
+// the name meanwhile. Holding a FIFO or a device starts nothing: a writer
+// waiting on the FIFO still waits.
+struct HeldFile {
+  int fd = -1;
+  std::string path;  // as given: what messages and the I/O error report name
+};
+// Holds the file at path; false with *osError when there is none (or it
+// cannot be reached). *kind is what the held file is.
+[[nodiscard]] bool holdFile(std::string_view path, HeldFile* file, FileKind* kind, int* osError);
+void releaseFile(HeldFile* file);
+
+// Whether the file can be opened for reading as openReadFile opens it (a
+// directory cannot); false with *osError otherwise. *kind is what the file
+// is. The file is held first, and only a regular file is then opened
+// (through what is held, never by its name again), and closed unread; a
+// FIFO or a device is never opened, whatever happens to the name
+// meanwhile, for that alone can take data meant for a reader (it lets a
+// writer blocked on a FIFO go on) or start a device: of these only the
+// permission to read is asked. A socket cannot be opened (ENXIO).
+[[nodiscard]] bool fileReadable(std::string_view path, FileKind* kind, int* osError);
+
 // Whether dir (a directory text as PKTPATH gives it, ending in a separator,
 // or empty for here) is a directory in which this user may create files;
 // false with *osError otherwise (ENOENT, ENOTDIR, EACCES, EROFS, ...).

@@ -2,6 +2,7 @@
 // the program's interface.
 #pragma once
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,22 @@ void endOnFixedIoErrorExit(std::string_view fileName, int osError);
 inline bool namesNoHostFile(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
 }
+
+// What a file of that mode is.
+inline FileKind fileKindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISCHR(mode)) return FileKind::CharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::BlockDevice;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Missing;
+}
+
+// Opens the held file itself with the flags (O_RDONLY and the like), never
+// its name again: on this host through /proc/self/fd, which names what the
+// descriptor holds. The descriptor, or -1 with errno.
+int reopenHeldFile(const HeldFile& file, int flags);
 
 // The run's unfinished file: the one it created under a name of its own and
 // has not yet renamed. A termination signal removes it (the run would leave

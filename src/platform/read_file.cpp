@@ -9,15 +9,11 @@
 
 #include "platform/platform_internal.h"
 
-bool openReadFile(std::string_view path, ReadFile* file, int* osError) {
-  if (namesNoHostFile(path)) {
-    *osError = ENOENT;
-    return false;
-  }
-  int fd;
-  do {
-    fd = ::open(hostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+namespace {
+
+// The opened descriptor into *file, or closed with *osError: a directory
+// opens on this host but cannot be read (EISDIR).
+bool takeOpenedFile(int fd, std::string_view path, ReadFile* file, int* osError) {
   if (fd < 0) {
     *osError = errno;
     return false;
@@ -30,12 +26,27 @@ bool openReadFile(std::string_view path, ReadFile* file, int* osError) {
   }
   file->fd = fd;
   file->path = std::string(path);
-  file->kind = S_ISREG(status.st_mode) ? FileKind::Regular : S_ISFIFO(status.st_mode) ? FileKind::Fifo
-               : S_ISCHR(status.st_mode)                   ? FileKind::CharacterDevice
-               : S_ISBLK(status.st_mode)                   ? FileKind::BlockDevice
-                                                           : FileKind::Socket;
+  file->kind = fileKindOf(status.st_mode);
   file->size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
   return true;
+}
+
+}  // namespace
+
+bool openReadFile(std::string_view path, ReadFile* file, int* osError) {
+  if (namesNoHostFile(path)) {
+    *osError = ENOENT;
+    return false;
+  }
+  int fd;
+  do {
+    fd = ::open(hostPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return takeOpenedFile(fd, path, file, osError);
+}
+
+bool openHeldFile(const HeldFile& held, ReadFile* file, int* osError) {
+  return takeOpenedFile(reopenHeldFile(held, O_RDONLY), held.path, file, osError);
 }
 
 void closeReadFile(ReadFile* file) {

@@ -24,6 +24,12 @@ struct ReadFile {
 // with *osError when it cannot be opened, or is a directory (EISDIR: a
 // directory opens on this host but cannot be read).
 [[nodiscard]] bool openReadFile(std::string_view path, ReadFile* file, int* osError);
+// Opens the held file (platform.h) itself for reading, whatever its name
+// names now; file->path is the path it was held by, as typed, for the I/O
+// error report. A FIFO is opened as openReadFile opens it, waiting for a
+// writer: the caller decides which kinds it opens. False with *osError as
+// openReadFile.
+[[nodiscard]] bool openHeldFile(const HeldFile& held, ReadFile* file, int* osError);
 // Closes; a failure ends the run through the I/O error report. A byte
 // source opened at an offset of the file holds a descriptor of its own and
 // may outlive this.

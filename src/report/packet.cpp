@@ -13,7 +13,6 @@ namespace {
 
 constexpr unsigned char ProductCodeLow = 0xFE;
 constexpr unsigned char ProductCodeHigh = 0x00;
-constexpr std::string_view EchomailToName = "All";
 
 void appendWord(std::string* bytes, std::uint16_t value) {
   bytes->push_back(static_cast<char>(value & 0xFF));
@@ -48,10 +47,34 @@ void writeKludgeLine(ReportText* text, std::string_view kludge) {
   appendReportLine(text, line);
 }
 
+// The kludges behind the MSGID line: FMPT and TOPT, PID, CHRS.
+void writeKludgesAfterMsgid(ReportText* text, const ReportSettings& settings, const PacketHeaders& headers) {
+  const PacketHeader& h = headers.packet;
+  // FTS-4001: the points that the packed header cannot carry. Echomail is
+  // addressed to an area, so it has none.
+  if (settings.isNetmail) {
+    if (h.origPoint != 0) writeKludgeLine(text, "FMPT " + decimal(h.origPoint));
+    if (h.destPoint != 0) writeKludgeLine(text, "TOPT " + decimal(h.destPoint));
+  }
+  // "(deep alfa)", glued to the version, is part of the PID line's format.
+  writeKludgeLine(text, "PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" +
+                            PlatformLabel + ")");
+  // FTS-5003: the set the text, tables included, is written in, which a
+  // reader on another set converts only when told.
+  writeKludgeLine(text, charsetKludge(settings.charSet));
+}
+
+// Tear line, origin line, SEEN-BY (echomail): the text's last lines.
+void writeClosingLines(ReportText* text, const ReportSettings& settings) {
+  appendReportLine(text, "---");
+  appendReportLine(text, originLineOf(settings));
+  if (!settings.isNetmail) appendReportLine(text, "SEEN-BY: " + seenByText(settings.address));
+}
+
 }  // namespace
 
-std::uint32_t messageSerial(std::uint32_t seconds, std::string_view body) {
-  return seconds ^ crc32(body);
+std::uint32_t messageSerial(std::uint32_t seconds, std::string_view coveredBytes) {
+  return seconds ^ crc32(coveredBytes);
 }
 
 PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,
@@ -88,16 +111,10 @@ PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date
   messageHeader.dateText = messageDateTextAt(date, time);
   // The cuts count characters; in UTF-8 a field is then also held to the
   // bytes the packed header has room for.
-  messageHeader.toName =
-      settings.isNetmail ? packetFieldOf(settings, settings.sysop, MessageNameMaxLength, MessageNameMaxBytes)
-                         : Text(EchomailToName);
-  messageHeader.fromName =
-      settings.fromName.empty()
-          ? Text(DefaultProgramName)
-          : packetFieldOf(settings, settings.fromName, MessageNameMaxLength, MessageNameMaxBytes);
-  messageHeader.subject =
-      packetFieldOf(settings, settings.subject, MessageSubjectMaxLength, MessageSubjectMaxBytes);
-  messageHeader.areaTag = packetFieldOf(settings, settings.areaName, MessageAreaTagMaxLength, MaxTextLength);
+  messageHeader.toName = messageToName(settings);
+  messageHeader.fromName = messageFromName(settings);
+  messageHeader.subject = messageSubject(settings);
+  messageHeader.areaTag = messageAreaTag(settings);
 
   packetHeader.year = date.year;
   packetHeader.month = static_cast<std::uint16_t>(date.month - 1);  // FTS-0001 counts from 0
@@ -171,30 +188,28 @@ std::string messageHeaderText(const MessageHeader& h, bool isNetmail, std::strin
 void writeMessageStart(ReportText* text, const ReportSettings& settings,
                        const PacketHeaders& headers) {
   appendReportBytes(text, messageHeaderText(headers.message, settings.isNetmail, text->endOfLine));
-
   const PacketHeader& h = headers.packet;
   writeKludgeLine(text, "MSGID: " + fullAddressText(h.origZone, h.origNet, h.origNode, h.origPoint) +
                             " " + hexLong(headers.serial));
-  // FTS-4001: the points that the packed header cannot carry. Echomail is
-  // addressed to an area, so it has none.
-  if (settings.isNetmail) {
-    if (h.origPoint != 0) writeKludgeLine(text, "FMPT " + decimal(h.origPoint));
-    if (h.destPoint != 0) writeKludgeLine(text, "TOPT " + decimal(h.destPoint));
-  }
-  // "(deep alfa)", glued to the version, is part of the PID line's format.
-  writeKludgeLine(text, "PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" +
-                            PlatformLabel + ")");
-  // FTS-5003: the set the text, tables included, is written in, which a
-  // reader on another set converts only when told.
-  writeKludgeLine(text, charsetKludge(settings.charSet));
+  writeKludgesAfterMsgid(text, settings, headers);
 }
 
 void writeMessageEnd(ReportText* text, const ReportSettings& settings) {
-  appendReportLine(text, "---");
-  appendReportLine(text, " * Origin: " + reportTextOf(settings, settings.origin) + " (" +
-                             originAddressText(settings.address) + ")");
-  if (!settings.isNetmail) appendReportLine(text, "SEEN-BY: " + seenByText(settings.address));
+  writeClosingLines(text, settings);
   appendReportBytes(text, MessageEnd);
+}
+
+std::string messageSerialBytes(const ReportSettings& settings, const PacketHeaders& headers,
+                               std::string_view body) {
+  ReportText text = reportTextFor(settings);
+  const std::string header = messageHeaderText(headers.message, settings.isNetmail, text.endOfLine);
+  // The names and subject start behind the fixed fields and the date's
+  // field; the AREA line, for echomail, follows them.
+  appendReportBytes(&text, std::string_view(header).substr(MessageFixedSize + MessageDateLength + 1));
+  writeKludgesAfterMsgid(&text, settings, headers);
+  appendReportBytes(&text, body);
+  writeClosingLines(&text, settings);
+  return std::move(text.bytes);
 }
 
 void writePacketEnd(ReportText* text) { appendReportBytes(text, PacketEnd); }

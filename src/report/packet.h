@@ -44,13 +44,20 @@ struct PacketHeaders {
   std::uint32_t serial = 0;
 };
 
-// The MSGID serial of a report: the clock's seconds XOR the CRC-32 of the
-// body exactly as the packet holds it (heading and tables). The seconds
-// alone gave two different reports made in one second, or on 29 February
-// and 1 March (one day on the program's calendar), the same MSGID, and a
-// tosser's dupe check dropped the second; the same report made twice in
-// one second keeps one MSGID, as a true duplicate should.
-std::uint32_t messageSerial(std::uint32_t seconds, std::string_view body);
+// The MSGID serial of a message: the clock's seconds XOR the CRC-32 of
+// what messageSerialBytes gives. The seconds alone gave two different
+// reports made in one second the same MSGID, and so did the tables alone
+// for a netmail and an echomail, two areas, two subjects or two sets of
+// one log: a tosser's dupe check dropped the second. The same message made
+// twice in one second keeps one MSGID, as a true duplicate should.
+std::uint32_t messageSerial(std::uint32_t seconds, std::string_view coveredBytes);
+// What the serial covers, as the packed message holds it: the to-name,
+// from-name and subject fields, each with its 0x00, then the whole message
+// text but the MSGID line (AREA line, FMPT and TOPT, PID, CHRS, the body,
+// tear line, origin line, SEEN-BY line), up to the message's closing 0x00,
+// which it leaves out. The headers' serial is not read.
+std::string messageSerialBytes(const ReportSettings& settings, const PacketHeaders& headers,
+                               std::string_view body);
 
 // Both headers from the settings, the clock reading and the serial.
 PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,

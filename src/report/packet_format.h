@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/message_fields.h"
+
 // Packet header: offset of each field.
 inline constexpr std::size_t PacketOrigNodeOffset = 0;
 inline constexpr std::size_t PacketDestNodeOffset = 2;
@@ -56,14 +58,8 @@ inline constexpr std::size_t MessageDateOffset = 14;
 // texts: date (exactly 19 characters), to-name, from-name, subject.
 inline constexpr std::size_t MessageFixedSize = 14;
 inline constexpr std::size_t MessageDateLength = 19;
-inline constexpr std::size_t MessageNameMaxLength = 35;
-inline constexpr std::size_t MessageSubjectMaxLength = 50;
-inline constexpr std::size_t MessageAreaTagMaxLength = 30;
-// The bytes each text field may hold before its zero (FTS-0001: 36 for a
-// name, 72 for the subject, the zero included); the lengths above are in
-// characters, which in UTF-8 may take more bytes.
-inline constexpr std::size_t MessageNameMaxBytes = 35;
-inline constexpr std::size_t MessageSubjectMaxBytes = 71;
+// The limits of the four texts: config/message_fields.h, which --check
+// reads too.
 
 inline constexpr std::uint16_t MessageType = 2;
 // FTS-0001 attribute bits: Private (0) and Local (8).

@@ -80,8 +80,8 @@ Text writePacketReport(const ReportSettings& settings, std::string_view body) {
   // so the three agree even when the clock passes midnight in between.
   const LocalDate date = readLocalDate();
   const LocalTime time = readLocalTime();
-  const PacketHeaders headers =
-      buildHeaders(settings, date, time, messageSerial(unixSecondsAt(date, time), body));
+  PacketHeaders headers = buildHeaders(settings, date, time, 0);
+  headers.serial = messageSerial(unixSecondsAt(date, time), messageSerialBytes(settings, headers, body));
   writeOutputFile(&file, packetBytes(settings, headers, body));
   // A failed write or close has ended the run above, leaving the incomplete
   // packet under its ".VQL" name where no tosser picks it up.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "config/config.h"
+#include "config/message_fields.h"
 #include "text/code_page.h"
 #include "text/text.h"
 
@@ -16,16 +17,7 @@
 // Unicode character for UTF-8, bytes below 0x80 as they are.
 std::string reportInCharacterSet(std::string body, CharacterSet set);
 
-// A configuration text (in the configuration's text set) in the report's
-// set, one '?' for each character that set cannot show.
-Text reportTextOf(const ReportSettings& settings, std::string_view text);
-
-// A text field of the packet: the first maxCharacters characters of the
-// configuration text in the report's set, and in UTF-8 then at most
-// maxBytes bytes, ending at a character's end (the packed header has room
-// for that many bytes before each field's zero).
-Text packetFieldOf(const ReportSettings& settings, std::string_view text, std::size_t maxCharacters,
-                   std::size_t maxBytes);
+// reportTextOf and packetFieldOf: config/message_fields.h.
 
 // The CHRS kludge's text (FTS-5003) for the set: "CHRS: CP437 2",
 // "CHRS: CP866 2" or "CHRS: UTF-8 4".

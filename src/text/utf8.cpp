@@ -27,14 +27,49 @@ bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+namespace {
+
+// Moves the check's place onto the byte.
+void stepPlace(Utf8Check* c, unsigned char byte) {
+  if (byte == '\n' && c->afterCr) {
+    c->afterCr = false;  // the LF of a CR LF: still that line's end
+    return;
+  }
+  if (c->atLineStart) {
+    ++c->here.line;
+    c->here.column = 0;
+    c->atLineStart = false;
+  }
+  ++c->here.column;
+  c->here.byte = byte;
+  c->afterCr = byte == '\r';
+  c->atLineStart = byte == '\r' || byte == '\n';
+}
+
+void breakRules(Utf8Check* c, const Utf8Place& where) {
+  if (c->valid) c->firstBreak = where;
+  c->valid = false;
+}
+
+}  // namespace
+
 void checkUtf8(Utf8Check* check, std::string_view bytes) {
   Utf8Check c = *check;
   for (const char raw : bytes) {
     const auto byte = static_cast<unsigned char>(raw);
+    stepPlace(&c, byte);
+    if (byte >= 0x80 && !c.beyondAscii) c.firstHigh = c.here;
     if (byte >= 0x80) c.beyondAscii = true;
     if (c.pending > 0) {
-      if (byte < c.low || byte > c.high) c.valid = false;
+      if (byte < c.low || byte > c.high) {
+        // The byte that breaks the text is the lead whose character this
+        // one cuts short: in "\xE2 x" (CP866's letter and a blank) it is
+        // the E2, not the blank.
+        breakRules(&c, c.lastLead);
+        c.characterValid = false;
+      }
       --c.pending;
+      if (c.pending == 0 && c.characterValid) c.multiByte = true;
       c.low = 0x80;
       c.high = 0xBF;
       continue;
@@ -42,12 +77,14 @@ void checkUtf8(Utf8Check* check, std::string_view bytes) {
     if (byte < 0x80) continue;
     LeadRule rule{};
     if (!leadRule(byte, &rule)) {
-      c.valid = false;
+      breakRules(&c, c.here);
       continue;
     }
     c.pending = rule.following;
     c.low = rule.low;
     c.high = rule.high;
+    c.characterValid = true;
+    c.lastLead = c.here;
   }
   *check = c;
 }
@@ -148,4 +185,39 @@ std::string_view withoutCutUtf8End(std::string_view text) {
     break;
   }
   return text;
+}
+
+namespace {
+
+bool invisible(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || c == 0xAD || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+void appendHex(std::string* text, std::uint32_t value, int digits) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text->push_back(Digits[(value >> shift) & 0xF]);
+}
+
+}  // namespace
+
+std::string visibleText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    char32_t c = 0;
+    const bool decoded = decodeUtf8(text, &at, &c);
+    if (!decoded || c < 0x20 || c == 0x7F) {
+      shown += "\\x";
+      appendHex(&shown, static_cast<unsigned char>(text[start]), 2);
+    } else if (invisible(c)) {
+      shown += "\\u{";
+      appendHex(&shown, c, 4);
+      shown += "}";
+    } else {
+      shown.append(text.substr(start, at - start));
+    }
+  }
+  return shown;
 }

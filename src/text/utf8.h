@@ -2,16 +2,35 @@
 // forms, no surrogates (U+D800 to U+DFFF), nothing above U+10FFFF. Pure.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+// A place in bytes that come in pieces: lines end as text files end
+// them (CR, LF, or CR LF), columns count bytes from 1.
+struct Utf8Place {
+  std::uint64_t line = 0;  // 0: no such place
+  std::uint64_t column = 0;
+  unsigned char byte = 0;  // the byte there
+};
+
 // A check of bytes that come in pieces (blocks of a file): a character may
-// start in one piece and end in the next.
+// start in one piece and end in the next. It also notes where the bytes
+// stop being UTF-8, so that a reader can say why a file is not.
 struct Utf8Check {
   unsigned pending = 0;  // continuation bytes the current character still needs
   unsigned char low = 0x80, high = 0xBF;  // range of the next continuation byte
   bool valid = true;      // no byte so far broke the rules
   bool beyondAscii = false;  // some byte so far was above 0x7F
+  bool multiByte = false;    // some character of two to four bytes was whole and valid
+  bool characterValid = true;  // the current character's bytes so far kept the rules
+  Utf8Place here{.line = 1};  // of the byte taken last
+  bool atLineStart = false;   // the byte taken last ended a line
+  bool afterCr = false;       // it was a CR, so a LF behind it belongs to that line end
+  Utf8Place firstBreak;  // the first byte that broke the rules: a byte that starts no character, or the
+                         // lead of a character whose continuation bytes are wrong
+  Utf8Place lastLead;    // where the latest character of several bytes started
+  Utf8Place firstHigh;   // the first byte above 0x7F
 };
 // Takes the next piece of the bytes into the check.
 void checkUtf8(Utf8Check* check, std::string_view bytes);
@@ -47,3 +66,12 @@ std::string_view utf8FirstBytes(std::string_view text, std::size_t maxBytes);
 // The text without a character cut short at its end (a line cut at its
 // byte limit in the middle of one).
 std::string_view withoutCutUtf8End(std::string_view text);
+
+// The text as a terminal may show it: each control character (below 0x20,
+// 0x7F) and each byte that starts no valid character as \xHH, each C1
+// control and each invisible or direction-changing character (a byte order
+// mark, U+2028, U+2029, the zero-width and bidirectional marks) as
+// \u{HHHH}; every other character as it is. So a text from a file can
+// neither move the cursor, set a title or clear the screen nor hide a
+// character from the reader.
+std::string visibleText(std::string_view text);

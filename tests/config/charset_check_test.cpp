@@ -29,6 +29,8 @@ const std::string Grusse = "Gr\xC3\xBC\xC3\x9F" "e";
 const std::string Check = "\xE2\x9C\x93";
 const std::string Echo = "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\nAREANAME STAT\n";
 const std::string Netmail = "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\n";
+// What a netmail configuration without SYSOP is told at its end.
+const std::string NoSysop = "week.cfg: netmail without a SYSOP name: the message is addressed to an empty name\n";
 
 std::string quotedEach(const std::vector<std::string>& characters) {
   std::string text;
@@ -38,9 +40,9 @@ std::string quotedEach(const std::vector<std::string>& characters) {
 
 const Case Cases[] = {
     {"a value none of the three", Netmail + "CHARSET koi8-r\nCHARSET UTF-8\n",
-     "week.cfg:4: CHARSET \"koi8-r\" is none of CP437, CP866, UTF-8: the line is ignored\n"},
+     "week.cfg:4: CHARSET \"koi8-r\" is none of CP437, CP866, UTF-8: the line is ignored\n" + NoSysop},
     {"a valid value, then another", Netmail + "CHARSET cp866\nCH UTF-8\n",
-     "week.cfg:5: CHARSET again: the line is ignored, line 4 gave it\n"},
+     "week.cfg:5: CHARSET again: the line is ignored, line 4 gave it\n" + NoSysop},
     {"Cyrillic under the default CP437", Echo + "SUBJECT " + Privet + "\n",
      "week.cfg:5: SUBJECT holds characters CP437 cannot show, each written as \"?\": " +
          quotedEach({"\xD0\x9F", "\xD1\x80", "\xD0\xB8", "\xD0\xB2", "\xD0\xB5", "\xD1\x82"}) +
@@ -61,11 +63,17 @@ const Case Cases[] = {
     {"and not in echomail, which goes to All", Echo + "SYSOP " + Privet + "\n", ""},
     {"the ASCII report holds none of the texts",
      "LOGFILE {dir}/binkd.log\nASCIIOUT\nPKTPATH {dir}\nSUBJECT " + Privet + "\n", ""},
-    {"UTF-8 in a comment alone", Netmail + "; " + Check + "\n", ""},
+    {"UTF-8 in a comment alone", Netmail + "; " + Check + "\n", NoSysop},
     {"an OPTIONS letter is a whole character", Netmail + "OPTIONS s" + Check + "\n",
-     "week.cfg:4: OPTIONS letter \"" + Check + "\" selects no table (S, M, C, D, H do)\n"},
-    {"CP866 bytes are CP437 characters under CP437", Echo + "SUBJECT \x8F\xE0\xA8\xA2\xA5\xE2\n", ""},
-    {"a byte order mark is no finding", "\xEF\xBB\xBF" + Netmail, ""},
+     "week.cfg:4: OPTIONS letter \"" + Check + "\" selects no table (S, M, C, D, H do)\n" + NoSysop},
+    // E0 A8 A2 happens to be a UTF-8 character too.
+    {"CP866 bytes are CP437 characters under CP437", Echo + "SUBJECT \x8F\xE0\xA8\xA2\xA5\xE2\n",
+     "week.cfg:5: byte 0x8F in column 9 is no UTF-8, while the file holds UTF-8 characters: the whole file is "
+     "read as CP437, its UTF-8 characters too\n"
+     "week.cfg:5: byte 0x8F in column 9 is the first above 0x7F of a file that is no UTF-8: its text is read as "
+     "CP437, for no CHARSET names its set; CHARSET CP866 reads it as CP866, CHARSET CP437 as CP437\n"},
+    {"CP866 bytes under CHARSET CP437", Echo + "CHARSET CP437\nSUBJECT \x8F\xA2\xA5\n", ""},
+    {"a byte order mark is no finding", "\xEF\xBB\xBF" + Netmail, NoSysop},
 };
 
 // The findings' lines, as --check prints them for week.cfg.
@@ -102,7 +110,7 @@ TEST(CharsetCheck, DefaultSubjectOfALogName) {
   std::ofstream(config, std::ios::binary) << "ADDRESS 2:5020/100\nLOGFILE " + log + "\nPKTPATH " + dir.string() + "\n";
   EXPECT_EQ(
       "week.cfg:2: the SUBJECT made of LOGFILE holds characters CP437 cannot show, each written as \"?\": "
-      "\"\xD0\x96\"; CHARSET CP866 or CHARSET UTF-8 would keep them\n",
+      "\"\xD0\x96\"; CHARSET CP866 or CHARSET UTF-8 would keep them\n" + NoSysop,
       findingsOf(config));
 }
 

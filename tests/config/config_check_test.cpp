@@ -57,12 +57,14 @@ struct CheckCase {
 // In the scene: binkd.log (a log), in/ (a directory), list.txt (a file).
 const std::string Good = "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n";
 const std::string LongLine = ";" + std::string(300, 'x') + "\n";
+// A netmail configuration without SYSOP (as Good is) is addressed to nobody.
+const std::string NoSysop = "netmail without a SYSOP name: the message is addressed to an empty name";
 
 const CheckCase CheckCases[] = {
-    {"a good packet configuration", Good, {}},
+    {"a good packet configuration", Good, {{0, NoSysop}}},
     {"a good ASCII configuration", "LOGFILE {dir}/binkd.log\nASCIIOUT\nPKTPATH {dir}/in\nOPTIONS smc\n", {}},
     {"comments, blanks, case, abbreviations",
-     "; weekly\n\n  logfile {dir}/binkd.log\nA 2:5020/100@fidonet\nPK {dir}/in\\\nSUBJECT Weekly\n", {}},
+     "; weekly\n\n  logfile {dir}/binkd.log\nA 2:5020/100@fidonet\nPK {dir}/in\\\nSUBJECT Weekly\n", {{0, NoSysop}}},
     {"unknown first words",
      Good + "PKTPAHT in\nARENAME STAT\nOPTINOS SM\nLOGFILE=x\nFROM Bob\nHELLO there\n# comment\n",
      {{4, "\"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?"},
@@ -71,12 +73,14 @@ const CheckCase CheckCases[] = {
       {7, "\"LOGFILE=x\" is no keyword: the line is ignored; did you mean LOGFILE?"},
       {8, "\"FROM\" is no keyword: the line is ignored; did you mean FROMNAME?"},
       {9, "\"HELLO\" is no keyword: the line is ignored"},
-      {10, "\"#\" is no keyword: the line is ignored"}}},
+      {10, "\"#\" is no keyword: the line is ignored"},
+      {0, NoSysop}}},
     {"keywords without a value",
      "AREANAME\nOPTIONS\nSYSOP\nFROMNAME \t\nSUBJECT\n" + Good + "OPTIONS SM\n",
      {{1, "AREANAME has no value: the line is ignored"},
       {2, "OPTIONS has no value: it counts as S"},
       {3, "SYSOP has no value: it clears the name"},
+      {3, NoSysop},
       {4, "FROMNAME has no value: it clears the name"},
       {5, "SUBJECT has no value: the line is ignored"},
       {9, "OPTIONS again: the line is ignored, line 2 gave it"}}},
@@ -88,7 +92,8 @@ const CheckCase CheckCases[] = {
     {"values cut",
      Good + "AREANAME " + std::string(61, 'A') + "\nOPTIONS ABCDEFGHIJKL\nSUBJECT " + std::string(80, 's') +
          "\nFROMNAME " + std::string(37, 'f') + "\nPKTFROM 2:5020/100@fidonet.example.org\n" + LongLine,
-     {{4, "AREANAME cut to 60 characters: \"" + std::string(60, 'A') + "\""},
+     {{4, "AREANAME has 61 characters; the packet's area tag holds 30 characters: the tosser sees the area \"" +
+              std::string(30, 'A') + "\""},
       {5, "OPTIONS cut to 10 characters: \"ABCDEFGHIJ\""},
       {5, "OPTIONS letter \"A\" selects no table (S, M, C, D, H do)"},
       {5, "OPTIONS letter \"B\" selects no table (S, M, C, D, H do)"},
@@ -97,9 +102,11 @@ const CheckCase CheckCases[] = {
       {5, "OPTIONS letter \"G\" selects no table (S, M, C, D, H do)"},
       {5, "OPTIONS letter \"I\" selects no table (S, M, C, D, H do)"},
       {5, "OPTIONS letter \"J\" selects no table (S, M, C, D, H do)"},
-      {6, "SUBJECT cut to 71 characters: \"" + std::string(71, 's') + "\""},
-      {7, "FROMNAME cut to 36 characters: \"" + std::string(36, 'f') + "\""},
-      {9, "line longer than 255 characters: the rest is ignored"}}},
+      {6, "SUBJECT has 80 characters; the packet's subject holds 50 characters: 50 characters arrive, \"" +
+              std::string(50, 's') + "\""},
+      {7, "FROMNAME has 37 characters; the packet's from-name holds 35 characters: 35 characters arrive, \"" +
+              std::string(35, 'f') + "\""},
+      {9, "line longer than 255 bytes: the rest is ignored"}}},
     {"abbreviated keywords whose value starts in a fixed column",
      Good + "SU Weekly traffic\nOR Loopback BBS\nSY Joe Random\nFROMN Traffic Robot\nSU W\n",
      {{4, "SUBJECT written \"SU\": its value is taken from column 8 on, which reads \"ly traffic\"; "
@@ -118,9 +125,11 @@ const CheckCase CheckCases[] = {
       {8, "FROMNAME again: it replaces the one of line 7"}}},
     {"a first line without a value leaves the field to the next",
      "LOGFILE\n" + Good,
-     {{1, "LOGFILE has no value: the line is ignored"}}},
+     {{1, "LOGFILE has no value: the line is ignored"},
+      {0, NoSysop}}},
     {"OPTIONS letters that select no table", Good + "OPTIONS sxm\n",
-     {{4, "OPTIONS letter \"X\" selects no table (S, M, C, D, H do)"}}},
+     {{4, "OPTIONS letter \"X\" selects no table (S, M, C, D, H do)"},
+      {0, NoSysop}}},
     {"PERIOD values that name no period, and a PERIOD again",
      Good + "PERIOD fortnight\nPERIOD 0\nPERIOD 366\nPERIOD week\nPERIOD ALL\nPE 007\n",
      {{4, "PERIOD \"fortnight\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
@@ -130,43 +139,53 @@ const CheckCase CheckCases[] = {
       {6, "PERIOD \"366\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
           "the line is ignored"},
       {8, "PERIOD again: the line is ignored, line 7 gave it"},
-      {9, "PERIOD again: the line is ignored, line 7 gave it"}}},
-    {"a good PERIOD and the hour table", Good + "PERIOD 007\nOPTIONS SHD\n", {}},
+      {9, "PERIOD again: the line is ignored, line 7 gave it"},
+      {0, NoSysop}}},
+    {"a good PERIOD and the hour table", Good + "PERIOD 007\nOPTIONS SHD\n", {{0, NoSysop}}},
     {"an empty configuration", "",
      {{0, "no LOGFILE with a value: a run ends with exit code 3"},
-      {0, "no ADDRESS with a value, which a packet needs: a run ends with exit code 4"}}},
+      {0, "no ADDRESS with a value, which a packet needs: a run ends with exit code 4"},
+      {0, NoSysop}}},
     {"ASCII mode needs no ADDRESS", "LOGFILE {dir}/binkd.log\nASCIIOUT\nPKTPATH {dir}/in\n", {}},
     {"addresses that are not valid",
      "LOGFILE {dir}/binkd.log\nADDRESS 2:70000/1\nPKTFROM 2:5020\nPKTPATH {dir}/in\n",
      {{2, "ADDRESS \"2:70000/1\" is not a valid address: a run ends with exit code 4"},
-      {3, "PKTFROM \"2:5020\" is not a valid address: a run ends with exit code 4"}}},
+      {3, "PKTFROM \"2:5020\" is not a valid address: a run ends with exit code 4"},
+      {0, NoSysop}}},
     {"ASCII mode does not use the addresses",
      "LOGFILE {dir}/binkd.log\nADDRESS x\nASCIIOUT\nPKTPATH {dir}/in\n", {}},
     {"the log is missing", "LOGFILE {dir}/nothere.log\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/nothere.log\" not found: a run ends with exit code 6"}}},
+     {{1, "LOGFILE \"{dir}/nothere.log\" not found: a run ends with exit code 6"},
+      {0, NoSysop}}},
     {"the log is a directory", "LOGFILE {dir}/in\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/in\" cannot be read (Is a directory): a run ends with exit code 6"}}},
-    {"the log written the DOS way", "LOGFILE {dir}\\binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\\in\n", {}},
+     {{1, "LOGFILE \"{dir}/in\" cannot be read (Is a directory): a run ends with exit code 6"},
+      {0, NoSysop}}},
+    {"the log written the DOS way", "LOGFILE {dir}\\binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\\in\n", {{0, NoSysop}}},
     {"PKTPATH is missing", "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}/missing\n",
-     {{3, "PKTPATH \"{dir}/missing\" cannot take the report (No such file or directory)"}}},
+     {{3, "PKTPATH \"{dir}/missing\" cannot take the report (No such file or directory)"},
+      {0, NoSysop}}},
     {"PKTPATH is a file", "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}/list.txt\n",
-     {{3, "PKTPATH \"{dir}/list.txt\" cannot take the report (Not a directory)"}}},
+     {{3, "PKTPATH \"{dir}/list.txt\" cannot take the report (Not a directory)"},
+      {0, NoSysop}}},
     {"the report would replace the log",
      "LOGFILE {dir}/in/week.VQL\nASCIIOUT\nPKTPATH {dir}/in\n",
      {{0, "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
           "a run ends with exit code 7"}}},
-    {"a LOGFILE pattern that matches the log", "LOGFILE {dir}/binkd.l?g\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n", {}},
+    {"a LOGFILE pattern that matches the log", "LOGFILE {dir}/binkd.l?g\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{0, NoSysop}}},
     {"a LOGFILE pattern that matches no file",
      "LOGFILE {dir}/binkd.log.*\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/binkd.log.*\" matches no file: a run ends with exit code 6"}}},
+     {{1, "LOGFILE \"{dir}/binkd.log.*\" matches no file: a run ends with exit code 6"},
+      {0, NoSysop}}},
     {"a LOGFILE pattern that matches only a directory", "LOGFILE {dir}/i[n]\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/i[n]\" matches no file: a run ends with exit code 6"}}},
+     {{1, "LOGFILE \"{dir}/i[n]\" matches no file: a run ends with exit code 6"},
+      {0, NoSysop}}},
     {"the report would replace a log the pattern matches",
      "LOGFILE {dir}/in/*\nASCIIOUT\nPKTPATH {dir}/in\n",
      {{0, "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
           "a run ends with exit code 7"}}},
     {"a packet never replaces the log", "LOGFILE {dir}/in/week.VQL\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {}},
+     {{0, NoSysop}}},
 };
 
 std::string inScene(std::string text, const std::string& dir) {
@@ -227,6 +246,7 @@ TEST(CheckConfiguration, FurtherArguments) {
   write(config, inScene(Good, dir.string()));
   const std::string_view arguments[] = {"--help", "x"};
   EXPECT_EQ(
+      "week.cfg: " + NoSysop + "\n"
       "week.cfg: argument \"--help\" behind the configuration file: a run ignores it\n"
       "week.cfg: argument \"x\" behind the configuration file: a run ignores it\n",
       shown(checked(config, arguments)));
@@ -245,10 +265,10 @@ TEST(CheckConfiguration, FifoOrDeviceLogIsNotOpened) {
   const Case cases[] = {
       {"a FIFO", "{dir}/binkd.log", true,
        "week.cfg:1: note: LOGFILE \"{dir}/binkd.log\" is a FIFO: left unopened, for opening or reading it can "
-       "take data meant for a run\n"},
+       "take data meant for a run\nweek.cfg: " + NoSysop + "\n"},
       {"a character device", "/dev/null", false,
        "week.cfg:1: note: LOGFILE \"/dev/null\" is a character device: left unopened, for opening or reading it "
-       "can take data meant for a run\n"},
+       "can take data meant for a run\nweek.cfg: " + NoSysop + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

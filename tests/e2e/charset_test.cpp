@@ -104,16 +104,22 @@ TEST_P(CharsetRun, PacketMessageInUtf8IsIconvOfCp437AndCp866IsCp437ButTheKludge)
   const std::string utf8 = report(PacketConfig, "utf-8");
   EXPECT_EQ("", packetProblem(utf8, "CHRS: UTF-8 4"));
   EXPECT_EQ("", packetProblem(cp866, "CHRS: CP866 2"));
-  // CP866: the same body, so the same serial; only the kludge differs.
+  // CP866: the same body; the kludge differs, and so the serial, which
+  // covers it: two packets of one log in two sets are two messages.
   std::string expected866 = cp437;
   const std::string kludge437 = "\x01" "CHRS: CP437 2\r";
   const std::size_t kludge = expected866.find(kludge437);
   ASSERT_NE(std::string::npos, kludge);
   expected866.replace(kludge, kludge437.size(), "\x01" "CHRS: CP866 2\r");
+  const std::string serial437 = msgidSerial(cp437);
+  ASSERT_EQ(8u, serial437.size());
+  expected866.replace(expected866.find(serial437), serial437.size(), msgidSerial(cp866));
   EXPECT_EQ(expected866, cp866);
+  EXPECT_NE(serial437, msgidSerial(cp866));
+  EXPECT_EQ(hexName(FixedSeconds ^ crc32(packetSerialBytes(cp866)), ""), msgidSerial(cp866));
   // UTF-8: the headers are the same (the configuration's text is ASCII),
   // the message text is iconv's, but for the MSGID (its serial is of the
-  // body as written) and the kludge.
+  // message as written) and the kludge.
   EXPECT_EQ(cp437.substr(0, PacketHeaderSize + MessageDateOffset),
             utf8.substr(0, PacketHeaderSize + MessageDateOffset));
   const std::string text437 = messageText(cp437);
@@ -121,9 +127,9 @@ TEST_P(CharsetRun, PacketMessageInUtf8IsIconvOfCp437AndCp866IsCp437ButTheKludge)
   EXPECT_EQ(iconvFromCp437(dir_.path(), withoutKludges(text437, {"MSGID", "CHRS"})),
             withoutKludges(text8, {"MSGID", "CHRS"}));
   EXPECT_NE(std::string::npos, text8.find("\x01" "CHRS: UTF-8 4\r"));
-  const std::string body = packetReportBody(utf8);
-  ASSERT_FALSE(body.empty());
-  EXPECT_EQ(hexName(FixedSeconds ^ crc32(body), ""), msgidSerial(text8));
+  const std::string covered = packetSerialBytes(utf8);
+  ASSERT_FALSE(covered.empty());
+  EXPECT_EQ(hexName(FixedSeconds ^ crc32(covered), ""), msgidSerial(text8));
   EXPECT_NE(msgidSerial(text437), msgidSerial(text8));
 }
 
@@ -141,7 +147,7 @@ TEST_P(CharsetRun, CheckNamesCharsetFindings) {
   fs::create_directories(dir_ / "in");
   writeFile(dir_ / "week.cfg",
             "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nCHARSET KOI8-R\n"
-            "SUBJECT \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n");
+            "SUBJECT \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\nSYSOP Max Sysop\n");
   RunOptions options;
   options.args = {"--check", "week.cfg"};
   options.workDir = dir_.path();

@@ -102,13 +102,29 @@ inline std::string joined(const std::vector<std::string>& names) {
 }
 
 // The report body a packet of ours holds, from the product line to the
-// last byte of the last table: the bytes its MSGID serial is made from.
-// Empty when the packet holds no such part.
+// last byte of the last table. Empty when the packet holds no such part.
 inline std::string packetReportBody(const std::string& packet) {
   const std::size_t start = packet.find("\rVorquel. ");
   const std::size_t end = packet.rfind("\r---\r * Origin: ");
   if (start == std::string::npos || end == std::string::npos || end < start) return "";
   return packet.substr(start + 1, end - start);
+}
+
+// What the MSGID serial of a packet of ours is made from, read from the
+// packed message's layout (FTS-0001): the to-name, from-name and subject
+// fields with their zeros (behind the 58-byte packet header, the 14 bytes
+// of fixed fields and the 20 of the date), then the text up to its zero,
+// less the MSGID line. Empty when the packet is too short for that.
+inline std::string packetSerialBytes(const std::string& packet) {
+  std::size_t at = 58 + 14 + 20;
+  for (int field = 0; field < 3 && at < packet.size(); ++field) at = packet.find('\0', at) + 1;
+  const std::size_t end = at == 0 || at >= packet.size() ? std::string::npos : packet.find('\0', at);
+  if (end == std::string::npos) return "";
+  std::string covered = packet.substr(58 + 14 + 20, end - (58 + 14 + 20));
+  const std::size_t line = covered.find("\x01MSGID: ");
+  if (line == std::string::npos) return "";
+  covered.erase(line, covered.find('\r', line) + 1 - line);
+  return covered;
 }
 
 // The serial of the MSGID line of a packet or message text (the eight

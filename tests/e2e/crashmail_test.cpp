@@ -141,7 +141,7 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   const std::string packet = readFileBytes(inbound / FixedPacketName);
   const std::string body = packetReportBody(packet);
   ASSERT_FALSE(body.empty()) << "no report body in the packet";
-  const std::string serial = hexName(FixedSeconds ^ crc32(body), "");
+  const std::string serial = hexName(FixedSeconds ^ crc32(packetSerialBytes(packet)), "");
   // The header's date from the same frozen clock: 1999, March as 2, 9, 18:59:59.
   EXPECT_EQ(std::string("\xCF\x07\x02\x00\x09\x00\x12\x00\x3B\x00\x3B\x00", 12),
             packet.substr(PacketYearOffset, PacketBaudOffset - PacketYearOffset));

@@ -116,7 +116,7 @@ TEST_P(DailyTrafficRun, PacketHoldsTheReportAndItsMsgidCoversIt) {
   const std::string body = golden("\r");
   EXPECT_NE(std::string::npos, packet.find("\x01" "CHRS: CP437 2\r" + body + "---\r"))
       << "the message text does not hold the report right behind the kludge lines";
-  EXPECT_EQ(hexName(FixedSeconds ^ crc32(body), ""), msgidSerial(packet));
+  EXPECT_EQ(hexName(FixedSeconds ^ crc32(packetSerialBytes(packet)), ""), msgidSerial(packet));
 }
 
 // The report without its daily table: from "*Daily* traffic" to the empty

@@ -2,6 +2,7 @@
 // I/O error report, in both flavours, with the console not a terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -231,20 +232,29 @@ TEST_P(FlavourTest, CheckConfiguration) {
        .errors = "USAGE: {exe} ConfigFile\n\n"},
       // Opened, then failing at the first read: the reason on standard
       // error, exit code 2 as for a file that cannot be opened, not the I/O
-      // error report's code.
+      // error report's code. The file is read as held (by its descriptor),
+      // but named by the path as typed, never by the descriptor's
+      // /proc/self/fd name: mem.cfg is a link to /proc/self/mem.
       {.name = "configuration that fails to read",
        .args = {"--check", "/proc/self/mem"},
        .exitCode = 2,
        .output = "",
        .errors = "File \"/proc/self/mem\": Input/output error\n"},
+      {.name = "configuration that fails to read, through a link",
+       .args = {"--check", "mem.cfg"},
+       .exitCode = 2,
+       .output = "",
+       .errors = "File \"mem.cfg\": Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::filesystem::create_directories(dir / "in");
     writeFile(dir / "binkd.log", Log);
-    writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\n");
-    writeFile(dir / "typo.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPAHT in\r\nOPTIONS SX\r\n");
+    writeFile(dir / "week.cfg", "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPATH in\r\nSYSOP Max Sysop\r\n");
+    writeFile(dir / "typo.cfg",
+              "LOGFILE binkd.log\r\nADDRESS 2:5020/100\r\nPKTPAHT in\r\nOPTIONS SX\r\nSYSOP Max Sysop\r\n");
+    std::filesystem::create_symlink("/proc/self/mem", dir / "mem.cfg");
     RunOptions options;
     options.args = c.args;
     options.workDir = dir.path();
@@ -253,7 +263,8 @@ TEST_P(FlavourTest, CheckConfiguration) {
     EXPECT_EQ(c.exitCode, result.exitCode) << result;
     EXPECT_EQ(c.output, result.output);
     EXPECT_EQ(forFlavour(c.errors, flavour), result.errors);
-    EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "typo.cfg", "week.cfg"}), listDirectory(dir.path()));
+    EXPECT_EQ((std::vector<std::string>{"binkd.log", "in", "mem.cfg", "typo.cfg", "week.cfg"}),
+              listDirectory(dir.path()));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
   }
 }
@@ -276,6 +287,7 @@ TEST_P(FlavourTest, CheckInFixedMemory) {
   writeFile(dir / "binkd.log", Log);
   std::string config = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\n";
   for (int i = 0; i < 400000; ++i) config += i % 2 == 0 ? "PKTPAHT in\n" : "x\n";
+  config += "SYSOP Max Sysop\n";
   writeFile(dir / "week.cfg", config);
   RunOptions options;
   options.args = {"-c", "ulimit -v 20000; exec \"$0\" --check week.cfg > findings.txt", flavourBinary(GetParam())};
@@ -299,7 +311,7 @@ TEST_P(FlavourTest, CheckLeavesAFifoLogToItsWriter) {
   std::filesystem::create_directories(dir / "in");
   const std::string fifo = (dir / "binkd.log").string();
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\n");
+  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nSYSOP Max Sysop\n");
   const pid_t writer = ::fork();
   ASSERT_LE(0, writer);
   if (writer == 0) {
@@ -594,6 +606,101 @@ TEST_P(FlavourTest, ConsoleOnATerminal) {
   EXPECT_EQ(terminalBanner + "\r\n  Config file: /proc/self/mem\r\n\x1b[0m\r\n" + report +
                 "File \"/proc/self/mem\": Input/output error\r\n",
             result.output);
+}
+
+// --check on what a terminal must not be given and on files that never
+// end: a line's escape sequences and invisible characters are shown
+// escaped, and a device as the configuration is named, not read.
+TEST_P(FlavourTest, CheckShowsLinesSafelyAndReadsNoDevice) {
+  struct Case {
+    const char* name;
+    std::string config;  // empty: the argument names a device
+    std::string argument;
+    int exitCode;
+    std::string output;
+    std::string errors;
+  };
+  const std::string good = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nSYSOP Max Sysop\n";
+  const Case cases[] = {
+      {"escape sequences", good + "\x1b[2J\x1b]0;pwned\x07 x\n", "week.cfg", 1,
+       // The line's leading ESC goes with the trimming, as the run trims it.
+       "week.cfg:5: \"[2J\\x1b]0;pwned\\x07\" is no keyword: the line is ignored\n", ""},
+      {"a byte order mark inside the file", good + "\xEF\xBB\xBFOPTIONS S\n", "week.cfg", 1,
+       "week.cfg:5: \"\\u{feff}OPTIONS\" is no keyword: the line is ignored\n", ""},
+      {"/dev/zero", "", "/dev/zero", 2, "", "File /dev/zero is a device: not read.\n\n"},
+      {"/dev/full", "", "/dev/full", 2, "", "File /dev/full is a device: not read.\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "in");
+    writeFile(dir / "binkd.log", Log);
+    if (!c.config.empty()) writeFile(dir / "week.cfg", c.config);
+    RunOptions options;
+    options.args = {"--check", c.argument};
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(GetParam(), options);
+    EXPECT_EQ(c.exitCode, result.exitCode) << result;
+    EXPECT_EQ(c.output, result.output);
+    EXPECT_EQ(c.errors, result.errors);
+  }
+}
+
+// The LOGFILE's name is swapped between a regular file and a FIFO while
+// --check runs again and again, and a writer blocked opening the FIFO is
+// still blocked afterwards. What this can show: that the whole program,
+// run as a sysop runs it, does not let the writer go in these 200 runs,
+// and that each run ends (a FIFO opened for reading would hang it). What
+// it cannot show: that there is no window, for a swap landing between a
+// look at the name and an opening of it was seen 2 times in 18,000 runs;
+// a pass here says little about such a race. That there is none rests on
+// the code: the name is looked up once (O_PATH), the kind is that of the
+// descriptor, and only a regular file is opened, through the descriptor
+// (ReadFileTest.AHeldFileIsTheFileNotTheName shows that step without any
+// timing).
+TEST_P(FlavourTest, CheckNeverOpensASwappedFifo) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "in");
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  writeFile(dir / "regular", Log);
+  writeFile(dir / "week.cfg", "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\nSYSOP Max Sysop\n");
+  const pid_t writer = ::fork();
+  ASSERT_LE(0, writer);
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const std::string log = (dir / "binkd.log").string();
+    const std::string next = (dir / "next").string();
+    for (bool toFifo = true; !done; toFifo = !toFifo) {
+      ::unlink(next.c_str());
+      if (::link(toFifo ? fifo.c_str() : (dir / "regular").c_str(), next.c_str()) == 0) {
+        ::rename(next.c_str(), log.c_str());
+      }
+    }
+  });
+  for (int run = 0; run < 200; ++run) {
+    RunOptions options;
+    options.args = {"--check", "week.cfg"};
+    options.workDir = dir.path();
+    options.separateErrors = true;
+    const RunResult result = runFlavour(GetParam(), options);
+    EXPECT_TRUE(result.exitCode == 0 || result.exitCode == 1) << result;
+    EXPECT_EQ("", result.errors);
+  }
+  done = true;
+  swapper.join();
+  int status = 0;
+  EXPECT_EQ(0, ::waitpid(writer, &status, WNOHANG)) << "the writer was let go";
+  // Let it go now, and reap it.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  EXPECT_EQ(writer, ::waitpid(writer, &status, 0));
+  ::close(reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, FlavourTest, testing::Values(Flavour::Dos, Flavour::Os2),

@@ -1,7 +1,8 @@
 // One MSGID per report: two runs into one inbound, each flavour, and
 // crashmail tossing both packets into an echo area with its dupe check on.
-// Different reports made in one second, or on 29 February and 1 March (one
-// day on the program's calendar), must both arrive; the same report made
+// Different messages made in one second (other tables, another subject),
+// or on 29 February and 1 March (one day on the program's calendar), must
+// both arrive; the same report made
 // twice in one second is a true duplicate and keeps its MSGID.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ struct ReportRun {
   const char* clock;    // faketime, frozen
   const char* options;  // OPTIONS
   bool grownLog;        // the log with MoreLog behind BinkdLog
+  const char* subject = "Weekly traffic";  // SUBJECT: else it would name each run's own log
 };
 
 struct TwoRunCase {
@@ -31,7 +33,7 @@ struct TwoRunCase {
   ReportRun first;
   ReportRun second;
   std::uint32_t seconds;  // both clocks on the program's calendar
-  bool sameReport;        // the two bodies, and so the MSGIDs, are the same
+  bool sameReport;        // the two messages, and so the MSGIDs, are the same
 };
 
 const TwoRunCase TwoRunCases[] = {
@@ -44,6 +46,11 @@ const TwoRunCase TwoRunCases[] = {
      .first = {.clock = "2000-02-29 12:00:00", .options = "SM", .grownLog = false},
      .second = {.clock = "2000-03-01 12:00:00", .options = "SM", .grownLog = true},
      .seconds = 951912000,
+     .sameReport = false},
+    {.name = "TwoSubjectsInOneSecond",
+     .first = {.clock = FixedClock, .options = "SM", .grownLog = false},
+     .second = {.clock = FixedClock, .options = "SM", .grownLog = false, .subject = "Weekly binkd traffic"},
+     .seconds = FixedSeconds,
      .sameReport = false},
     {.name = "SameReportTwiceInOneSecond",
      .first = {.clock = FixedClock, .options = "SM", .grownLog = false},
@@ -67,6 +74,7 @@ class TwoReports : public testing::TestWithParam<std::tuple<Flavour, TwoRunCase>
     config += "PKTPATH " + (dir / "inbound").string() + "\r\n";
     config += "AREANAME STAT.LOCAL\r\n";
     config += "OPTIONS " + std::string(run.options) + "\r\n";
+    config += "SUBJECT " + std::string(run.subject) + "\r\n";
     writeFile(dir / (name + ".cfg"), config);
     RunOptions options;
     options.args = {(dir / (name + ".cfg")).string()};
@@ -88,22 +96,22 @@ TEST_P(TwoReports, OneMsgidPerReport) {
   const RunResult second = runReport(flavour, c.second, "second");
   ASSERT_EQ(0, second.exitCode) << second;
 
-  // Both packets, each with the serial of its clock and its own body.
+  // Both packets, each with the serial of its clock and its own message.
   const std::vector<std::string> names = listDirectory(inbound);
   ASSERT_EQ(2u, names.size()) << joined(names);
   std::vector<std::string> serials;
-  std::vector<std::string> bodies;
+  std::vector<std::string> covered;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string packet = readFileBytes(inbound / name);
     EXPECT_EQ("", packetProblem(packet));
     const std::string body = packetReportBody(packet);
     ASSERT_FALSE(body.empty());
-    EXPECT_EQ(hexName(c.seconds ^ crc32(body), ""), msgidSerial(packet));
+    EXPECT_EQ(hexName(c.seconds ^ crc32(packetSerialBytes(packet)), ""), msgidSerial(packet));
     serials.push_back(msgidSerial(packet));
-    bodies.push_back(body);
+    covered.push_back(packetSerialBytes(packet));
   }
-  EXPECT_EQ(c.sameReport, bodies[0] == bodies[1]);
+  EXPECT_EQ(c.sameReport, covered[0] == covered[1]);
   EXPECT_EQ(c.sameReport, serials[0] == serials[1]) << serials[0] << " " << serials[1];
 
   const RunResult tossed = tossWithCrashmail(dir.path());

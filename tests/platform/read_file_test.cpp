@@ -5,7 +5,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -132,6 +135,91 @@ TEST_F(ReadFileTest, KindAndSizeAtTheOpening) {
   closeByteSource(source);
   closeReadFile(&pipe);
   writer.join();
+}
+
+// A held file is the file its name named when it was held: the name
+// swapped for a FIFO afterwards changes nothing of what openHeldFile opens,
+// and fileReadable asks the FIFO now there for its kind and permission
+// without opening it, so a writer waiting to open the FIFO still waits.
+// Messages name the path as it was given, never the descriptor's.
+TEST_F(ReadFileTest, AHeldFileIsTheFileNotTheName) {
+  const std::string path = writeFile("binkd.log", "held\n");
+  const std::string fifo = (dir.path() / "binkd.fifo").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const pid_t writer = ::fork();
+  ASSERT_LE(0, writer);
+  if (writer == 0) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for a reader
+    ::_exit(fd >= 0 ? 0 : 1);
+  }
+  HeldFile held;
+  FileKind kind = FileKind::Missing;
+  int osError = 0;
+  ASSERT_TRUE(holdFile(path, &held, &kind, &osError)) << osError;
+  EXPECT_EQ(FileKind::Regular, kind);
+  EXPECT_EQ(path, held.path);
+  ASSERT_EQ(0, ::link(fifo.c_str(), (dir.path() / "next").c_str()));
+  ASSERT_EQ(0, ::rename((dir.path() / "next").c_str(), path.c_str()));
+
+  ReadFile file;
+  ASSERT_TRUE(openHeldFile(held, &file, &osError)) << osError;
+  EXPECT_EQ(FileKind::Regular, file.kind);
+  EXPECT_EQ(path, file.path);
+  ByteSource* source = openPlainByteSource(file.fd);
+  EXPECT_EQ("held\n", drain(source, 4096).bytes);
+  closeByteSource(source);
+  closeReadFile(&file);
+  releaseFile(&held);
+  EXPECT_EQ(-1, held.fd);
+
+  EXPECT_TRUE(fileReadable(path, &kind, &osError)) << osError;
+  EXPECT_EQ(FileKind::Fifo, kind);
+  int status = 0;
+  EXPECT_EQ(0, ::waitpid(writer, &status, WNOHANG)) << "the writer was let go";
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets it go now
+  ASSERT_LE(0, reader);
+  EXPECT_EQ(writer, ::waitpid(writer, &status, 0));
+  ::close(reader);
+}
+
+// What fileReadable says of each kind of file: only a regular file is
+// opened, a directory is EISDIR, a socket ENXIO (as opening one gives), a
+// device and a FIFO are asked for the permission to read alone.
+TEST_F(ReadFileTest, FileReadableByKind) {
+  std::filesystem::create_directory(dir.path() / "logs");
+  const std::string fifo = (dir.path() / "binkd.fifo").string();
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const std::string socketPath = (dir.path() / "binkd.sock").string();
+  const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_LE(0, socketFd);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(0, ::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+  struct Case {
+    std::string path;
+    bool readable;
+    FileKind kind;
+    int osError;
+  };
+  const Case cases[] = {
+      {writeFile("binkd.log", "x\n"), true, FileKind::Regular, 0},
+      {(dir.path() / "logs").string(), false, FileKind::Directory, EISDIR},
+      {fifo, true, FileKind::Fifo, 0},
+      {"/dev/zero", true, FileKind::CharacterDevice, 0},
+      {socketPath, false, FileKind::Socket, ENXIO},
+      {(dir.path() / "missing").string(), false, FileKind::Missing, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileKind kind = FileKind::Missing;
+    int osError = -1;
+    EXPECT_EQ(c.readable, fileReadable(c.path, &kind, &osError));
+    EXPECT_EQ(c.kind, kind);
+    EXPECT_EQ(c.osError, osError);
+  }
+  ::close(socketFd);
 }
 
 TEST_F(ReadFileTest, BackslashesAreDirectorySeparators) {

@@ -82,12 +82,14 @@ TEST_F(PacketOutputTest, WritesOneWholePacketAndLeavesNoOutputOpen) {
   const LocalTime time{.hour = wordAt(bytes, PacketHourOffset),
                        .minute = wordAt(bytes, PacketMinuteOffset),
                        .second = wordAt(bytes, PacketSecondOffset)};
-  // The serial is those seconds XOR the CRC-32 of the body.
-  const PacketHeaders headers =
-      buildHeaders(settings, date, time, unixSecondsAt(date, time) ^ crc32(Body));
+  // The serial is those seconds XOR the CRC-32 of what the message holds
+  // but its MSGID line.
+  PacketHeaders headers = buildHeaders(settings, date, time, 0);
+  const std::uint32_t crc = crc32(messageSerialBytes(settings, headers, Body));
+  headers.serial = unixSecondsAt(date, time) ^ crc;
   EXPECT_EQ(packetBytes(settings, headers, Body), bytes);
-  EXPECT_LE(before, headers.serial ^ crc32(Body));
-  EXPECT_GE(after, headers.serial ^ crc32(Body));
+  EXPECT_LE(before, headers.serial ^ crc);
+  EXPECT_GE(after, headers.serial ^ crc);
 }
 
 TEST_F(PacketOutputTest, MissingPacketPathEndsTheRunAndCreatesNothing) {

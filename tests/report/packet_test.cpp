@@ -10,12 +10,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/log_statistics.h"
 #include "config/config.h"
 #include "platform/platform.h"
 #include "report/packet_format.h"
 #include "report/report_body.h"
+#include "report/report_charset.h"
 #include "support/golden_packet.h"
 #include "support/golden_report.h"
 #include "text/crc32.h"
@@ -194,25 +197,101 @@ TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
   EXPECT_NE(std::string::npos, packet.find(" * Origin: This report created by voQL (2:999/123)\r"));
 }
 
-// The serial is the seconds XOR the CRC-32 of the body: 0xCBF43926 is the
-// CRC-32 of "123456789".
-TEST(MessageSerial, SecondsXorCrc32OfTheBody) {
+// The serial is the seconds XOR the CRC-32 of the bytes it covers:
+// 0xCBF43926 is the CRC-32 of "123456789".
+TEST(MessageSerial, SecondsXorCrc32OfTheCoveredBytes) {
   EXPECT_EQ(921092399u, messageSerial(921092399, ""));
   EXPECT_EQ(0xCBF43926u, messageSerial(0, "123456789"));
   EXPECT_EQ(0x36E6C12Fu ^ 0xCBF43926u, messageSerial(0x36E6C12F, "123456789"));
   EXPECT_EQ(~0xCBF43926u, messageSerial(0xFFFFFFFF, "123456789"));
 }
 
-// Reports made in the same second: a different body gives another serial,
-// the same body the same one.
-TEST_F(PacketTest, SerialFollowsTheBody) {
+// The covered bytes of one echomail message, written out by hand from the
+// packed message's layout: to-name, from-name and subject with their
+// zeros, then the text without its MSGID line and without its closing
+// zero. Its CRC-32 was worked out apart from the program (zlib's crc32
+// of these bytes, for each flavour's PID line); 921092399 is 0x36E6C12F.
+TEST_F(PacketTest, SerialOfOneMessageByHand) {
+  settings.address = "2:5020/100";
+  settings.packetFrom = "2:5020/100.7";
+  settings.areaName = "STAT.LOCAL";
+  settings.isNetmail = false;
+  settings.fromName = "Robot";
+  settings.subject = "Week";
+  settings.origin = "Home";
+  const std::string body = "B\r";
+  const std::string covered = std::string("All\0Robot\0Week\0", 15) +
+                              "AREA:STAT.LOCAL\r"
+                              "\x01PID: voQL v0.12(deep alfa) (" + std::string(PlatformLabel) + ")\r"
+                              "\x01" "CHRS: CP437 2\r"
+                              "B\r"
+                              "---\r"
+                              " * Origin: Home (2:5020/100)\r"
+                              "SEEN-BY: 5020/100\r";
+  const PacketHeaders headers = buildHeaders(settings, {1999, 3, 9}, {18, 59, 59}, 0);
+  EXPECT_EQ(covered, messageSerialBytes(settings, headers, body));
+  const std::uint32_t crc = std::string_view(PlatformLabel) == "DOS" ? 0xA076AD83u : 0xDF7D1917u;
+  EXPECT_EQ(crc, crc32(covered));
+  EXPECT_EQ(std::string_view(PlatformLabel) == "DOS" ? 0x96906CACu : 0xE99BD838u,
+            messageSerial(921092399, messageSerialBytes(settings, headers, body)));
+  // The packet holds these very bytes around its MSGID line.
+  PacketHeaders written = headers;
+  written.serial = messageSerial(921092399, covered);
+  const std::string packet = packetBytes(settings, written, body);
+  const std::string msgid = "\x01MSGID: 2:5020/100.7 " + hexLong(written.serial) + "\r";
+  const std::size_t fields = PacketHeaderSize + MessageFixedSize + MessageDateLength + 1;
+  ASSERT_GT(packet.size(), fields + covered.size() + msgid.size());
+  EXPECT_EQ(std::string("All\0Robot\0Week\0", 15) + "AREA:STAT.LOCAL\r" + msgid + covered.substr(31),
+            packet.substr(fields, covered.size() + msgid.size()));
+}
+
+// Messages made in one second that differ in anything the message holds
+// get serials that differ; the same message made twice gets one serial.
+TEST_F(PacketTest, SerialFollowsTheWholeMessage) {
+  struct Case {
+    const char* name;
+    void (*change)(ReportSettings*, LogStatistics*);
+  };
+  const Case cases[] = {
+      {"the netmail", [](ReportSettings*, LogStatistics*) {}},
+      {"an echomail",
+       [](ReportSettings* s, LogStatistics*) {
+         s->areaName = "STAT.LOCAL";
+         s->isNetmail = false;
+       }},
+      {"another area",
+       [](ReportSettings* s, LogStatistics*) {
+         s->areaName = "RU.STAT";
+         s->isNetmail = false;
+       }},
+      {"another subject", [](ReportSettings* s, LogStatistics*) { s->subject = "Weekly traffic"; }},
+      {"another sysop", [](ReportSettings* s, LogStatistics*) { s->sysop = "Jim Sysop"; }},
+      {"another sender", [](ReportSettings* s, LogStatistics*) { s->fromName = "Robot"; }},
+      {"CP866", [](ReportSettings* s, LogStatistics*) { s->charSet = CharacterSet::Cp866; }},
+      {"UTF-8", [](ReportSettings* s, LogStatistics*) { s->charSet = CharacterSet::Utf8; }},
+      {"another origin", [](ReportSettings* s, LogStatistics*) { s->origin = "Loopback BBS"; }},
+      {"another destination", [](ReportSettings* s, LogStatistics*) { s->address = "2:5020/101"; }},
+      {"from a point", [](ReportSettings* s, LogStatistics*) { s->packetFrom = "2:5020/100.7"; }},
+      {"other tables", [](ReportSettings* s, LogStatistics*) { s->options = "S"; }},
+      {"another period", [](ReportSettings*, LogStatistics* l) { l->periodEnd = "16 Dec 18:40:01"; }},
+  };
   const std::uint32_t seconds = 921092399;
-  const std::string body = reportBody(settings, statistics);
-  EXPECT_EQ(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
-  statistics.periodEnd = "16 Dec 18:40:01";
-  EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
-  settings.options = "S";
-  EXPECT_NE(messageSerial(seconds, body), messageSerial(seconds, reportBody(settings, statistics)));
+  const auto serialOf = [&](const ReportSettings& s, const LogStatistics& l) {
+    const std::string body = reportInCharacterSet(reportBody(s, l), s.charSet);
+    return messageSerial(seconds, messageSerialBytes(s, buildHeaders(s, {1999, 3, 9}, {18, 59, 59}, 0), body));
+  };
+  settings.address = settings.packetFrom = "2:5020/100";
+  settings.sysop = "Max Sysop";
+  std::vector<std::pair<std::string, std::uint32_t>> serials;
+  for (const Case& c : cases) {
+    ReportSettings s = settings;
+    LogStatistics l = statistics;
+    c.change(&s, &l);
+    const std::uint32_t serial = serialOf(s, l);
+    EXPECT_EQ(serial, serialOf(s, l)) << c.name << ": the same message twice";
+    for (const auto& [name, other] : serials) EXPECT_NE(other, serial) << c.name << " and " << name;
+    serials.emplace_back(c.name, serial);
+  }
 }
 
 // The daily table travels in the message text like the other tables: CR
@@ -231,11 +310,14 @@ TEST_F(PacketTest, DailyTableIsPartOfTheMessageAndItsSerial) {
   const std::string golden = readGoldenReport("report_daily_month_end.vql.txt", "\r", PlatformLabel);
   const std::uint32_t seconds = 921092399;
   const std::string body = reportBody(settings, statistics);
-  const std::string packet = packetBytes(
-      settings, buildHeaders(settings, {1999, 3, 9}, {18, 59, 59}, messageSerial(seconds, body)), body);
+  PacketHeaders headers = buildHeaders(settings, {1999, 3, 9}, {18, 59, 59}, 0);
+  const std::string covered = messageSerialBytes(settings, headers, body);
+  headers.serial = messageSerial(seconds, covered);
+  const std::string packet = packetBytes(settings, headers, body);
   EXPECT_NE(std::string::npos, packet.find("\x01" "CHRS: CP437 2\r" + golden + "---\r"))
       << showReportBytes(packet.substr(PacketHeaderSize));
-  EXPECT_NE(std::string::npos, packet.find("\x01" "MSGID: 2:5020/100.0 " + hexLong(seconds ^ crc32(golden)) + "\r"));
+  EXPECT_NE(std::string::npos, covered.find("\x01" "CHRS: CP437 2\r" + golden + "---\r"));
+  EXPECT_NE(std::string::npos, packet.find("\x01" "MSGID: 2:5020/100.0 " + hexLong(seconds ^ crc32(covered)) + "\r"));
 }
 
 // What the configuration accepts as an address (usableAddress) the packet

@@ -74,6 +74,92 @@ TEST(Utf8Check, TellsWhetherAByteWasBeyondAscii) {
   EXPECT_TRUE(cyrillic.beyondAscii);
 }
 
+// Where the check saw the bytes stop being UTF-8: lines end at CR, LF or
+// CR LF (the LF of a pair on no line of its own), columns count bytes from
+// 1, line 0 is no place at all. The break of a character whose
+// continuation is wrong is its lead; the same places whatever the pieces.
+struct PlaceCase {
+  const char* name;
+  std::string bytes;
+  bool multiByte;
+  Utf8Place firstBreak, lastLead, firstHigh;
+};
+const PlaceCase PlaceCases[] = {
+    {"ASCII alone", "LOGFILE x\r\nSYSOP y\n", false, {}, {}, {}},
+    {"a character on line 2", "ab\r\nc\xD0\x96", true, {}, {2, 2, 0xD0}, {2, 2, 0xD0}},
+    {"CR LF, LF and CR each end one line", "x\r\ny\nz\rw\xD0\x96", true, {}, {4, 2, 0xD0}, {4, 2, 0xD0}},
+    {"two CRs end two lines", "\r\r\xD0\x96", true, {}, {3, 1, 0xD0}, {3, 1, 0xD0}},
+    {"columns count bytes", "\xD0\x96\xD0\x96\xFF", true, {1, 5, 0xFF}, {1, 3, 0xD0}, {1, 1, 0xD0}},
+    {"a CP866 byte behind a UTF-8 character", "; \xD0\x96\n; \x8E\n", true, {2, 3, 0x8E}, {1, 3, 0xD0},
+     {1, 3, 0xD0}},
+    {"a lead whose continuation is a blank", "a\xE2 x", false, {1, 2, 0xE2}, {1, 2, 0xE2}, {1, 2, 0xE2}},
+    {"an overlong form breaks at its lead", "\n\xE0\x9F\xBF", false, {2, 1, 0xE0}, {2, 1, 0xE0}, {2, 1, 0xE0}},
+    {"the first break stays the first", "\xFF\n\xFE", false, {1, 1, 0xFF}, {}, {1, 1, 0xFF}},
+    {"a character cut short at the end is no break", "ab\xE2\x82", false, {}, {1, 3, 0xE2}, {1, 3, 0xE2}},
+};
+
+void expectPlace(const Utf8Place& expected, const Utf8Place& place, const char* which) {
+  SCOPED_TRACE(which);
+  EXPECT_EQ(expected.line, place.line);
+  EXPECT_EQ(expected.column, place.column);
+  EXPECT_EQ(expected.byte, place.byte);
+}
+
+TEST(Utf8Check, PlacesInAnyPieces) {
+  for (const PlaceCase& c : PlaceCases) {
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      SCOPED_TRACE(testing::Message() << c.name << ", cut at " << cut);
+      Utf8Check check;
+      checkUtf8(&check, std::string_view(c.bytes).substr(0, cut));
+      checkUtf8(&check, std::string_view(c.bytes).substr(cut));
+      EXPECT_EQ(c.multiByte, check.multiByte);
+      EXPECT_EQ(c.firstBreak.line == 0, check.valid);
+      expectPlace(c.firstBreak, check.firstBreak, "first break");
+      expectPlace(c.lastLead, check.lastLead, "last lead");
+      expectPlace(c.firstHigh, check.firstHigh, "first high byte");
+    }
+  }
+}
+
+// What a terminal is given of a text: controls, C1 controls, invisible
+// and direction-changing characters and bytes that start no character
+// escaped; every other character, Cyrillic and emoji too, as it is.
+TEST(VisibleText, EscapesWhatATerminalWouldObeyOrHide) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"ASCII", "LOGFILE binkd.log", "LOGFILE binkd.log"},
+      {"ESC and a CSI", "\x1b[2J", "\\x1b[2J"},
+      {"an OSC ended by BEL", "\x1b]0;pwned\x07", "\\x1b]0;pwned\\x07"},
+      {"tab, CR, LF, DEL", "\t\r\n\x7F", "\\x09\\x0d\\x0a\\x7f"},
+      {"NUL", std::string("a\0b", 3), "a\\x00b"},
+      {"a blank and a tilde stay", " ~", " ~"},
+      {"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\x9F\xD1\x80\xD0\xB8"},
+      {"an emoji", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"C1 controls U+0080, U+0085, U+009F", "\xC2\x80\xC2\x85\xC2\x9F", "\\u{0080}\\u{0085}\\u{009f}"},
+      {"no-break space U+00A0 stays", "\xC2\xA0", "\xC2\xA0"},
+      {"soft hyphen U+00AD", "\xC2\xAD", "\\u{00ad}"},
+      {"byte order mark U+FEFF", "x\xEF\xBB\xBFy", "x\\u{feff}y"},
+      {"line and paragraph separators", "\xE2\x80\xA8\xE2\x80\xA9", "\\u{2028}\\u{2029}"},
+      {"zero width space, right-to-left override", "\xE2\x80\x8B\xE2\x80\xAE", "\\u{200b}\\u{202e}"},
+      {"word joiner U+2060, isolate end U+2069", "\xE2\x81\xA0\xE2\x81\xA9", "\\u{2060}\\u{2069}"},
+      {"per mille U+2030 stays", "\xE2\x80\xB0", "\xE2\x80\xB0"},
+      {"a CP866 byte", "\x8E", "\\x8e"},
+      {"a lead cut short at the end", "a\xD0", "a\\xd0"},
+      {"a lead with a wrong continuation", "\xD0" "A", "\\xd0A"},
+      {"an overlong NUL", "\xC0\x80", "\\xc0\\x80"},
+      {"a surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.shown, visibleText(c.text));
+  }
+}
+
 TEST(Utf8Decode, CharactersAndBytesThatStartNone) {
   struct Case {
     const char* name;
