@@ -110,10 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t quickEnd = 0;
   check(lineKindOfSse2(bytes, &quickEnd) == kind, "lineKindOfSse2 differs from lineKindOf");
   check(kind == LineKind::Other || quickEnd == markerEnd, "lineKindOfSse2's marker end differs from lineKindOf's");
-  const TransferWords quickWords = transferWordsOfSse2(bytes);
-  check(quickWords.name == words.name && quickWords.sizeWord == words.sizeWord && quickWords.rate == words.rate &&
-            quickWords.address == words.address,
-        "transferWordsOfSse2 differs from transferWordsOf");
   const CallWords call = callWordsOf(bytes);
   const CallWords quickCall = callWordsOfSse2(bytes);
   check(quickCall.direction == call.direction && quickCall.address == call.address && quickCall.outcome == call.outcome,

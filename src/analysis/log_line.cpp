@@ -49,6 +49,65 @@ std::size_t skipBack(std::string_view text, std::size_t* end, Test test) {
   return start - *end;
 }
 
+// The texts a transfer is read from: from the tail binkd writes, or else
+// by word positions.
+struct TransferFields {
+  std::string_view name;
+  std::string_view sizeText;
+  std::string_view rate;
+  std::string_view address;
+};
+
+// The fields from the tail found at the line's end (in line.tail): the
+// name may hold blanks and parentheses and the line may run past 255
+// characters (binkd logs the full local path of a file it sends). The name
+// starts at word 7 (the first byte behind markerEnd, the end of word 6 in
+// line.head, that is not a blank), or where the tail does when word 7 lies
+// before it. False when there is no word 7 or it does not stand before the
+// tail: the fields are then the words'.
+bool transferFieldsFromTail(const LogLine& line, std::size_t markerEnd, const TransferTail& tail,
+                            TransferFields* fields) {
+  std::size_t nameStart = markerEnd;
+  while (nameStart < line.head.size() && line.head[nameStart] == ' ') ++nameStart;
+  if (nameStart == line.head.size() || nameStart >= line.tailOffset + tail.open) return false;
+  const std::size_t nameInTail = nameStart > line.tailOffset ? nameStart - line.tailOffset : 0;
+  std::size_t nameEnd = tail.open;
+  while (nameEnd > nameInTail && line.tail[nameEnd - 1] == ' ') --nameEnd;
+  *fields = TransferFields{.name = pieceOf(line.tail, nameInTail, nameEnd - nameInTail),
+                           .sizeText = tail.size,
+                           .rate = tail.rate,
+                           .address = tail.address};
+  return true;
+}
+
+// The fields by word positions: the size word is "(1234,", its first and
+// last character dropped.
+TransferFields transferFieldsFromWords(const TransferWords& words) {
+  const std::string_view sizeWord = words.sizeWord;
+  return TransferFields{
+      .name = words.name,
+      .sizeText = sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view(),
+      .rate = words.rate,
+      .address = words.address};
+}
+
+// The facts of a transfer line of the kind from what its fields give.
+LineFacts transferFactsOf(std::string_view head, LineKind kind, std::string_view address, std::int64_t size,
+                          double rate, TrafficClass trafficClass) {
+  FidoAddress parsedAddress;
+  const bool parsed = parseAddressBeforeDomain(address, &parsedAddress);
+  return LineFacts{.kind = kind,
+                   .addressParsed = parsed,
+                   .direction = kind == LineKind::Sent ? Direction::Sent : Direction::Received,
+                   .trafficClass = trafficClass,
+                   .isCall = false,
+                   .outcome = CallOutcome::IncomingOk,
+                   .address = parsedAddress,
+                   .size = size,
+                   .seconds = transferSecondsOf(size, rate),
+                   .day = dayKeyOf(head)};
+}
+
 }  // namespace
 
 LineKind lineKindOf(std::string_view line, std::size_t* markerEnd) {
@@ -124,30 +183,6 @@ CallWords callWordsOf(std::string_view line) {
                    .outcome = nthWordView(9, line, LogWordDelimiters)};
 }
 
-bool transferFieldsFromTail(const LogLine& line, std::size_t markerEnd, const TransferTail& tail,
-                            TransferFields* fields) {
-  std::size_t nameStart = markerEnd;
-  while (nameStart < line.head.size() && line.head[nameStart] == ' ') ++nameStart;
-  if (nameStart == line.head.size() || nameStart >= line.tailOffset + tail.open) return false;
-  const std::size_t nameInTail = nameStart > line.tailOffset ? nameStart - line.tailOffset : 0;
-  std::size_t nameEnd = tail.open;
-  while (nameEnd > nameInTail && line.tail[nameEnd - 1] == ' ') --nameEnd;
-  *fields = TransferFields{.name = pieceOf(line.tail, nameInTail, nameEnd - nameInTail),
-                           .sizeText = tail.size,
-                           .rate = tail.rate,
-                           .address = tail.address};
-  return true;
-}
-
-TransferFields transferFieldsFromWords(const TransferWords& words) {
-  const std::string_view sizeWord = words.sizeWord;
-  return TransferFields{
-      .name = words.name,
-      .sizeText = sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view(),
-      .rate = words.rate,
-      .address = words.address};
-}
-
 std::int64_t transferSizeOf(std::string_view text) {
   std::int64_t value = 0;
   if (!textToLongLong(text, &value)) value = 0;
@@ -192,22 +227,6 @@ LineFacts readAddressLine(std::string_view head, std::size_t markerEnd) {
                    .address = address,
                    .size = 0,
                    .seconds = 0,
-                   .day = dayKeyOf(head)};
-}
-
-LineFacts transferFactsOf(std::string_view head, LineKind kind, std::string_view address, std::int64_t size,
-                          double rate, TrafficClass trafficClass) {
-  FidoAddress parsedAddress;
-  const bool parsed = parseAddressBeforeDomain(address, &parsedAddress);
-  return LineFacts{.kind = kind,
-                   .addressParsed = parsed,
-                   .direction = kind == LineKind::Sent ? Direction::Sent : Direction::Received,
-                   .trafficClass = trafficClass,
-                   .isCall = false,
-                   .outcome = CallOutcome::IncomingOk,
-                   .address = parsedAddress,
-                   .size = size,
-                   .seconds = transferSecondsOf(size, rate),
                    .day = dayKeyOf(head)};
 }
 

@@ -119,27 +119,6 @@ struct CallWords {
 };
 CallWords callWordsOf(std::string_view line);
 
-// The texts a transfer is read from: from the tail binkd writes, or else
-// by word positions.
-struct TransferFields {
-  std::string_view name;
-  std::string_view sizeText;
-  std::string_view rate;
-  std::string_view address;
-};
-// The fields from the tail found at the line's end (in line.tail): the
-// name may hold blanks and parentheses and the line may run past 255
-// characters (binkd logs the full local path of a file it sends). The name
-// starts at word 7 (the first byte behind markerEnd, the end of word 6 in
-// line.head, that is not a blank), or where the tail does when word 7 lies
-// before it. False when there is no word 7 or it does not stand before the
-// tail: the fields are then the words'.
-[[nodiscard]] bool transferFieldsFromTail(const LogLine& line, std::size_t markerEnd, const TransferTail& tail,
-                                          TransferFields* fields);
-// The fields by word positions: the size word is "(1234,", its first and
-// last character dropped.
-TransferFields transferFieldsFromWords(const TransferWords& words);
-
 // What a line says. Every field but kind means something only for the
 // kinds its comment names; a line of kind Other says nothing. The small
 // fields first: 40 bytes, made and copied for every line that counts.
@@ -174,13 +153,8 @@ LineFacts readLogLine(const LogLine& line);
 LineFacts readAddressLine(std::string_view head, std::size_t markerEnd);
 LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t markerEnd);
 LineFacts readCallLine(std::string_view head, LineKind kind);
-// The facts of a transfer line of the kind (Received or Sent) from what
-// its fields give: the address text, the size and rate (transferSizeOf,
-// transferRateOf of their texts) and the class of its name
-// (classifyTraffic). A quicker reader of the fields ends here too.
-LineFacts transferFactsOf(std::string_view head, LineKind kind, std::string_view address, std::int64_t size,
-                          double rate, TrafficClass trafficClass);
-// The facts of a session-end or connection line from its words 7 to 9:
+// The facts of a session-end or connection line from its words 7 to 9
+// (callWordsOf, or a quicker search that gives the same):
 // binkd's "done (from 2:5020/100@fidonet, OK, S/R: ..." and "done (to
 // ...", and "connection to 2:5020/100@fidonet failed: ...". Any other
 // wording is no call.

@@ -24,7 +24,6 @@ struct EngineBodies {
   std::int64_t (*countMarks)(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t end) = nullptr;
   // The searches in one line.
   LineKind (*lineKind)(std::string_view line, std::size_t* markerEnd) = nullptr;
-  TransferWords (*transferWords)(std::string_view line) = nullptr;
   CallWords (*callWords)(std::string_view line) = nullptr;
   bool (*findTransferTail)(std::string_view text, QuickTail* tail) = nullptr;
   // The count buffer's entries of a tag.

@@ -156,24 +156,6 @@ LineKind lineKindOfSse2(std::string_view line, std::size_t* markerEnd) {
   return lineKindOf(line, markerEnd);
 }
 
-TransferWords transferWordsOfSse2(std::string_view line) {
-  line = firstTextBytes(line);
-  LineMask blanks;
-  LineMask transfer;
-  transferMasks(line, blanks, transfer);
-  static constexpr unsigned BlankWords[] = {7, 8};
-  static constexpr unsigned TransferWordNumbers[] = {9, 11};
-  std::string_view found[2];
-  TransferWords words;
-  wordsOfMask(line, blanks, BlankWords, 2, found);
-  words.name = found[0];
-  words.sizeWord = found[1];
-  wordsOfMask(line, transfer, TransferWordNumbers, 2, found);
-  words.rate = found[0];
-  words.address = found[1];
-  return words;
-}
-
 CallWords callWordsOfSse2(std::string_view line) {
   line = firstTextBytes(line);
   LineMask blanks;

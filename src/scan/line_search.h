@@ -11,7 +11,6 @@
 // lineKindOf: a binkd line's sixth word starts within its first 32 bytes,
 // and one look at their blanks finds it; other lines are walked.
 LineKind lineKindOfSse2(std::string_view line, std::size_t* markerEnd = nullptr);
-// transferWordsOf and callWordsOf, from bit masks of the line's blanks and
-// parentheses made 16 bytes at a time.
-TransferWords transferWordsOfSse2(std::string_view line);
+// callWordsOf, from a bit mask of the line's blanks made 16 bytes at a
+// time.
 CallWords callWordsOfSse2(std::string_view line);

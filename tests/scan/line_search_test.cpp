@@ -1,5 +1,5 @@
 // The SSE2 searches in one line held to their plain twins of the meaning
-// (lineKindOf, transferWordsOf, callWordsOf) on the same lines.
+// (lineKindOf, callWordsOf) on the same lines.
 #include "scan/line_search.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +21,6 @@ void expectSameAsPlainSearches(const std::string& line) {
   if (kind != LineKind::Other) {
     EXPECT_EQ(plainEnd, fastEnd);
   }
-  const TransferWords plainWords = transferWordsOf(line);
-  const TransferWords words = transferWordsOfSse2(line);
-  EXPECT_EQ(plainWords.name, words.name);
-  EXPECT_EQ(plainWords.sizeWord, words.sizeWord);
-  EXPECT_EQ(plainWords.rate, words.rate);
-  EXPECT_EQ(plainWords.address, words.address);
   const CallWords plainCall = callWordsOf(line);
   const CallWords call = callWordsOfSse2(line);
   EXPECT_EQ(plainCall.direction, call.direction);
