@@ -106,16 +106,6 @@ Text normaliseOptionCharacters(std::string_view text) {
 
 }  // namespace
 
-Text normaliseOptions(std::string_view text) {
-  Text result;
-  for (const char c : text) {
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (result.find(upper) == Text::npos) result.push_back(upper);
-  }
-  if (result.empty()) result = "S";
-  return cutText(result);
-}
-
 KeywordShape keywordShape(const KeywordRule& rule, bool textIsUtf8) {
   return textIsUtf8 && rule.shape == normaliseOptions ? normaliseOptionCharacters : rule.shape;
 }
@@ -129,19 +119,6 @@ Text keywordValue(const KeywordRule& rule, std::string_view line, bool textIsUtf
   }
   if (const KeywordShape shape = keywordShape(rule, textIsUtf8); shape != nullptr) value = shape(value);
   return Text(firstCharacters(value, rule.maxLength, set));
-}
-
-Text characterSetValue(std::string_view word) {
-  Text name = upperCase(word);
-  CharacterSet ignored = CharacterSet::Cp437;
-  if (!characterSetNamed(name, &ignored)) name.clear();
-  return name;
-}
-
-Text periodValue(std::string_view word) {
-  PeriodSetting period;
-  if (!periodNamed(word, &period)) return {};
-  return periodName(period);
 }
 
 CharacterSet configurationTextSet(const ReportSettings& settings) {

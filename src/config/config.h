@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/keyword_values.h"
+#include "config/report_settings.h"
 #include "platform/platform.h"
 #include "platform/byte_source.h"
 #include "platform/read_file.h"
@@ -15,51 +17,6 @@
 #include "text/period_name.h"
 #include "text/text.h"
 #include "text/utf8.h"
-
-// Everything the run was told; made by readConfiguration, read-only after.
-struct ReportSettings {
-  Text logFile;          // LOGFILE, the whole word; must not be empty
-  Text options;          // OPTIONS, max 10; table letters, default "S"
-  Text packetPath;       // PKTPATH, the whole word; ends in a path delimiter, default ".\"
-  Text packetFrom;       // PKTFROM, max 23; default address
-  Text fromName;         // FROMNAME, max 36
-  Text subject;          // SUBJECT, max 72; default "File <log name> statistic"
-  Text origin;           // ORIGIN, max 60; default "This report created by voQL"
-  Text areaName;         // AREANAME, max 60, upper-cased
-  Text address;          // ADDRESS, max 23; required in packet mode
-  bool isNetmail = false;  // areaName is empty
-  Text sysop;            // SYSOP, max 60
-  bool asciiOutput = false;  // ASCIIOUT
-  Text charSetName;      // CHARSET: "CP437", "CP866" or "UTF-8"; empty: none given
-  CharacterSet charSet = CharacterSet::Cp437;  // the report's, of charSetName; default CP437
-  // The file, up to its first Ctrl-Z, is valid UTF-8 with a byte above
-  // 0x7F: its text is UTF-8, and every cut and column counts code points.
-  // Otherwise each byte is one character of the report's code page.
-  bool textIsUtf8 = false;
-  // PERIOD: periodName of the first valid value; empty: none given.
-  Text periodName;
-  PeriodSetting period;  // of periodName; default ALL, the whole log
-  Text endOfLine;        // CR LF in ASCII mode, CR alone in packet mode
-  Text configurationPath;  // exactly as typed on the command line
-};
-
-inline constexpr CharSet ConfigDelimiters = makeCharSet("\t ");
-inline constexpr std::string_view PrimaryKeywords =
-    "OPTIONS ADDRESS LOGFILE PKTPATH PKTFROM SUBJECT ORIGIN AREANAME ";
-// CHARSET and then PERIOD come last, so that every abbreviation that
-// selected a keyword before they came still selects the same one.
-inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME CHARSET PERIOD ";
-inline constexpr std::string_view DefaultProgramName = "voQL";
-
-// The OPTIONS letters that select a table: S sessions, M mail transfer,
-// C call outcomes, D traffic per day, H traffic per hour of day. Any other
-// letter selects nothing. The report writes the tables of these letters,
-// and --check names the others.
-inline constexpr std::string_view TableLetters = "SMCDH";
-// The letter of the table of traffic per day.
-inline constexpr char DailyTableLetter = 'D';
-// The letter of the table of traffic per hour of day.
-inline constexpr char HourlyTableLetter = 'H';
 
 // The settings the file at path (as typed) gives, with their defaults; in
 // packet mode ADDRESS and PKTFROM hold their usableAddress. Ends the run
@@ -78,36 +35,9 @@ ReportSettings readConfiguration(std::string_view path);
 // 0 there, as it does for the log's addresses.
 [[nodiscard]] bool usableAddress(std::string_view value, Text* address);
 
-// Position (from 1) of the word's first occurrence in PrimaryKeywords, else
-// 100 + its position in SecondaryKeywords, else 0 (also for an empty word).
-// constexpr so that the keyword table is checked against the strings when
-// it is compiled (config/keyword_table.h).
-constexpr std::uint16_t keywordCode(std::string_view word) {
-  if (word.empty()) return 0;
-  if (const std::size_t at = PrimaryKeywords.find(word); at != std::string_view::npos) {
-    return static_cast<std::uint16_t>(at + 1);
-  }
-  if (const std::size_t at = SecondaryKeywords.find(word); at != std::string_view::npos) {
-    return static_cast<std::uint16_t>(100 + at + 1);
-  }
-  return 0;
-}
-
-// Each character once, upper-cased, in order of first appearance; "S" when
-// that leaves nothing.
-Text normaliseOptions(std::string_view text);
-
 // The set the configuration's text is written in: UTF-8 when textIsUtf8,
 // else the report's code page (CP866 under CHARSET CP866, else CP437).
 CharacterSet configurationTextSet(const ReportSettings& settings);
-
-// The CHARSET value the word gives: upper-cased, when it names one of the
-// three sets; empty for any other word (the line is then ignored).
-Text characterSetValue(std::string_view word);
-
-// The PERIOD value the word gives: periodName of the period it names (so
-// "007" is "7"); empty for any other word (the line is then ignored).
-Text periodValue(std::string_view word);
 
 // The configuration file is small; the buffer only has to hold a few lines.
 inline constexpr std::size_t ConfigBufferSize = 4096;

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/config.h"
+#include "config/keyword_values.h"
+#include "config/report_settings.h"
 #include "text/text.h"
 
 // Where a keyword's value stands on its (trimmed) line.
