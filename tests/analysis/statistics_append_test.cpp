@@ -58,16 +58,6 @@ bool appendedStretches(const std::string& bytes, const std::vector<std::size_t>&
   return true;
 }
 
-void expectSameStatistics(const LogStatistics& expected, const LogStatistics& got) {
-  EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(got.nodes));
-  EXPECT_EQ(expected.totals, got.totals);
-  EXPECT_EQ(expected.days.rows, got.days.rows);
-  EXPECT_EQ(callTableRows(expected.calls), callTableRows(got.calls));
-  EXPECT_EQ(expected.periodStart, got.periodStart);
-  EXPECT_EQ(expected.periodEnd, got.periodEnd);
-  EXPECT_EQ(expected.lines, got.lines);
-}
-
 // Cuts at random line starts into count stretches (some may be empty).
 std::vector<std::size_t> randomCuts(const std::string& bytes, unsigned count, std::mt19937* random) {
   const std::vector<std::size_t> starts = lineStarts(bytes);

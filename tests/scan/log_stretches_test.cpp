@@ -41,14 +41,7 @@ class LogStretchesTest : public testing::Test {
     return path;
   }
   static void expectPlainScanOf(const std::string& bytes, const LogStatistics& statistics) {
-    const LogStatistics expected = plainScan(bytes);
-    EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(statistics.nodes));
-    EXPECT_EQ(expected.totals, statistics.totals);
-    EXPECT_EQ(expected.days.rows, statistics.days.rows);
-    EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
-    EXPECT_EQ(expected.periodStart, statistics.periodStart);
-    EXPECT_EQ(expected.periodEnd, statistics.periodEnd);
-    EXPECT_EQ(expected.lines, statistics.lines);
+    expectSameStatistics(plainScan(bytes), statistics);
   }
 
   TempDir dir{"voql-stretches"};

@@ -44,16 +44,7 @@ class ScanLogTest : public ::testing::Test {
   }
   // What the plain scan of the tests gives for the bytes is what scanLog
   // gave.
-  void expectPlainScanOf(const std::string& bytes) {
-    const LogStatistics expected = plainScan(bytes);
-    EXPECT_EQ(nodeListRows(expected.nodes), listRows());
-    EXPECT_EQ(expected.totals, statistics.totals);
-    EXPECT_EQ(expected.days.rows, statistics.days.rows);
-    EXPECT_EQ(callTableRows(expected.calls), callTableRows(statistics.calls));
-    EXPECT_EQ(expected.periodStart, statistics.periodStart);
-    EXPECT_EQ(expected.periodEnd, statistics.periodEnd);
-    EXPECT_EQ(expected.lines, statistics.lines);
-  }
+  void expectPlainScanOf(const std::string& bytes) { expectSameStatistics(plainScan(bytes), statistics); }
   std::vector<std::string> listRows() const { return nodeListRows(statistics.nodes); }
   std::vector<std::int64_t> totals() const { return trafficTotalsInOrder(statistics.totals); }
 

@@ -2,6 +2,8 @@
 // through mergeNode, and what a scan left behind in forms a test can
 // compare (the list as rows, the twelve totals in their declared order).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,4 +74,17 @@ inline std::vector<std::int64_t> trafficTotalsInOrder(const TrafficTotals& t) {
           t.mailReceivedBytes,    t.arcmailSentCount,     t.arcmailSentBytes,
           t.arcmailReceivedCount, t.arcmailReceivedBytes, t.filesSentCount,
           t.filesSentBytes,       t.filesReceivedCount,   t.filesReceivedBytes};
+}
+
+// Two scans' statistics alike in everything the report shows: the node
+// rows, the totals, the days, the hours, the calls, the period, the lines.
+inline void expectSameStatistics(const LogStatistics& expected, const LogStatistics& got) {
+  EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(got.nodes));
+  EXPECT_EQ(expected.totals, got.totals);
+  EXPECT_EQ(expected.days.rows, got.days.rows);
+  EXPECT_EQ(expected.hours, got.hours);
+  EXPECT_EQ(callTableRows(expected.calls), callTableRows(got.calls));
+  EXPECT_EQ(expected.periodStart, got.periodStart);
+  EXPECT_EQ(expected.periodEnd, got.periodEnd);
+  EXPECT_EQ(expected.lines, got.lines);
 }
