@@ -34,8 +34,7 @@ std::string addressText(const Address& a, bool withDomain) {
   return text;
 }
 
-const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const Days[] = {"mo", "tu", "we", "th", "fr", "sa", "su"};
 
 struct Clock {
@@ -67,8 +66,8 @@ struct Session {
 class Generator {
  public:
   Generator(std::size_t addressCount, std::uint32_t seed, bool adversarial) : random_(seed) {
-    std::uniform_int_distribution<int> zone(1, 4), net(1, 32767), node(1, 999), pointChance(0, 9),
-        point(1, 99), netOf16(1, 32767 / 16);
+    std::uniform_int_distribution<int> zone(1, 4), net(1, 32767), node(1, 999), pointChance(0, 9), point(1, 99),
+        netOf16(1, 32767 / 16);
     std::set<std::tuple<int, int, int, int>> seen;
     while (addresses_.size() < addressCount) {
       Address a{zone(random_), net(random_), node(random_), 0};
@@ -114,8 +113,8 @@ class Generator {
 
   void emitStamped(std::FILE* out, char mark, const std::string& text, int pid, std::uint64_t* written) {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%c %02d %s %02d:%02d:%02d [%d] ", mark, clock_.day,
-                  Months[clock_.month], clock_.hour, clock_.minute, clock_.second, pid);
+    std::snprintf(stamp, sizeof stamp, "%c %02d %s %02d:%02d:%02d [%d] ", mark, clock_.day, Months[clock_.month],
+                  clock_.hour, clock_.minute, clock_.second, pid);
     emit(out, std::string(stamp) + text + "\n", written);
   }
 
@@ -133,8 +132,8 @@ class Generator {
       s.lines.push_back(std::move(text));
     };
     std::uniform_int_distribution<std::size_t> which(0, addresses_.size() - 1);
-    std::uniform_int_distribution<int> percent(0, 99), files(0, 6), packetSize(60, 60000),
-        archiveSize(1000, 400000), fileSize(1000, 40000000), speed(2000, 900000), akaCount(1, 3);
+    std::uniform_int_distribution<int> percent(0, 99), files(0, 6), packetSize(60, 60000), archiveSize(1000, 400000),
+        fileSize(1000, 40000000), speed(2000, 900000), akaCount(1, 3);
     const Address& remote = addresses_[which(random_)];
     const std::string remoteText = addressText(remote, true);
     const bool outgoing = percent(random_) < 50;
@@ -210,8 +209,8 @@ class Generator {
         receivedBytes += bytes;
       }
     }
-    add('+', std::string("done (") + (outgoing ? "to " : "from ") + remoteText + ", OK, S/R: " +
-                 std::to_string(sentCount) + "/" + std::to_string(receivedCount) + " (" +
+    add('+', std::string("done (") + (outgoing ? "to " : "from ") + remoteText +
+                 ", OK, S/R: " + std::to_string(sentCount) + "/" + std::to_string(receivedCount) + " (" +
                  std::to_string(sentBytes) + "/" + std::to_string(receivedBytes) + " bytes))");
     add(' ', "session closed, quitting...");
     return s;

@@ -83,7 +83,8 @@ long long readLines(const char* path, std::size_t bufferSize, LineWork work) {
   closeByteSource(source);
   closeReadFile(&file);
   if (work == LineWork::Marks) std::printf("line kinds %u\n", found);
-  if (work == LineWork::Count) std::printf("mail received %lld\n", static_cast<long long>(stretch.state.statistics.totals.mailReceivedCount));
+  if (work == LineWork::Count)
+    std::printf("mail received %lld\n", static_cast<long long>(stretch.state.statistics.totals.mailReceivedCount));
   return failed ? -1 : lines;
 }
 
@@ -142,14 +143,15 @@ int main(int argc, char** argv) {
     lines = statistics.lines;
   } else if (mode == "lines" || mode == "marks" || mode == "scan") {
     lines = readLines(path, bufferSize,
-                      mode == "marks" ? LineWork::Marks : mode == "scan" ? LineWork::Count : LineWork::None);
+                      mode == "marks"  ? LineWork::Marks
+                      : mode == "scan" ? LineWork::Count
+                                       : LineWork::None);
     if (lines < 0) return 1;
   } else {
     std::fprintf(stderr, "mode %s: not one of read, lines, marks, scan, log\n", mode.c_str());
     return 2;
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%s %zu %s: %.3f s (%lld %s)\n", mode.c_str(), bufferSize, scanEngineName(engine), seconds, lines,
               mode == "read" ? "bytes" : "lines");
   return 0;

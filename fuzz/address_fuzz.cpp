@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool plainOk = plainParseAddress(text, &plain);
   check(fastOk == plainOk, "fastOk == plainOk");
   if (fastOk) {
-    check(fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node &&
-          fast.point == plain.point, "fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node && fast.point == plain.point");
+    check(fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node && fast.point == plain.point,
+          "fast.zone == plain.zone && fast.net == plain.net && fast.node == plain.node && fast.point == plain.point");
   }
   Text usable;
   if (usableAddress(text, &usable)) {

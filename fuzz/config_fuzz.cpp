@@ -101,8 +101,7 @@ void checkWord(std::string_view value, std::size_t maxLength, const char* what) 
 
 // A value cut out of the line and trimmed (then perhaps cut again, which
 // can leave blanks at its end, never at its start).
-void checkTrimmed(std::string_view value, std::size_t maxLength, bool trimmedAtEnd,
-                  const char* what) {
+void checkTrimmed(std::string_view value, std::size_t maxLength, bool trimmedAtEnd, const char* what) {
   checkLength(value, maxLength, what);
   if (value.empty()) return;
   check(!isBlankCode(value.front()), what);
@@ -138,10 +137,8 @@ void checkStoredValues(const ReportSettings& s) {
 }
 
 void checkDefaults(const ReportSettings& before, const ReportSettings& s) {
-  check(!s.options.empty() && !s.packetPath.empty() && !s.origin.empty() && !s.subject.empty(),
-        "a default left empty");
-  check(s.packetFrom == (before.packetFrom.empty() ? before.address : before.packetFrom),
-        "PKTFROM default");
+  check(!s.options.empty() && !s.packetPath.empty() && !s.origin.empty() && !s.subject.empty(), "a default left empty");
+  check(s.packetFrom == (before.packetFrom.empty() ? before.address : before.packetFrom), "PKTFROM default");
   check(s.isNetmail == s.areaName.empty(), "netmail flag");
   checkLength(s.subject, 72, "SUBJECT default too long");
   checkLength(s.origin, 60, "ORIGIN default too long");
@@ -151,10 +148,10 @@ void checkDefaults(const ReportSettings& before, const ReportSettings& s) {
 
 bool sameSettings(const ReportSettings& a, const ReportSettings& b) {
   return a.logFile == b.logFile && a.options == b.options && a.packetPath == b.packetPath &&
-         a.packetFrom == b.packetFrom && a.fromName == b.fromName && a.subject == b.subject &&
-         a.origin == b.origin && a.areaName == b.areaName && a.address == b.address &&
-         a.isNetmail == b.isNetmail && a.sysop == b.sysop && a.asciiOutput == b.asciiOutput &&
-         a.charSetName == b.charSetName && a.charSet == b.charSet && a.textIsUtf8 == b.textIsUtf8;
+         a.packetFrom == b.packetFrom && a.fromName == b.fromName && a.subject == b.subject && a.origin == b.origin &&
+         a.areaName == b.areaName && a.address == b.address && a.isNetmail == b.isNetmail && a.sysop == b.sysop &&
+         a.asciiOutput == b.asciiOutput && a.charSetName == b.charSetName && a.charSet == b.charSet &&
+         a.textIsUtf8 == b.textIsUtf8;
 }
 
 }  // namespace
@@ -167,8 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // tried on small files only.
   const std::vector<std::string> lines = modelLines(bytes);
   const std::vector<ReadLine> modelRead = modelReadLines(bytes);
-  for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{7},
-                                       std::size_t{256}, std::size_t{4096}}) {
+  for (const std::size_t bufferSize :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{256}, std::size_t{4096}}) {
     if (bufferSize < 7 && size > 300) continue;
     check(ruleLines(bufferSize) == modelRead, "the line rules differ from their model");
   }

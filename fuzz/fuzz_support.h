@@ -43,8 +43,7 @@ inline void fillMemoryFile(std::string_view bytes) {
   check(::ftruncate(file.fd, 0) == 0, "ftruncate failed");
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                                     static_cast<off_t>(done));
+    const ssize_t written = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     check(written > 0, "pwrite failed");
     done += static_cast<std::size_t>(written);
   }

@@ -82,10 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One line, the plain readings against the words nthWordView finds.
   check(lineKindOf(bytes) == plainLineKind(bytes), "lineKindOf(bytes) == plainLineKind(bytes)");
   const TransferWords words = transferWordsOf(bytes);
-  check(words.name == nthWordView(7, bytes, LogWordDelimiters), "words.name == nthWordView(7, bytes, LogWordDelimiters)");
-  check(words.sizeWord == nthWordView(8, bytes, LogWordDelimiters), "words.sizeWord == nthWordView(8, bytes, LogWordDelimiters)");
-  check(words.rate == nthWordView(9, bytes, TransferDelimiters), "words.rate == nthWordView(9, bytes, TransferDelimiters)");
-  check(words.address == nthWordView(11, bytes, TransferDelimiters), "words.address == nthWordView(11, bytes, TransferDelimiters)");
+  check(words.name == nthWordView(7, bytes, LogWordDelimiters),
+        "words.name == nthWordView(7, bytes, LogWordDelimiters)");
+  check(words.sizeWord == nthWordView(8, bytes, LogWordDelimiters),
+        "words.sizeWord == nthWordView(8, bytes, LogWordDelimiters)");
+  check(words.rate == nthWordView(9, bytes, TransferDelimiters),
+        "words.rate == nthWordView(9, bytes, TransferDelimiters)");
+  check(words.address == nthWordView(11, bytes, TransferDelimiters),
+        "words.address == nthWordView(11, bytes, TransferDelimiters)");
   std::size_t markerEnd = 0;
   const LineKind kind = lineKindOf(bytes, &markerEnd);
   const std::string_view word6 = nthWordView(6, firstTextBytes(bytes), LogWordDelimiters);
@@ -165,8 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const LogStatistics fastest = scanned(fastestScanEngine(), LogReadSize, 0);
   const TrafficTotals& t = fastest.totals;
-  check(t.mailSentCount >= 0 && t.mailReceivedCount >= 0 && t.arcmailSentCount >= 0 &&
-            t.arcmailReceivedCount >= 0 && t.filesSentCount >= 0 && t.filesReceivedCount >= 0,
+  check(t.mailSentCount >= 0 && t.mailReceivedCount >= 0 && t.arcmailSentCount >= 0 && t.arcmailReceivedCount >= 0 &&
+            t.filesSentCount >= 0 && t.filesReceivedCount >= 0,
         "a negative count");
   check(fastest.periodStart.size() <= 15 && fastest.periodEnd.size() <= 15, "period stamp too long");
   return 0;

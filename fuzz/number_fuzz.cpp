@@ -12,9 +12,7 @@
 
 const char* const FuzzTargetName = "number_fuzz";
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -27,22 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint16_t wordValue = 0;
   const bool wordOk = textToWord(text, &wordValue);
   check(wordOk == longOk, "wordOk == longOk");
-  check(wordValue == static_cast<std::uint16_t>(static_cast<std::uint32_t>(longValue)), "wordValue == static_cast<std::uint16_t>(static_cast<std::uint32_t>(longValue))");
+  check(wordValue == static_cast<std::uint16_t>(static_cast<std::uint32_t>(longValue)),
+        "wordValue == static_cast<std::uint16_t>(static_cast<std::uint32_t>(longValue))");
 
   std::int64_t longLongValue = 0;
   const bool longLongOk = textToLongLong(text, &longLongValue);
-  if (!longLongOk) check(longLongValue >= 1 && longLongValue <= lastPosition, "longLongValue >= 1 && longLongValue <= lastPosition");
+  if (!longLongOk)
+    check(longLongValue >= 1 && longLongValue <= lastPosition, "longLongValue >= 1 && longLongValue <= lastPosition");
 
   const bool hex = text.find('$') != std::string_view::npos;
   if (longOk) {
     // Hex patterns differ by width; decimal values are the same number.
     if (!hex) check(longLongOk && longLongValue == longValue, "longLongOk && longLongValue == longValue");
     std::int32_t again = 0;
-    check(textToLong(longToText(longValue), &again) && again == longValue, "textToLong(longToText(longValue), &again) && again == longValue");
+    check(textToLong(longToText(longValue), &again) && again == longValue,
+          "textToLong(longToText(longValue), &again) && again == longValue");
   }
   if (longLongOk) {
     std::int64_t again = 0;
-    check(textToLongLong(longLongToText(longLongValue), &again) && again == longLongValue, "textToLongLong(longLongToText(longLongValue), &again) && again == longLongValue");
+    check(textToLongLong(longLongToText(longLongValue), &again) && again == longLongValue,
+          "textToLongLong(longLongToText(longLongValue), &again) && again == longLongValue");
   }
   return 0;
 }

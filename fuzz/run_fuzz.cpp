@@ -160,27 +160,23 @@ void checkDailyTable(std::string_view table, std::string_view endOfLine, std::si
 
 // The body, piece by piece and whole; returns heading and tables.
 std::string checkBody(const ReportSettings& settings, const LogStatistics& statistics) {
-  const std::string heading = written(settings, [&](ReportText* text) {
-    writeReportHeading(text, statistics.periodStart, statistics.periodEnd);
-  });
+  const std::string heading = written(
+      settings, [&](ReportText* text) { writeReportHeading(text, statistics.periodStart, statistics.periodEnd); });
   const std::vector<std::string_view> headingLines = splitLines(heading, settings.endOfLine);
   check(headingLines.size() == 2, "heading is not two lines");
   // A packet's text has no zero bytes: they are written as blanks.
-  std::string periodLine =
-      "Analyzed period: from " + statistics.periodStart + " to " + statistics.periodEnd;
+  std::string periodLine = "Analyzed period: from " + statistics.periodStart + " to " + statistics.periodEnd;
   if (!settings.asciiOutput) std::replace(periodLine.begin(), periodLine.end(), '\0', ' ');
   check(headingLines[1] == periodLine, "period line");
 
   const std::vector<NodeStats> records = checkedRecords(statistics);
-  const std::string sessionTable =
-      written(settings, [&](ReportText* text) { writeSessionTable(text, records); });
+  const std::string sessionTable = written(settings, [&](ReportText* text) { writeSessionTable(text, records); });
   checkSessionTable(sessionTable, settings.endOfLine, recordsWithTraffic(records));
-  const std::string mailTable =
-      written(settings, [&](ReportText* text) { writeMailTable(text, statistics.totals); });
+  const std::string mailTable = written(settings, [&](ReportText* text) { writeMailTable(text, statistics.totals); });
   checkMailTable(mailTable, settings.endOfLine);
 
-  const std::string callTable = written(
-      settings, [&](ReportText* text) { writeCallTable(text, callsInOrder(statistics.calls)); });
+  const std::string callTable =
+      written(settings, [&](ReportText* text) { writeCallTable(text, callsInOrder(statistics.calls)); });
   checkCallTable(callTable, settings.endOfLine, callCount(statistics.calls));
   const std::string dailyTable =
       written(settings, [&](ReportText* text) { writeDailyTable(text, statistics.days.rows); });
@@ -193,12 +189,10 @@ std::string checkBody(const ReportSettings& settings, const LogStatistics& stati
     if (letter == 'C') expectedTables += callTable;
     if (letter == 'D') expectedTables += dailyTable;
   }
-  check(written(settings, [&](ReportText* text) {
-          writeReportTables(text, settings.options, statistics);
-        }) == expectedTables,
+  check(written(settings, [&](ReportText* text) { writeReportTables(text, settings.options, statistics); }) ==
+            expectedTables,
         "tables not in the order of the options");
-  check(reportBody(settings, statistics) == heading + expectedTables,
-        "report body is not heading and tables");
+  check(reportBody(settings, statistics) == heading + expectedTables, "report body is not heading and tables");
   return heading + expectedTables;
 }
 
@@ -209,8 +203,7 @@ std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
 
 // A zero-terminated field of at most maxLength bytes with its zero; moves
 // *offset behind it.
-void checkField(std::string_view packet, std::size_t* offset, std::size_t maxLength,
-                const char* what) {
+void checkField(std::string_view packet, std::size_t* offset, std::size_t maxLength, const char* what) {
   const std::size_t end = packet.find('\0', *offset);
   check(end != std::string_view::npos && end - *offset < maxLength, what);
   *offset = end + 1;
@@ -219,16 +212,13 @@ void checkField(std::string_view packet, std::size_t* offset, std::size_t maxLen
 void checkPacket(std::string_view packet, std::string_view header, std::string_view body) {
   check(header.size() == PacketHeaderSize, "packet header not 58 bytes");
   check(packet.substr(0, PacketHeaderSize) == header, "packet does not start with its header");
-  check(packet.size() >= PacketHeaderSize + MessageFixedSize + MessageDateLength + 1 + 3 + 3,
-        "packet too short");
-  check(packet.substr(packet.size() - 3) == std::string_view("\0\0\0", 3),
-        "packet does not end with three zero bytes");
+  check(packet.size() >= PacketHeaderSize + MessageFixedSize + MessageDateLength + 1 + 3 + 3, "packet too short");
+  check(packet.substr(packet.size() - 3) == std::string_view("\0\0\0", 3), "packet does not end with three zero bytes");
 
   std::size_t offset = PacketHeaderSize;
   check(wordAt(packet, offset + MessageTypeOffset) == MessageType, "message type");
   offset += MessageDateOffset;
-  check(packet[offset + MessageDateLength] == '\0' &&
-            packet.find('\0', offset) == offset + MessageDateLength,
+  check(packet[offset + MessageDateLength] == '\0' && packet.find('\0', offset) == offset + MessageDateLength,
         "date field not 19 characters and a zero");
   offset += MessageDateLength + 1;
   checkField(packet, &offset, MessageNameMaxLength + 1, "to-name field");
@@ -287,10 +277,8 @@ LogStatistics scanOn(ScanEngine engine, unsigned stretches) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find(Separator);
-  const std::string_view configBytes =
-      split == std::string_view::npos ? std::string_view() : input.substr(0, split);
-  const std::string_view logBytes =
-      split == std::string_view::npos ? input : input.substr(split + 1);
+  const std::string_view configBytes = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
+  const std::string_view logBytes = split == std::string_view::npos ? input : input.substr(split + 1);
 
   ReportSettings settings;
   for (const std::string& line : modelLines(configBytes)) applyConfigurationLine(line, &settings);

@@ -11,10 +11,8 @@
 #include "platform/platform.h"
 
 // The four numbers of an address as one key: zone, net, node, point.
-constexpr std::uint64_t packedAddress(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                                      std::uint16_t point) {
-  return (std::uint64_t{zone} << 48) | (std::uint64_t{net} << 32) | (std::uint64_t{node} << 16) |
-         std::uint64_t{point};
+constexpr std::uint64_t packedAddress(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point) {
+  return (std::uint64_t{zone} << 48) | (std::uint64_t{net} << 32) | (std::uint64_t{node} << 16) | std::uint64_t{point};
 }
 
 // A hash of a 64-bit key in which every bit of the key and of the seed

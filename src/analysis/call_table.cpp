@@ -8,8 +8,9 @@ std::uint64_t packedAddress(const CallRow& row) {
 
 void countCall(CallTable* table, const FidoAddress& address, CallOutcome outcome, std::int64_t calls) {
   bool added = false;
-  CallRow& row = *addressRecord(table, packedAddress(address.zone, address.net, address.node, address.point),
-                                [&address] { return CallRow{.address = address, .counts = {}}; }, &added);
+  CallRow& row = *addressRecord(
+      table, packedAddress(address.zone, address.net, address.node, address.point),
+      [&address] { return CallRow{.address = address, .counts = {}}; }, &added);
   std::int64_t* counter = nullptr;
   switch (outcome) {
     case CallOutcome::IncomingOk:

@@ -19,7 +19,7 @@ inline constexpr std::size_t DayStart = 2;
 inline constexpr std::size_t DayLength = 6;
 
 struct DayTraffic {
-  Text day;                        // the six bytes as they stand in the log
+  Text day;  // the six bytes as they stand in the log
   std::int64_t sessions = 0;
   std::int64_t bytesReceived = 0;  // as read: a damaged line may make it negative
   std::int64_t bytesSent = 0;

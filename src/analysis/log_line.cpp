@@ -84,11 +84,10 @@ bool transferFieldsFromTail(const LogLine& line, std::size_t markerEnd, const Tr
 // last character dropped.
 TransferFields transferFieldsFromWords(const TransferWords& words) {
   const std::string_view sizeWord = words.sizeWord;
-  return TransferFields{
-      .name = words.name,
-      .sizeText = sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view(),
-      .rate = words.rate,
-      .address = words.address};
+  return TransferFields{.name = words.name,
+                        .sizeText = sizeWord.size() >= 3 ? sizeWord.substr(1, sizeWord.size() - 2) : std::string_view(),
+                        .rate = words.rate,
+                        .address = words.address};
 }
 
 // The facts of a transfer line of the kind from what its fields give.
@@ -236,8 +235,8 @@ LineFacts readTransferLine(const LogLine& line, LineKind kind, std::size_t marke
   if (!findTransferTail(line.tail, &tail) || !transferFieldsFromTail(line, markerEnd, tail, &fields)) {
     fields = transferFieldsFromWords(transferWordsOf(line.head));
   }
-  return transferFactsOf(line.head, kind, fields.address, transferSizeOf(fields.sizeText),
-                         transferRateOf(fields.rate), classifyTraffic(fields.name));
+  return transferFactsOf(line.head, kind, fields.address, transferSizeOf(fields.sizeText), transferRateOf(fields.rate),
+                         classifyTraffic(fields.name));
 }
 
 LineFacts callFactsOf(std::string_view head, LineKind kind, const CallWords& words) {

@@ -35,8 +35,10 @@ struct LineMarker {
   LineKind kind;
 };
 inline constexpr LineMarker LineMarkers[] = {
-    {.word = "addr:", .kind = LineKind::Address},     {.word = "rcvd:", .kind = LineKind::Received},
-    {.word = "sent:", .kind = LineKind::Sent},        {.word = "done", .kind = LineKind::SessionDone},
+    {.word = "addr:", .kind = LineKind::Address},
+    {.word = "rcvd:", .kind = LineKind::Received},
+    {.word = "sent:", .kind = LineKind::Sent},
+    {.word = "done", .kind = LineKind::SessionDone},
     {.word = "connection", .kind = LineKind::Connection},
 };
 // The length of the longest marker.
@@ -79,9 +81,8 @@ LogLine logLineOf(std::string_view line);
 // The LogLine of a line as the text layer reads it (its first and last
 // 255 bytes, its length).
 inline LogLine logLineOf(const TextLine& line) {
-  return LogLine{.head = line.head,
-                 .tail = line.tail,
-                 .tailOffset = static_cast<std::size_t>(line.length - line.tail.size())};
+  return LogLine{
+      .head = line.head, .tail = line.tail, .tailOffset = static_cast<std::size_t>(line.length - line.tail.size())};
 }
 
 // The end of a transfer line as binkd writes it, "(SIZE, RATE CPS, ADDRESS)"

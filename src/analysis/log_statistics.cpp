@@ -40,7 +40,8 @@ void countTransfer(const LineFacts& facts, TrafficTotals* totals) {
 }
 
 void countNode(LogStatistics* statistics, const NodeStats& t) {
-  if (mergeNode(&statistics->nodes, t) && t.sessions == 0) statistics->nodesFirstMetInTransfers.push_back(packedAddress(t));
+  if (mergeNode(&statistics->nodes, t) && t.sessions == 0)
+    statistics->nodesFirstMetInTransfers.push_back(packedAddress(t));
 }
 
 void countNodes(LogStatistics* statistics, const NodeStats& first, const NodeStats& then) {

@@ -35,10 +35,9 @@ std::uint64_t orderKey(const NodeStats& s) { return reportOrderKey(s.zone, s.net
 
 }  // namespace
 
-std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                             std::uint16_t point) {
-  return (std::uint64_t{zone} << 48) | (std::uint64_t{netTextRanks().rank[net]} << 32) |
-         (std::uint64_t{node} << 16) | std::uint64_t{point};
+std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point) {
+  return (std::uint64_t{zone} << 48) | (std::uint64_t{netTextRanks().rank[net]} << 32) | (std::uint64_t{node} << 16) |
+         std::uint64_t{point};
 }
 
 std::uint64_t reportOrderKey(std::uint64_t packed) {
@@ -71,14 +70,16 @@ void addCounters(NodeStats* r, const NodeStats& t) {
 
 bool mergeNode(NodeList* list, const NodeStats& t) {
   bool added = false;
-  NodeStats* const r = addressRecord(list, packedAddress(t), [&t] { return newNode(t); }, &added);
+  NodeStats* const r = addressRecord(
+      list, packedAddress(t), [&t] { return newNode(t); }, &added);
   if (!added) addCounters(r, t);
   return added;
 }
 
 bool mergeNodes(NodeList* list, const NodeStats& first, const NodeStats& then) {
   bool added = false;
-  NodeStats* const r = addressRecord(list, packedAddress(first), [&first] { return newNode(first); }, &added);
+  NodeStats* const r = addressRecord(
+      list, packedAddress(first), [&first] { return newNode(first); }, &added);
   if (!added) addCounters(r, first);
   addCounters(r, then);
   return added;

@@ -46,8 +46,7 @@ using NodeList = AddressTable<NodeStats>;
 // (10 before 9), then node, then point.
 bool goesAfter(const NodeStats& a, const NodeStats& b);
 // That order as one number: a goes after b exactly when its key is greater.
-std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                             std::uint16_t point);
+std::uint64_t reportOrderKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point);
 // The same for an address as packedAddress packs it.
 std::uint64_t reportOrderKey(std::uint64_t packed);
 // The table's records in report order (by reportOrderKey of their address),

@@ -78,12 +78,13 @@ PeriodPlan periodPlanOf(const PeriodSetting& setting, const CalendarDate& today)
   const CalendarDate first = dateOfDayNumber(plan.firstDay);
   const CalendarDate last = dateOfDayNumber(plan.lastDay);
   if (first.year == last.year) {
-    plan.parts[0] = {.year = first.year, .firstIndex = leapDayIndex(first.month, first.day),
+    plan.parts[0] = {.year = first.year,
+                     .firstIndex = leapDayIndex(first.month, first.day),
                      .lastIndex = leapDayIndex(last.month, last.day)};
     plan.partCount = 1;
   } else {
-    plan.parts[0] = {.year = first.year, .firstIndex = leapDayIndex(first.month, first.day),
-                     .lastIndex = LeapYearDays - 1};
+    plan.parts[0] = {
+        .year = first.year, .firstIndex = leapDayIndex(first.month, first.day), .lastIndex = LeapYearDays - 1};
     plan.parts[1] = {.year = last.year, .firstIndex = 0, .lastIndex = leapDayIndex(last.month, last.day)};
     plan.partCount = 2;
   }

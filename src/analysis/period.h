@@ -44,10 +44,10 @@ constexpr std::int32_t yearStep(std::int32_t before, std::int32_t after) {
 // The dated lines of one stretch of a log, as far as the years need them.
 // Relative years count from the stretch's first dated line (0).
 struct YearChain {
-  bool any = false;              // the stretch holds a dated line
-  std::int32_t firstIndex = 0;   // day index of its first dated line
-  std::int32_t lastIndex = 0;    // of its last
-  std::int32_t lastYear = 0;     // relative year of its last
+  bool any = false;             // the stretch holds a dated line
+  std::int32_t firstIndex = 0;  // day index of its first dated line
+  std::int32_t lastIndex = 0;   // of its last
+  std::int32_t lastYear = 0;    // relative year of its last
 
   bool operator==(const YearChain&) const = default;
 };

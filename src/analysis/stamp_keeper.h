@@ -44,4 +44,3 @@ struct StampKeeper {
     return true;
   }
 };
-

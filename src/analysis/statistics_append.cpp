@@ -21,7 +21,8 @@ void appendNodes(LogStatistics* earlier, const LogStatistics& later) {
     const std::uint64_t key = packedAddress(record);
     const bool metInTransfer = std::binary_search(firstMet.begin(), firstMet.end(), key);
     bool added = false;
-    NodeStats* const into = addressRecord(&earlier->nodes, key, [&record] { return record; }, &added);
+    NodeStats* const into = addressRecord(
+        &earlier->nodes, key, [&record] { return record; }, &added);
     if (added) {
       if (metInTransfer) madeHere.push_back(key);
       continue;
@@ -58,13 +59,11 @@ void appendDays(DayTable* earlier, const DayTable& later) {
 }
 
 void appendTotals(TrafficTotals* earlier, const TrafficTotals& later) {
-  std::int64_t TrafficTotals::* const counters[] = {
-      &TrafficTotals::mailSentCount,        &TrafficTotals::mailSentBytes,
-      &TrafficTotals::mailReceivedCount,    &TrafficTotals::mailReceivedBytes,
-      &TrafficTotals::arcmailSentCount,     &TrafficTotals::arcmailSentBytes,
-      &TrafficTotals::arcmailReceivedCount, &TrafficTotals::arcmailReceivedBytes,
-      &TrafficTotals::filesSentCount,       &TrafficTotals::filesSentBytes,
-      &TrafficTotals::filesReceivedCount,   &TrafficTotals::filesReceivedBytes,
+  std::int64_t TrafficTotals::*const counters[] = {
+      &TrafficTotals::mailSentCount,        &TrafficTotals::mailSentBytes,        &TrafficTotals::mailReceivedCount,
+      &TrafficTotals::mailReceivedBytes,    &TrafficTotals::arcmailSentCount,     &TrafficTotals::arcmailSentBytes,
+      &TrafficTotals::arcmailReceivedCount, &TrafficTotals::arcmailReceivedBytes, &TrafficTotals::filesSentCount,
+      &TrafficTotals::filesSentBytes,       &TrafficTotals::filesReceivedCount,   &TrafficTotals::filesReceivedBytes,
   };
   for (const auto counter : counters) earlier->*counter = saturatingAdd(earlier->*counter, later.*counter);
 }

@@ -185,8 +185,7 @@ bool openHeldConfiguration(const HeldFile& held, ConfigurationReader* file, int*
 bool readConfigurationLine(ConfigurationReader* file, std::string_view* line) {
   TextLine read;
   for (;;) {
-    const LineStep step =
-        nextLine(std::string_view(file->buffer.data(), file->size), &file->at, &file->carry, &read);
+    const LineStep step = nextLine(std::string_view(file->buffer.data(), file->size), &file->at, &file->carry, &read);
     if (step == LineStep::Line) break;
     if (step == LineStep::TextEnded) return false;
     if (!readConfigurationBytes(file)) {
@@ -227,8 +226,7 @@ Text reportReplacesInput(const ReportSettings& settings) {
     if (sameFile(name, log)) return "Report \"" + name + "\" would replace the log file \"" + Text(log) + "\".";
   }
   if (sameFile(name, settings.configurationPath)) {
-    return "Report \"" + name + "\" would replace the configuration file \"" +
-           settings.configurationPath + "\".";
+    return "Report \"" + name + "\" would replace the configuration file \"" + settings.configurationPath + "\".";
   }
   return {};
 }

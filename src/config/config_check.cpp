@@ -57,8 +57,8 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 // memory.
 struct CheckState {
   ReportSettings settings;
-  std::array<std::uint64_t, KeywordRules.size()> givenBy{};  // 0: not given
-  std::array<Text, KeywordRules.size()> written{};           // word 2 as written, of givenBy
+  std::array<std::uint64_t, KeywordRules.size()> givenBy{};          // 0: not given
+  std::array<Text, KeywordRules.size()> written{};                   // word 2 as written, of givenBy
   std::array<std::size_t, KeywordRules.size()> writtenCharacters{};  // the value's, before any cut, of givenBy
   const FindingSink* found = nullptr;
   std::uint64_t findings = 0;
@@ -84,8 +84,8 @@ std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>
 // What the line's value should have been and what the run takes: no
 // value, words behind a one-word value, a value cut, a value taken from
 // its fixed column behind an abbreviated keyword.
-void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::string_view line,
-                std::uint64_t number, CheckState* state) {
+void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::string_view line, std::uint64_t number,
+                CheckState* state) {
   const std::string_view firstWord = nthWordView(1, line, ConfigDelimiters);
   const auto afterKeyword = static_cast<std::size_t>(firstWord.data() + firstWord.size() - line.data());
   const Text rest = trimBlanks(line.substr(afterKeyword));
@@ -129,23 +129,20 @@ void checkValue(const KeywordRule& rule, std::string_view typedKeyword, std::str
     const bool domainOnly = (rule.field == &ReportSettings::address || rule.field == &ReportSettings::packetFrom) &&
                             taken.find('@') != Text::npos;  // the packet drops it
     if (taken.size() < whole && !domainOnly && !cutByThePacket(rule)) {
-      state->add(number, Text(rule.name) + " cut to " + characters(taken) +
-                             " characters: " + quoted(taken));
+      state->add(number, Text(rule.name) + " cut to " + characters(taken) + " characters: " + quoted(taken));
     }
     return;
   }
   if (taken == rest) return;
   if (!taken.empty() && rest.starts_with(taken)) {
     if (cutByThePacket(rule)) return;
-    state->add(number, Text(rule.name) + " cut to " + characters(taken) +
-                           " characters: " + quoted(taken));
+    state->add(number, Text(rule.name) + " cut to " + characters(taken) + " characters: " + quoted(taken));
     return;
   }
-  state->add(number, Text(rule.name) + " written " + quoted(typedKeyword) +
-                         ": its value is taken from column " +
+  state->add(number, Text(rule.name) + " written " + quoted(typedKeyword) + ": its value is taken from column " +
                          longToText(static_cast<std::int32_t>(rule.firstColumn)) + " on, " +
-                         (taken.empty() ? Text("which is empty") : "which reads " + quoted(taken)) +
-                         "; write " + Text(rule.name) + " in full");
+                         (taken.empty() ? Text("which is empty") : "which reads " + quoted(taken)) + "; write " +
+                         Text(rule.name) + " in full");
 }
 
 // Each letter of the OPTIONS value that selects no table.
@@ -267,14 +264,12 @@ void checkPacketTexts(const ReportSettings& settings, const CheckState& state, F
   for (const Field& f : fields) {
     const Text& value = settings.*f.field;
     if (value.empty()) continue;
-    Text ReportSettings::*const givenBy = f.field == &ReportSettings::subject && !subjectGiven
-                                              ? &ReportSettings::logFile
-                                              : f.field;
+    Text ReportSettings::*const givenBy =
+        f.field == &ReportSettings::subject && !subjectGiven ? &ReportSettings::logFile : f.field;
     const std::size_t index = ruleIndex(&keywordRuleFor(f.field));
-    const std::size_t characters =
-        subjectGiven || f.field != &ReportSettings::subject ? std::max(state.writtenCharacters[index],
-                                                                       characterCount(value, from))
-                                                            : characterCount(value, from);
+    const std::size_t characters = subjectGiven || f.field != &ReportSettings::subject
+                                       ? std::max(state.writtenCharacters[index], characterCount(value, from))
+                                       : characterCount(value, from);
     const std::size_t arrivedCharacters = characterCount(f.arrived, settings.charSet);
     if (arrivedCharacters >= characters) continue;
     const Text shown = reportTextOf(settings, firstCharacters(value, f.maxCharacters, from));
@@ -325,10 +320,10 @@ void checkTextSet(const ReportSettings& settings, const ConfigurationReader& fil
   if (utf8.multiByte) {
     const bool broken = !utf8.valid;
     const Utf8Place& place = broken ? utf8.firstBreak : utf8.lastLead;
-    const Text where = broken ? "byte " + byteText(place.byte) + " in column " + numberText(place.column) +
-                                    " is no UTF-8"
-                              : "the UTF-8 character that starts in column " + numberText(place.column) +
-                                    " is cut short by " + (file.carry.ended ? "a Ctrl-Z" : "the file's end");
+    const Text where = broken
+                           ? "byte " + byteText(place.byte) + " in column " + numberText(place.column) + " is no UTF-8"
+                           : "the UTF-8 character that starts in column " + numberText(place.column) +
+                                 " is cut short by " + (file.carry.ended ? "a Ctrl-Z" : "the file's end");
     out->push_back({.line = place.line,
                     .text = where + ", while the file holds UTF-8 characters: the whole file is read as " + set +
                             ", its UTF-8 characters too"});
@@ -373,8 +368,8 @@ Findings settledFindings(std::string_view path, const CheckState& state, const C
   if (!read.logFile.empty() && isFilePattern(read.logFile)) {
     const std::vector<std::string> logs = logFilesOf(read.logFile);
     if (logs.empty()) {
-      out.push_back(
-          {.line = logLine, .text = "LOGFILE " + quoted(read.logFile) + " matches no file: a run ends with exit code 6"});
+      out.push_back({.line = logLine,
+                     .text = "LOGFILE " + quoted(read.logFile) + " matches no file: a run ends with exit code 6"});
     }
     for (const std::string& log : logs) {
       if (FileKind kind = FileKind::Missing; !fileReadable(log, &kind, &osError)) {
@@ -405,9 +400,10 @@ Findings settledFindings(std::string_view path, const CheckState& state, const C
   applyConfigurationDefaults(&settings);
   if (!directoryWritable(settings.packetPath, &osError)) {
     const std::size_t i = lineOf(&ReportSettings::packetPath);
-    const Text where = read.packetPath.empty() ? Text("no PKTPATH, and the current directory")
-                                               : "PKTPATH " + quoted(state.written[i]);
-    out.push_back({.line = state.givenBy[i], .text = where + " cannot take the report (" + osErrorReason(osError) + ")"});
+    const Text where =
+        read.packetPath.empty() ? Text("no PKTPATH, and the current directory") : "PKTPATH " + quoted(state.written[i]);
+    out.push_back(
+        {.line = state.givenBy[i], .text = where + " cannot take the report (" + osErrorReason(osError) + ")"});
   }
   if (const Text clash = reportReplacesInput(settings); !clash.empty()) {
     out.push_back({.line = 0, .text = clash.substr(0, clash.size() - 1) + ": a run ends with exit code 7"});
@@ -460,9 +456,9 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
     fatalExitOnStandardError(unopenedFileMessage(path, osError), ExitConfigNotFound);
   }
   if (kind == FileKind::CharacterDevice || kind == FileKind::BlockDevice || kind == FileKind::Socket) {
-    fatalExitOnStandardError("File " + Text(path) + " is a " +
-                                 (kind == FileKind::Socket ? "socket" : "device") + ": not read.",
-                             ExitConfigNotFound);
+    fatalExitOnStandardError(
+        "File " + Text(path) + " is a " + (kind == FileKind::Socket ? "socket" : "device") + ": not read.",
+        ExitConfigNotFound);
   }
   // Whether the text is UTF-8 is known only at the file's end, and what
   // the packet makes of a line's text only once every line is read: a
@@ -519,8 +515,9 @@ std::uint64_t checkConfiguration(std::string_view path, std::span<const std::str
   releaseFile(&held);
   if (!readTwice) {
     if (configurationIsUtf8(file)) {
-      state.note(0, "read once, as it is no regular file: its lines were checked as bytes, while a run reads "
-                    "its text as UTF-8");
+      state.note(0,
+                 "read once, as it is no regular file: its lines were checked as bytes, while a run reads "
+                 "its text as UTF-8");
     }
     settled = settledFindings(path, state, file);
     next = 0;

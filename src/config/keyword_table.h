@@ -28,11 +28,11 @@ struct KeywordRule {
   std::string_view name;
   std::uint16_t code;  // keywordCode(name)
   ValueSource source;
-  std::size_t firstColumn = 0;  // Columns: 1-based, just behind the full keyword
-  std::size_t lastColumn = 0;   // Columns: 1-based, inclusive, or LineEnd
+  std::size_t firstColumn = 0;                // Columns: 1-based, just behind the full keyword
+  std::size_t lastColumn = 0;                 // Columns: 1-based, inclusive, or LineEnd
   Text (*shape)(std::string_view) = nullptr;  // applied before the cut; nullptr: as read
   std::size_t maxLength = WholeValue;
-  bool lastWins = false;  // else the first line with a non-empty value decides
+  bool lastWins = false;                  // else the first line with a non-empty value decides
   Text ReportSettings::*field = nullptr;  // Word and Columns
   bool ReportSettings::*flag = nullptr;   // None
 };
@@ -40,35 +40,72 @@ struct KeywordRule {
 // In the order of the keyword strings: --check's suggestion among equals
 // takes the first.
 inline constexpr std::array KeywordRules = std::to_array<KeywordRule>({
-    {.name = "OPTIONS", .code = 1, .source = ValueSource::Word, .shape = normaliseOptions, .maxLength = 10,
+    {.name = "OPTIONS",
+     .code = 1,
+     .source = ValueSource::Word,
+     .shape = normaliseOptions,
+     .maxLength = 10,
      .field = &ReportSettings::options},
-    {.name = "ADDRESS", .code = 9, .source = ValueSource::Word, .maxLength = 23,
-     .field = &ReportSettings::address},
+    {.name = "ADDRESS", .code = 9, .source = ValueSource::Word, .maxLength = 23, .field = &ReportSettings::address},
     {.name = "LOGFILE", .code = 17, .source = ValueSource::Word, .field = &ReportSettings::logFile},
     // The word is at most 252 characters (the line's 255 less "PK" and a
     // blank), so addBackslash always has room for the separator.
-    {.name = "PKTPATH", .code = 25, .source = ValueSource::Word, .shape = addBackslash,
+    {.name = "PKTPATH",
+     .code = 25,
+     .source = ValueSource::Word,
+     .shape = addBackslash,
      .field = &ReportSettings::packetPath},
-    {.name = "PKTFROM", .code = 33, .source = ValueSource::Word, .maxLength = 23,
-     .field = &ReportSettings::packetFrom},
-    {.name = "SUBJECT", .code = 41, .source = ValueSource::Columns, .firstColumn = 8, .lastColumn = 79,
-     .maxLength = 72, .field = &ReportSettings::subject},
-    {.name = "ORIGIN", .code = 49, .source = ValueSource::Columns, .firstColumn = 7, .lastColumn = 66,
-     .maxLength = 60, .field = &ReportSettings::origin},
-    {.name = "AREANAME", .code = 56, .source = ValueSource::Word, .shape = upperCase, .maxLength = 60,
+    {.name = "PKTFROM", .code = 33, .source = ValueSource::Word, .maxLength = 23, .field = &ReportSettings::packetFrom},
+    {.name = "SUBJECT",
+     .code = 41,
+     .source = ValueSource::Columns,
+     .firstColumn = 8,
+     .lastColumn = 79,
+     .maxLength = 72,
+     .field = &ReportSettings::subject},
+    {.name = "ORIGIN",
+     .code = 49,
+     .source = ValueSource::Columns,
+     .firstColumn = 7,
+     .lastColumn = 66,
+     .maxLength = 60,
+     .field = &ReportSettings::origin},
+    {.name = "AREANAME",
+     .code = 56,
+     .source = ValueSource::Word,
+     .shape = upperCase,
+     .maxLength = 60,
      .field = &ReportSettings::areaName},
-    {.name = "SYSOP", .code = 101, .source = ValueSource::Columns, .firstColumn = 6, .lastColumn = LineEnd,
-     .maxLength = 60, .lastWins = true, .field = &ReportSettings::sysop},
+    {.name = "SYSOP",
+     .code = 101,
+     .source = ValueSource::Columns,
+     .firstColumn = 6,
+     .lastColumn = LineEnd,
+     .maxLength = 60,
+     .lastWins = true,
+     .field = &ReportSettings::sysop},
     {.name = "ASCIIOUT", .code = 107, .source = ValueSource::None, .flag = &ReportSettings::asciiOutput},
-    {.name = "FROMNAME", .code = 116, .source = ValueSource::Columns, .firstColumn = 9, .lastColumn = LineEnd,
-     .maxLength = 36, .lastWins = true, .field = &ReportSettings::fromName},
+    {.name = "FROMNAME",
+     .code = 116,
+     .source = ValueSource::Columns,
+     .firstColumn = 9,
+     .lastColumn = LineEnd,
+     .maxLength = 36,
+     .lastWins = true,
+     .field = &ReportSettings::fromName},
     // A value that names no set gives nothing, so the line is ignored and
     // a later CHARSET line may still decide.
-    {.name = "CHARSET", .code = 125, .source = ValueSource::Word, .shape = characterSetValue,
+    {.name = "CHARSET",
+     .code = 125,
+     .source = ValueSource::Word,
+     .shape = characterSetValue,
      .field = &ReportSettings::charSetName},
     // As CHARSET: a value that names no period gives nothing. ALL is a
     // value, so a PERIOD ALL line decides as any other.
-    {.name = "PERIOD", .code = 133, .source = ValueSource::Word, .shape = periodValue,
+    {.name = "PERIOD",
+     .code = 133,
+     .source = ValueSource::Word,
+     .shape = periodValue,
      .field = &ReportSettings::periodName},
 });
 

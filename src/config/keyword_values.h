@@ -8,8 +8,7 @@
 
 #include "text/text.h"
 
-inline constexpr std::string_view PrimaryKeywords =
-    "OPTIONS ADDRESS LOGFILE PKTPATH PKTFROM SUBJECT ORIGIN AREANAME ";
+inline constexpr std::string_view PrimaryKeywords = "OPTIONS ADDRESS LOGFILE PKTPATH PKTFROM SUBJECT ORIGIN AREANAME ";
 // CHARSET and then PERIOD come last, so that every abbreviation that
 // selected a keyword before they came still selects the same one.
 inline constexpr std::string_view SecondaryKeywords = "SYSOP ASCIIOUT FROMNAME CHARSET PERIOD ";

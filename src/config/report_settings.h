@@ -9,19 +9,19 @@
 
 // Everything the run was told; made by readConfiguration, read-only after.
 struct ReportSettings {
-  Text logFile;          // LOGFILE, the whole word; must not be empty
-  Text options;          // OPTIONS, max 10; table letters, default "S"
-  Text packetPath;       // PKTPATH, the whole word; ends in a path delimiter, default ".\"
-  Text packetFrom;       // PKTFROM, max 23; default address
-  Text fromName;         // FROMNAME, max 36
-  Text subject;          // SUBJECT, max 72; default "File <log name> statistic"
-  Text origin;           // ORIGIN, max 60; default "This report created by voQL"
-  Text areaName;         // AREANAME, max 60, upper-cased
-  Text address;          // ADDRESS, max 23; required in packet mode
-  bool isNetmail = false;  // areaName is empty
-  Text sysop;            // SYSOP, max 60
-  bool asciiOutput = false;  // ASCIIOUT
-  Text charSetName;      // CHARSET: "CP437", "CP866" or "UTF-8"; empty: none given
+  Text logFile;                                // LOGFILE, the whole word; must not be empty
+  Text options;                                // OPTIONS, max 10; table letters, default "S"
+  Text packetPath;                             // PKTPATH, the whole word; ends in a path delimiter, default ".\"
+  Text packetFrom;                             // PKTFROM, max 23; default address
+  Text fromName;                               // FROMNAME, max 36
+  Text subject;                                // SUBJECT, max 72; default "File <log name> statistic"
+  Text origin;                                 // ORIGIN, max 60; default "This report created by voQL"
+  Text areaName;                               // AREANAME, max 60, upper-cased
+  Text address;                                // ADDRESS, max 23; required in packet mode
+  bool isNetmail = false;                      // areaName is empty
+  Text sysop;                                  // SYSOP, max 60
+  bool asciiOutput = false;                    // ASCIIOUT
+  Text charSetName;                            // CHARSET: "CP437", "CP866" or "UTF-8"; empty: none given
   CharacterSet charSet = CharacterSet::Cp437;  // the report's, of charSetName; default CP437
   // The file, up to its first Ctrl-Z, is valid UTF-8 with a byte above
   // 0x7F: its text is UTF-8, and every cut and column counts code points.
@@ -29,8 +29,8 @@ struct ReportSettings {
   bool textIsUtf8 = false;
   // PERIOD: periodName of the first valid value; empty: none given.
   Text periodName;
-  PeriodSetting period;  // of periodName; default ALL, the whole log
-  Text endOfLine;        // CR LF in ASCII mode, CR alone in packet mode
+  PeriodSetting period;    // of periodName; default ALL, the whole log
+  Text endOfLine;          // CR LF in ASCII mode, CR alone in packet mode
   Text configurationPath;  // exactly as typed on the command line
 };
 

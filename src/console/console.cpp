@@ -59,9 +59,7 @@ void writeBlock(std::uint8_t foreground, std::uint8_t background) {
 
 }  // namespace
 
-Text versionText() {
-  return longToText(ProgramVersion.major) + "." + longToText(ProgramVersion.minor);
-}
+Text versionText() { return longToText(ProgramVersion.major) + "." + longToText(ProgramVersion.minor); }
 
 Text unopenedFileMessage(std::string_view path, int osError) {
   const Text shown = "File " + Text(path);
@@ -69,9 +67,7 @@ Text unopenedFileMessage(std::string_view path, int osError) {
   return shown + " cannot be read: " + osErrorReason(osError) + ".";
 }
 
-Text usageLine(std::string_view programName) {
-  return "USAGE: " + Text(programName) + " ConfigFile";
-}
+Text usageLine(std::string_view programName) { return "USAGE: " + Text(programName) + " ConfigFile"; }
 
 void showHelp(std::string_view programName) {
   consoleWrite(usageLine(programName));

@@ -16,14 +16,14 @@ struct ByteSource;
 using ReadBytes = ByteRead (*)(ByteSource& source, char* buffer, std::size_t capacity);
 
 struct ByteSource {
-  ReadBytes read = nullptr;  // the plain read(), the gzip reading or pread
-  ReadBytes next = nullptr;  // under a test hook: what read would have been
-  int fd = -1;               // the caller's, or the source's own (ownsFd)
-  bool ownsFd = false;       // closed with the source
-  std::uint64_t start = 0;   // the offset a source at an offset began at
-  std::string pending;       // bytes read at the open, handed out first
-  int pendingError = 0;      // a read error met at the open, given after them
-  GzipSourcePointer gzip;    // the decompression, for a gzip file
+  ReadBytes read = nullptr;     // the plain read(), the gzip reading or pread
+  ReadBytes next = nullptr;     // under a test hook: what read would have been
+  int fd = -1;                  // the caller's, or the source's own (ownsFd)
+  bool ownsFd = false;          // closed with the source
+  std::uint64_t start = 0;      // the offset a source at an offset began at
+  std::string pending;          // bytes read at the open, handed out first
+  int pendingError = 0;         // a read error met at the open, given after them
+  GzipSourcePointer gzip;       // the decompression, for a gzip file
   std::uint64_t delivered = 0;  // bytes handed out so far
 };
 

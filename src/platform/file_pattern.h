@@ -7,9 +7,7 @@
 
 // Whether the path is a pattern: it holds '*', '?' or '['. A literal
 // one of these in a file name is written as a one-character set ("[*]").
-constexpr bool isFilePattern(std::string_view path) {
-  return path.find_first_of("*?[") != std::string_view::npos;
-}
+constexpr bool isFilePattern(std::string_view path) { return path.find_first_of("*?[") != std::string_view::npos; }
 
 // The regular files (symbolic links followed) that the pattern names, as
 // glob(3) expands its host form (hostPath: every backslash a '/', so

@@ -28,11 +28,11 @@ struct GzipSource {
   bool streamReady = false;                // inflateInit2 succeeded
   std::unique_ptr<unsigned char[]> input;  // compressed bytes, stream.next_in into them
   std::size_t inputCapacity = 0;
-  bool inputEnded = false;                 // read(2) gave 0
-  bool betweenMembers = true;              // before the first member or after one's end
+  bool inputEnded = false;     // read(2) gave 0
+  bool betweenMembers = true;  // before the first member or after one's end
   bool anyMember = false;
-  bool finished = false;                   // the last member ended, nothing behind it
-  GzipRead failure;                        // the first problem, given again on every read
+  bool finished = false;  // the last member ended, nothing behind it
+  GzipRead failure;       // the first problem, given again on every read
 };
 
 void GzipSourceDeleter::operator()(GzipSource* source) const {

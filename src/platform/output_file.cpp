@@ -18,10 +18,8 @@ const FileSystemCalls SystemFileCalls = {
     .fsync = [](int fd) { return ::fsync(fd); },
     .close = [](int fd) { return ::close(fd); },
     .rename = [](const char* from, const char* to) { return std::rename(from, to); },
-    .renameNoReplace =
-        [](const char* from, const char* to) {
-          return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-        },
+    .renameNoReplace = [](const char* from,
+                          const char* to) { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); },
     .link = [](const char* from, const char* to) { return ::link(from, to); },
     .unlink = [](const char* path) { return ::unlink(path); },
 };
@@ -48,8 +46,7 @@ std::string replacementName(const std::string& hostPath) {
   const std::uint32_t high = randomBelow(0x10000);
   const std::uint32_t low = randomBelow(0x10000);
   char name[16];
-  std::snprintf(name, sizeof name, "%08X%s", static_cast<unsigned>(high << 16 | low),
-                ReplacementExtension);
+  std::snprintf(name, sizeof name, "%08X%s", static_cast<unsigned>(high << 16 | low), ReplacementExtension);
   return directoryPrefix(hostPath) + name;
 }
 
@@ -61,8 +58,7 @@ int createUnfinished(const std::string& hostPath, bool removedOnIoError) {
   const TerminationHold hold = holdTermination();
   int fd;
   do {
-    fd = fileSystemCalls.open(hostPath.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = fileSystemCalls.open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   const int error = errno;
   if (fd >= 0) setUnfinishedFile(hostPath, removedOnIoError);

@@ -85,8 +85,7 @@ enum class IoOperation { Open, Create, Read, Write, Close, Rename, Memory };
 // (osError is an errno value, 0 when there is none). The exit
 // code is never 0. A line end on standard output ends whatever line the
 // console was on; the report's lines go to standard error.
-[[noreturn]] void ioErrorReport(IoOperation operation, std::string_view fileName,
-                                int osError);
+[[noreturn]] void ioErrorReport(IoOperation operation, std::string_view fileName, int osError);
 
 // The system's reason for the OS error (an errno value), as the I/O error
 // report words it ("Permission denied"); "unknown reason" for 0. Needs no
@@ -147,9 +146,9 @@ std::string hostPath(std::string_view path);
 // through a symbolic link, into a FIFO or with truncation.
 struct OutputFile {
   int fd = -1;
-  std::string path;  // as given, for the I/O error report
-  int createError = 0;  // errno of a failed creation: a later write or
-                        // close reports it as the cause
+  std::string path;           // as given, for the I/O error report
+  int createError = 0;        // errno of a failed creation: a later write or
+                              // close reports it as the cause
   std::string temporaryPath;  // Replace: where the bytes go until closed
 };
 
@@ -165,8 +164,7 @@ struct OutputFile {
 // The file created is the run's unfinished file (see installSignalHandlers)
 // until it is renamed.
 enum class CreateMode { Replace, Exclusive };
-[[nodiscard]] bool createOutputFile(std::string_view path, CreateMode mode,
-                                    OutputFile* file, int* osError);
+[[nodiscard]] bool createOutputFile(std::string_view path, CreateMode mode, OutputFile* file, int* osError);
 // Writes all bytes; a failure ends the run through the I/O error report.
 // Writing to (or closing) a file whose creation failed reports that
 // creation failure (IoOperation::Create with its errno).
@@ -183,8 +181,7 @@ void closeOutputFile(OutputFile* file);
 // ends the run through the I/O error report (IoOperation::Write naming
 // `to`). A directory the user may write but not read cannot be flushed and
 // is left as it is.
-[[nodiscard]] bool renameNoReplace(std::string_view from, std::string_view to,
-                                   int* osError);
+[[nodiscard]] bool renameNoReplace(std::string_view from, std::string_view to, int* osError);
 
 // Whether both paths name one existing file (same device and inode,
 // symbolic links followed): a report there would replace it. False when

@@ -40,9 +40,7 @@ void endOnFixedIoErrorExit(std::string_view fileName, int osError);
 // system as a C string it would end at the NUL and name some other file (a
 // damaged PKTPATH could make the report replace an existing packet). Such a
 // path fails as a missing file.
-inline bool namesNoHostFile(std::string_view path) {
-  return path.find('\0') != std::string_view::npos;
-}
+inline bool namesNoHostFile(std::string_view path) { return path.find('\0') != std::string_view::npos; }
 
 // What a file of that mode is.
 inline FileKind fileKindOf(mode_t mode) {

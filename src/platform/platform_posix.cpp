@@ -45,9 +45,7 @@ void writeAll(int fd, const char* bytes, std::size_t size) {
   }
 }
 
-void writeAllToStandardOutput(const char* bytes, std::size_t size) {
-  writeAll(StandardOutput, bytes, size);
-}
+void writeAllToStandardOutput(const char* bytes, std::size_t size) { writeAll(StandardOutput, bytes, size); }
 
 void appendToConsole(const char* bytes, std::size_t size) {
   if (consoleBuffer.used + size > ConsoleBufferSize) consoleFlush();
@@ -118,8 +116,7 @@ void consoleFlush() {
 void consoleSetTextColour(std::uint8_t colour) {
   if (!consoleIsTerminal()) return;
   const int foreground = colour & 15;
-  const int ansi = foreground >= 8 ? 90 + AnsiColourOfDos[foreground - 8]
-                                   : 30 + AnsiColourOfDos[foreground];
+  const int ansi = foreground >= 8 ? 90 + AnsiColourOfDos[foreground - 8] : 30 + AnsiColourOfDos[foreground];
   writeEscape("\x1b[%d;%dm", colour > 15 ? 5 : 25, ansi);
 }
 
@@ -189,9 +186,7 @@ void writeIoErrorCause(std::string_view fileName, int osError) {
   consoleEndErrorLine();
 }
 
-const char* osErrorReason(int osError) {
-  return osError != 0 ? std::strerror(osError) : "unknown reason";
-}
+const char* osErrorReason(int osError) { return osError != 0 ? std::strerror(osError) : "unknown reason"; }
 
 bool osErrorMeansNoSuchFile(int osError) { return osError == ENOENT || osError == ENOTDIR; }
 
@@ -241,12 +236,12 @@ constexpr std::size_t HugePageSize = 2 * 1024 * 1024;
 // From this size on a table takes whole huge pages: one page fault instead
 // of hundreds (dear on a virtual machine), for at most 2 MB unused.
 constexpr std::size_t HugeTableSize = HugePageSize / 8;
-}
+}  // namespace
 
 void* allocateTableMemory(std::size_t bytes) {
   if (bytes < HugeTableSize) return ::operator new(bytes);
   const std::size_t rounded = (bytes + HugePageSize - 1) / HugePageSize * HugePageSize;
-  void* const memory = ::operator new(rounded, std::align_val_t{HugePageSize});
+  void* const memory = ::operator new (rounded, std::align_val_t{HugePageSize});
   // A hint: where the host refuses it, the table lies in small pages.
   (void)::madvise(memory, rounded, MADV_HUGEPAGE);
   return memory;
@@ -263,7 +258,7 @@ void releaseTableMemory(void* memory, std::size_t bytes) {
   if (bytes < HugeTableSize) {
     ::operator delete(memory);
   } else {
-    ::operator delete(memory, std::align_val_t{HugePageSize});
+    ::operator delete (memory, std::align_val_t{HugePageSize});
   }
 }
 

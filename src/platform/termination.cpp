@@ -58,9 +58,7 @@ TerminationHold holdTermination() {
   return hold;
 }
 
-void releaseTermination(const TerminationHold& hold) {
-  ::sigprocmask(SIG_SETMASK, &hold.previous, nullptr);
-}
+void releaseTermination(const TerminationHold& hold) { ::sigprocmask(SIG_SETMASK, &hold.previous, nullptr); }
 
 void setUnfinishedFile(const std::string& hostPath, bool removedOnIoError) {
   // A name too long to keep cannot be removed; nor may an older one be.

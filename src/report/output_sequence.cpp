@@ -29,8 +29,7 @@ Text writeAsciiReport(const ReportSettings& settings, std::string_view body) {
 
 }  // namespace
 
-Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
-                    std::string_view extension) {
+Text packetFileName(std::string_view packetPath, std::uint32_t seconds, std::string_view extension) {
   Text name(packetPath);
   name += hexLong(seconds);
   name += extension;

@@ -13,8 +13,7 @@
 // would lose the file name or put the file into another directory. The
 // ASCII report's name is asciiReportName (config/config.h).
 // packetPath + hexLong(seconds) + extension (".VQL" or ".PKT").
-Text packetFileName(std::string_view packetPath, std::uint32_t seconds,
-                    std::string_view extension);
+Text packetFileName(std::string_view packetPath, std::uint32_t seconds, std::string_view extension);
 
 // Writes the report of the statistics as the settings say and returns the
 // name of the file it is in, as built from packetPath (the ASCII report,

@@ -19,9 +19,7 @@ void appendWord(std::string* bytes, std::uint16_t value) {
   bytes->push_back(static_cast<char>(value >> 8));
 }
 
-void appendByte(std::string* bytes, unsigned char value) {
-  bytes->push_back(static_cast<char>(value));
-}
+void appendByte(std::string* bytes, unsigned char value) { bytes->push_back(static_cast<char>(value)); }
 
 // The text with each zero byte written as a blank: in the packed message a
 // zero ends a field or the text (FTS-0001), so one inside a configured
@@ -57,8 +55,8 @@ void writeKludgesAfterMsgid(ReportText* text, const ReportSettings& settings, co
     if (h.destPoint != 0) writeKludgeLine(text, "TOPT " + decimal(h.destPoint));
   }
   // "(deep alfa)", glued to the version, is part of the PID line's format.
-  writeKludgeLine(text, "PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" +
-                            PlatformLabel + ")");
+  writeKludgeLine(text,
+                  "PID: " + Text(DefaultProgramName) + " v" + versionText() + "(deep alfa) (" + PlatformLabel + ")");
   // FTS-5003: the set the text, tables included, is written in, which a
   // reader on another set converts only when told.
   writeKludgeLine(text, charsetKludge(settings.charSet));
@@ -77,8 +75,8 @@ std::uint32_t messageSerial(std::uint32_t seconds, std::string_view coveredBytes
   return seconds ^ crc32(coveredBytes);
 }
 
-PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,
-                           const LocalTime& time, std::uint32_t serial) {
+PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date, const LocalTime& time,
+                           std::uint32_t serial) {
   PacketHeaders headers;
   PacketHeader& packetHeader = headers.packet;
   MessageHeader& messageHeader = headers.message;
@@ -185,12 +183,11 @@ std::string messageHeaderText(const MessageHeader& h, bool isNetmail, std::strin
   return bytes;
 }
 
-void writeMessageStart(ReportText* text, const ReportSettings& settings,
-                       const PacketHeaders& headers) {
+void writeMessageStart(ReportText* text, const ReportSettings& settings, const PacketHeaders& headers) {
   appendReportBytes(text, messageHeaderText(headers.message, settings.isNetmail, text->endOfLine));
   const PacketHeader& h = headers.packet;
-  writeKludgeLine(text, "MSGID: " + fullAddressText(h.origZone, h.origNet, h.origNode, h.origPoint) +
-                            " " + hexLong(headers.serial));
+  writeKludgeLine(text, "MSGID: " + fullAddressText(h.origZone, h.origNet, h.origNode, h.origPoint) + " " +
+                            hexLong(headers.serial));
   writeKludgesAfterMsgid(text, settings, headers);
 }
 
@@ -199,8 +196,7 @@ void writeMessageEnd(ReportText* text, const ReportSettings& settings) {
   appendReportBytes(text, MessageEnd);
 }
 
-std::string messageSerialBytes(const ReportSettings& settings, const PacketHeaders& headers,
-                               std::string_view body) {
+std::string messageSerialBytes(const ReportSettings& settings, const PacketHeaders& headers, std::string_view body) {
   ReportText text = reportTextFor(settings);
   const std::string header = messageHeaderText(headers.message, settings.isNetmail, text.endOfLine);
   // The names and subject start behind the fixed fields and the date's
@@ -214,8 +210,7 @@ std::string messageSerialBytes(const ReportSettings& settings, const PacketHeade
 
 void writePacketEnd(ReportText* text) { appendReportBytes(text, PacketEnd); }
 
-std::string packetBytes(const ReportSettings& settings, const PacketHeaders& headers,
-                        std::string_view body) {
+std::string packetBytes(const ReportSettings& settings, const PacketHeaders& headers, std::string_view body) {
   ReportText text = reportTextFor(settings);
   text.bytes.reserve(PacketHeaderSize + 512 + body.size());
   appendReportBytes(&text, packetHeaderBytes(headers.packet));

@@ -56,22 +56,19 @@ std::uint32_t messageSerial(std::uint32_t seconds, std::string_view coveredBytes
 // text but the MSGID line (AREA line, FMPT and TOPT, PID, CHRS, the body,
 // tear line, origin line, SEEN-BY line), up to the message's closing 0x00,
 // which it leaves out. The headers' serial is not read.
-std::string messageSerialBytes(const ReportSettings& settings, const PacketHeaders& headers,
-                               std::string_view body);
+std::string messageSerialBytes(const ReportSettings& settings, const PacketHeaders& headers, std::string_view body);
 
 // Both headers from the settings, the clock reading and the serial.
-PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date,
-                           const LocalTime& time, std::uint32_t serial);
+PacketHeaders buildHeaders(const ReportSettings& settings, const LocalDate& date, const LocalTime& time,
+                           std::uint32_t serial);
 // The 58 bytes of the packet header.
 std::string packetHeaderBytes(const PacketHeader& header);
 // Fixed fields and the four zero-terminated texts of the packed message,
 // plus the AREA line (ended by endOfLine) for echomail.
-std::string messageHeaderText(const MessageHeader& header, bool isNetmail,
-                              std::string_view endOfLine);
+std::string messageHeaderText(const MessageHeader& header, bool isNetmail, std::string_view endOfLine);
 
 // Message header, MSGID, FMPT/TOPT (netmail points), PID, CHRS.
-void writeMessageStart(ReportText* text, const ReportSettings& settings,
-                       const PacketHeaders& headers);
+void writeMessageStart(ReportText* text, const ReportSettings& settings, const PacketHeaders& headers);
 // Tear line, origin line, SEEN-BY (echomail), the message's 0x00.
 void writeMessageEnd(ReportText* text, const ReportSettings& settings);
 // The two-byte packet terminator.
@@ -80,5 +77,4 @@ void writePacketEnd(ReportText* text);
 // The whole packet around the report body (heading and tables, made with
 // the packet's line end): header, message start, body, message end,
 // terminator.
-std::string packetBytes(const ReportSettings& settings, const PacketHeaders& headers,
-                        std::string_view body);
+std::string packetBytes(const ReportSettings& settings, const PacketHeaders& headers, std::string_view body);

@@ -78,13 +78,10 @@ void writeBoxLine(ReportText* text, std::string_view utf8) { appendReportLine(te
 // when no transfer time was recorded. Real arithmetic, so no sum can wrap.
 double averageRate(std::int64_t sent, std::int64_t received, std::int64_t seconds) {
   if (seconds == 0) return 0;
-  return std::round((static_cast<double>(sent) + static_cast<double>(received)) /
-                    static_cast<double>(seconds));
+  return std::round((static_cast<double>(sent) + static_cast<double>(received)) / static_cast<double>(seconds));
 }
 
-Text bytesPicture(std::int64_t bytes) {
-  return formatPicture(BytesPicture, static_cast<double>(bytes) / 1000.0);
-}
+Text bytesPicture(std::int64_t bytes) { return formatPicture(BytesPicture, static_cast<double>(bytes) / 1000.0); }
 
 // A row's byte cell: blank for nothing, the plain number below 1000 (the
 // picture would show "0,999"), the grouped picture from 1000 on.
@@ -100,14 +97,11 @@ Text totalsByteCell(std::int64_t bytes) {
   return bytesPicture(bytes);
 }
 
-bool hasTraffic(const NodeStats& record) {
-  return saturatingAdd(record.bytesSent, record.bytesReceived) > 0;
-}
+bool hasTraffic(const NodeStats& record) { return saturatingAdd(record.bytesSent, record.bytesReceived) > 0; }
 
 // Sessions, rcvd, sent and CPS cells with their rules, from the first
 // digit of the sessions cell to the closing rule.
-Text countCells(std::int64_t sessions, const Text& receivedCell, const Text& sentCell,
-                double average) {
+Text countCells(std::int64_t sessions, const Text& receivedCell, const Text& sentCell, double average) {
   Text cells = formatPicture(SessionCountPicture, static_cast<double>(sessions));
   cells += "  ";
   cells += Vertical;
@@ -131,8 +125,7 @@ struct SessionSums {
 
 void writeTotalsRow(ReportText* text, const SessionSums& sums) {
   Text line = boxText("│>               Totals:│");
-  line += countCells(sums.sessions, totalsByteCell(sums.bytesReceived),
-                     totalsByteCell(sums.bytesSent),
+  line += countCells(sums.sessions, totalsByteCell(sums.bytesReceived), totalsByteCell(sums.bytesSent),
                      averageRate(sums.bytesSent, sums.bytesReceived, sums.transferSeconds));
   appendReportLine(text, line);
 }
@@ -318,12 +311,10 @@ void writeMailTable(ReportText* text, const TrafficTotals& totals) {
   writeBoxLine(text, "│        ├─qty─┬──── bytes ────┼─qty─┬──── bytes ────┼─qty─┬──── bytes ────┤");
   writeBoxLine(text, "├────────┼─────┼───────────────┼─────┼───────────────┼─────┼───────────────┤");
   const TrafficTotals& t = totals;
-  writeMailRow(text, "│   Mail:│", t.mailSentCount, t.mailSentBytes, t.mailReceivedCount,
-               t.mailReceivedBytes);
+  writeMailRow(text, "│   Mail:│", t.mailSentCount, t.mailSentBytes, t.mailReceivedCount, t.mailReceivedBytes);
   writeMailRow(text, "│Arcmail:│", t.arcmailSentCount, t.arcmailSentBytes, t.arcmailReceivedCount,
                t.arcmailReceivedBytes);
-  writeMailRow(text, "│  Files:│", t.filesSentCount, t.filesSentBytes, t.filesReceivedCount,
-               t.filesReceivedBytes);
+  writeMailRow(text, "│  Files:│", t.filesSentCount, t.filesSentBytes, t.filesReceivedCount, t.filesReceivedBytes);
   writeBoxLine(text, "└────────┴─────┴───────────────┴─────┴───────────────┴─────┴───────────────┘");
   appendReportLine(text, "");
 }
@@ -367,8 +358,8 @@ void writeDailyTable(ReportText* text, std::span<const DayTraffic> days) {
                               .bytesReceived = day.bytesReceived,
                               .bytesSent = day.bytesSent});
   }
-  writeTrafficTable(text, "*Daily* traffic", "│  Day   │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │",
-                    rows);
+  writeTrafficTable(text, "*Daily* traffic",
+                    "│  Day   │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │", rows);
 }
 
 void writeHourlyTable(ReportText* text, const HourTable& hours) {
@@ -379,9 +370,9 @@ void writeHourlyTable(ReportText* text, const HourTable& hours) {
     Text label = " ";
     label += padLeft(longToText(static_cast<std::int32_t>(hour)), '0', 2);
     label += ":00  ";
-    rows.push_back(TrafficRow{
-        .label = label, .sessions = h.sessions, .bytesReceived = h.bytesReceived, .bytesSent = h.bytesSent});
+    rows.push_back(
+        TrafficRow{.label = label, .sessions = h.sessions, .bytesReceived = h.bytesReceived, .bytesSent = h.bytesSent});
   }
-  writeTrafficTable(text, "*Hourly* traffic", "│  Hour  │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │",
-                    rows);
+  writeTrafficTable(text, "*Hourly* traffic",
+                    "│  Hour  │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │", rows);
 }

@@ -10,7 +10,7 @@
 
 struct ReportText {
   std::string bytes;
-  Text endOfLine;               // CR LF in ASCII mode, CR in packet mode
+  Text endOfLine;  // CR LF in ASCII mode, CR in packet mode
   // A packed message's text ends at its first zero byte (FTS-0001): a zero
   // inside a line (a damaged log's stamp, a configuration value) would cut
   // the message short and leave the rest of the packet unreadable. In a

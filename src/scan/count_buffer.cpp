@@ -88,7 +88,8 @@ bool addExactly(const NodeStats& stats, NodeStats* rest) {
   std::int64_t sent = 0;
   std::int64_t received = 0;
   std::int64_t seconds = 0;
-  if (!(sumsExactly(rest->sessions, stats.sessions, &sessions) && sumsExactly(rest->bytesSent, stats.bytesSent, &sent) &&
+  if (!(sumsExactly(rest->sessions, stats.sessions, &sessions) &&
+        sumsExactly(rest->bytesSent, stats.bytesSent, &sent) &&
         sumsExactly(rest->bytesReceived, stats.bytesReceived, &received) &&
         sumsExactly(rest->transferSeconds, stats.transferSeconds, &seconds))) {
     return false;
@@ -149,7 +150,8 @@ void flushCounts(CountBuffer* buffer, LogStatistics* statistics) {
 
 unsigned entriesTaggedSse2(const CountBuffer& buffer, std::uint8_t tag) {
   const __m128i tags = _mm_load_si128(reinterpret_cast<const __m128i*>(buffer.tags.data()));
-  const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(tag)))));
+  const auto hits =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(static_cast<char>(tag)))));
   return hits & ((1u << buffer.count) - 1);
 }
 

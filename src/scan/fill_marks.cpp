@@ -304,8 +304,7 @@ std::size_t nextMark(const std::vector<std::uint64_t>& mask, std::size_t from, s
   return at < limit ? at : limit;
 }
 
-bool previousMark(const std::vector<std::uint64_t>& mask, std::size_t floor, std::size_t before,
-                  std::size_t* at) {
+bool previousMark(const std::vector<std::uint64_t>& mask, std::size_t floor, std::size_t before, std::size_t* at) {
   if (before <= floor) return false;
   std::size_t word = (before - 1) / 64;
   const std::size_t floorWord = floor / 64;

@@ -77,8 +77,7 @@ std::int64_t countMarks(bool popcount, const std::vector<std::uint64_t>& mask, s
 std::size_t nextMark(const std::vector<std::uint64_t>& mask, std::size_t from, std::size_t limit);
 // The last set bit of the mask below before and at or after floor, in *at;
 // false when there is none.
-bool previousMark(const std::vector<std::uint64_t>& mask, std::size_t floor, std::size_t before,
-                  std::size_t* at);
+bool previousMark(const std::vector<std::uint64_t>& mask, std::size_t floor, std::size_t before, std::size_t* at);
 
 // The start of the line that holds position at, given the terminated mask
 // and a position from where a line is known to start (at >= from): from,

@@ -166,4 +166,3 @@ CallWords callWordsOfSse2(std::string_view line) {
   wordsOfMask(line, blanks, CallWordNumbers, 3, found);
   return CallWords{.direction = found[0], .address = found[1], .outcome = found[2]};
 }
-

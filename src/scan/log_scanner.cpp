@@ -198,8 +198,8 @@ void widen(Crew* crew, std::uint64_t fileSize) {
     }
     for (std::size_t p = 0; p < starts.size(); ++p) {
       const bool lastPiece = p + 1 == starts.size();
-      const std::uint64_t length = lastPiece ? (oldEnd == ToTheFileEnd ? ToTheFileEnd : oldLimit - starts[p])
-                                             : starts[p + 1] - starts[p];
+      const std::uint64_t length =
+          lastPiece ? (oldEnd == ToTheFileEnd ? ToTheFileEnd : oldLimit - starts[p]) : starts[p + 1] - starts[p];
       startWorker(crew, k + 1 + p, starts[p], length, firstLogState(*crew->settings), nullptr);
     }
   }
@@ -250,7 +250,8 @@ WorkersResult scanOnWorkers(const ReadFile& file, const std::vector<std::uint64_
   // The stretches behind the log's end are not waited for: a read there
   // may never return (a stalled mount), and nothing they hold counts.
   const bool allReached = reached == crew.order.size();
-  for (const std::shared_ptr<Worker>& worker : crew.order) worker->scan.abandoned.store(true, std::memory_order_relaxed);
+  for (const std::shared_ptr<Worker>& worker : crew.order)
+    worker->scan.abandoned.store(true, std::memory_order_relaxed);
   for (std::thread& thread : crew.threads) {
     if (allReached) {
       thread.join();
@@ -285,8 +286,7 @@ bool scanLog(std::string_view logFile, const ScanSettings& settings, LogState* s
     // stream only from its start. On a worker, so that the progress moves;
     // one stretch goes on from the state exactly.
     ByteSource* const source = openDetectingByteSource(file.fd);
-    WorkersResult result =
-        scanOnWorkers(file, {0, ToTheFileEnd}, source, settings, engine, std::move(*state), false);
+    WorkersResult result = scanOnWorkers(file, {0, ToTheFileEnd}, source, settings, engine, std::move(*state), false);
     *state = std::move(result.state);
     counted = result.lines;
   } else {
@@ -297,8 +297,8 @@ bool scanLog(std::string_view logFile, const ScanSettings& settings, LogState* s
       counted = scanAsOne(file, sourceAt(file, 0), settings, engine, state);
     } else {
       // The machine's choice may widen; a count the caller gave stays.
-      WorkersResult result = scanOnWorkers(file, stretchStarts(file.fd, file.size, count), nullptr, settings,
-                                           engine, firstLogState(settings), settings.stretches == 0);
+      WorkersResult result = scanOnWorkers(file, stretchStarts(file.fd, file.size, count), nullptr, settings, engine,
+                                           firstLogState(settings), settings.stretches == 0);
       if (result.exact && holdsNothing(*state)) {
         *state = std::move(result.state);
         counted = result.lines;

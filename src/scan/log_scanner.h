@@ -68,8 +68,8 @@ LogState firstLogState(const ScanSettings& settings);
 // first Ctrl-Z ends the run through the I/O error report. The state is the
 // same on every engine, for every readSize and every number of stretches
 // (the tests hold every engine to that).
-[[nodiscard]] bool scanLog(std::string_view logFile, const ScanSettings& settings, LogState* state,
-                           std::int64_t* lines, int* osError);
+[[nodiscard]] bool scanLog(std::string_view logFile, const ScanSettings& settings, LogState* state, std::int64_t* lines,
+                           int* osError);
 
 // The whole statistics of one log scanned from firstLogState, its period
 // resolved: what a test of one log compares. False as scanLog.

@@ -23,8 +23,7 @@ std::uint64_t lineStartFrom(int fd, std::uint64_t size, std::uint64_t from) {
     bool undecided = false;
     const std::string_view bytes(window.data(), got.size);
     const std::size_t start = nextLineStart(bytes, 0, &undecided);
-    if (start < bytes.size() || (start == bytes.size() && !undecided && start > 0 &&
-                                 (bytes.back() == LineFeed))) {
+    if (start < bytes.size() || (start == bytes.size() && !undecided && start > 0 && (bytes.back() == LineFeed))) {
       return at + start;
     }
     // No line start decided in the window: go on from its last byte (a CR

@@ -126,8 +126,8 @@ TrafficClass quickClassOf(std::string_view name) {
   // is built in a register: bytes stored one by one and read back as one
   // number would wait for the stores.
   const std::size_t size = name.size();
-  if (size >= 4 && name[size - 4] == '.' && plainExtensionByte(name[size - 3]) &&
-      plainExtensionByte(name[size - 2]) && plainExtensionByte(name[size - 1])) {
+  if (size >= 4 && name[size - 4] == '.' && plainExtensionByte(name[size - 3]) && plainExtensionByte(name[size - 2]) &&
+      plainExtensionByte(name[size - 1])) {
     return classOfExtensionKey(upperCaseByte(name[size - 3]) | upperCaseByte(name[size - 2]) << 8 |
                                upperCaseByte(name[size - 1]) << 16);
   }

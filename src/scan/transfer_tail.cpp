@@ -21,7 +21,8 @@ std::uint64_t digitsBefore(const char* end, std::size_t count) {
   chunk = (chunk & digits) - (0x3030303030303030ull & digits);
   chunk = chunk * 10 + (chunk >> 8);
   chunk = ((chunk & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-           ((chunk >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >> 32;
+           ((chunk >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+          32;
   return chunk;
 }
 
@@ -52,11 +53,11 @@ TailWindow tailWindowOf(std::string_view text) {
   for (int part = 0; part < 4; ++part) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window.bytes + 16 * part));
     const __m128i blanks = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(' '));
-    const __m128i parens = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')),
-                                        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')')));
+    const __m128i parens =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')')));
     // Signed compares: bytes from 128 up are negative, no digit among them.
-    const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)),
-                                         _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)));
+    const __m128i digits =
+        _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chunk, _mm_set1_epi8('9' + 1)));
     const auto shift = 16 * part;
     window.blanks |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(blanks))} << shift;
     window.digits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(digits))} << shift;
@@ -118,7 +119,7 @@ bool transferTailInWindow(std::string_view text, QuickTail* quick) {
   const int wholeDigits = (point >= 0 ? point : rateLast + 1) - rateStart;
   const int fractionDigits = point >= 0 ? rateLast - point : 0;
   quick->numbersRead = sizeDigits <= 16 && wholeDigits + fractionDigits <= 15 && at(sizeComma) >= 16 &&
-                      at(rateStart + wholeDigits) >= 16 && at(rateLast + 1) >= 16;
+                       at(rateStart + wholeDigits) >= 16 && at(rateLast + 1) >= 16;
   if (!quick->numbersRead) return true;
   quick->sizeValue = static_cast<std::int64_t>(manyDigitsBefore(b + sizeComma, static_cast<std::size_t>(sizeDigits)));
   const std::uint64_t whole = manyDigitsBefore(b + rateStart + wholeDigits, static_cast<std::size_t>(wholeDigits));
@@ -126,9 +127,10 @@ bool transferTailInWindow(std::string_view text, QuickTail* quick) {
       fractionDigits > 0 ? manyDigitsBefore(b + rateLast + 1, static_cast<std::size_t>(fractionDigits)) : 0;
   // As textToReal reads it: all the digits as one integer over a power of
   // ten, or the whole part alone where the fraction is zero ("1346.00").
-  quick->rateValue = fraction == 0 ? static_cast<double>(whole)
-                                  : shortDecimalValue(static_cast<std::int64_t>(whole * tenToThe(fractionDigits) + fraction),
-                                                      fractionDigits);
+  quick->rateValue =
+      fraction == 0
+          ? static_cast<double>(whole)
+          : shortDecimalValue(static_cast<std::int64_t>(whole * tenToThe(fractionDigits) + fraction), fractionDigits);
   return true;
 }
 

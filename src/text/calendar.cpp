@@ -30,9 +30,9 @@ bool isCalendarDate(const CalendarDate& date) {
 std::int64_t dayNumberOf(const CalendarDate& date) {
   const std::int64_t year = static_cast<std::int64_t>(date.year) - (date.month <= 2 ? 1 : 0);
   const std::int64_t era = floorDiv(year, 400);
-  const std::int64_t yearOfEra = year - era * 400;                                      // 0..399
-  const std::int64_t monthFromMarch = (date.month + 9) % 12;                            // March 0 .. February 11
-  const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + date.day - 1;         // 0..365
+  const std::int64_t yearOfEra = year - era * 400;                               // 0..399
+  const std::int64_t monthFromMarch = (date.month + 9) % 12;                     // March 0 .. February 11
+  const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + date.day - 1;  // 0..365
   const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   // 719468: the days from 1 March of year 0 to 1 January 1970.
   return era * 146097 + dayOfEra - 719468;
@@ -41,10 +41,10 @@ std::int64_t dayNumberOf(const CalendarDate& date) {
 CalendarDate dateOfDayNumber(std::int64_t dayNumber) {
   const std::int64_t z = dayNumber + 719468;
   const std::int64_t era = floorDiv(z, 146097);
-  const std::int64_t dayOfEra = z - era * 146097;                                               // 0..146096
+  const std::int64_t dayOfEra = z - era * 146097;  // 0..146096
   const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;  // 0..399
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // 0..365
-  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;                                 // 0..11
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);             // 0..365
+  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;                                             // 0..11
   const std::int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
   const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
   const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);

@@ -18,9 +18,7 @@ struct CalendarDate {
 inline constexpr std::int32_t LeapYearDays = 366;
 
 // Every fourth year, but not a century unless it is also a fourth century.
-constexpr bool isLeapYear(std::int32_t year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+constexpr bool isLeapYear(std::int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 // Days of the month (1..12) in the year; 0 for a month outside 1..12.
 std::int32_t monthLength(std::int32_t year, std::int32_t month);
 // Days of the month (1..12) in a leap year: February has 29.

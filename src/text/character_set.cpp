@@ -126,8 +126,7 @@ std::string_view firstCharacters(std::string_view text, std::size_t n, Character
   return text.substr(0, n < text.size() ? n : text.size());
 }
 
-std::string_view characterPiece(std::string_view text, std::size_t first, std::size_t last,
-                                CharacterSet set) {
+std::string_view characterPiece(std::string_view text, std::size_t first, std::size_t last, CharacterSet set) {
   if (set == CharacterSet::Utf8) return utf8Characters(text, first, last);
   if (first == 0 || last < first || text.size() < first) return {};
   return text.substr(first - 1, last - first + 1);

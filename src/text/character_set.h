@@ -35,5 +35,4 @@ std::size_t characterCount(std::string_view text, CharacterSet set);
 std::string_view firstCharacters(std::string_view text, std::size_t n, CharacterSet set);
 // Characters first..last (1-based, inclusive), fewer when the text is
 // shorter.
-std::string_view characterPiece(std::string_view text, std::size_t first, std::size_t last,
-                                CharacterSet set);
+std::string_view characterPiece(std::string_view text, std::size_t first, std::size_t last, CharacterSet set);

@@ -7,8 +7,10 @@ struct NamedPeriod {
   PeriodKind kind;
 };
 constexpr NamedPeriod NamedPeriods[] = {
-    {.name = "ALL", .kind = PeriodKind::All},     {.name = "TODAY", .kind = PeriodKind::Today},
-    {.name = "YESTERDAY", .kind = PeriodKind::Yesterday}, {.name = "WEEK", .kind = PeriodKind::Week},
+    {.name = "ALL", .kind = PeriodKind::All},
+    {.name = "TODAY", .kind = PeriodKind::Today},
+    {.name = "YESTERDAY", .kind = PeriodKind::Yesterday},
+    {.name = "WEEK", .kind = PeriodKind::Week},
     {.name = "MONTH", .kind = PeriodKind::Month},
 };
 

@@ -19,16 +19,17 @@ enum class FillMode { None, Star, Zero };
 
 constexpr char fillCharacter(FillMode mode) {
   switch (mode) {
-    case FillMode::Star: return '*';
-    case FillMode::Zero: return '0';
-    case FillMode::None: break;
+    case FillMode::Star:
+      return '*';
+    case FillMode::Zero:
+      return '0';
+    case FillMode::None:
+      break;
   }
   return ' ';
 }
 
-constexpr bool isPictureCharacter(char c) {
-  return PictureCharacters.find(c) != std::string_view::npos;
-}
+constexpr bool isPictureCharacter(char c) { return PictureCharacters.find(c) != std::string_view::npos; }
 constexpr bool isDigitPlace(char c) { return c == '#' || c == '@' || c == '*' || c == '$'; }
 constexpr bool isSeparator(char c) { return c == ',' || c == '.'; }
 constexpr bool isSignPlace(char c) { return c == '+' || c == '-'; }
@@ -51,8 +52,7 @@ DecimalDigits shortestDigits(double magnitude) {
   DecimalDigits result;
   if (magnitude == 0) return result;
   char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, magnitude,
-                                     std::chars_format::scientific);
+  const auto written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
   // The form is d[.ddd]e[+-]xx, with at most 17 significant digits.
   const char* p = text;
   for (; p < written.ptr && *p != 'e'; ++p) {
@@ -138,14 +138,25 @@ Text formatPicture(std::string_view picture, double value) {
   std::size_t decimalSeparator = std::string_view::npos;
   for (std::size_t i = fieldStart; i < fieldEnd; ++i) {
     switch (picture[i]) {
-      case '*': fill = FillMode::Star; break;
-      case '@': fill = FillMode::Zero; break;
-      case '$': currency = true; break;
+      case '*':
+        fill = FillMode::Star;
+        break;
+      case '@':
+        fill = FillMode::Zero;
+        break;
+      case '$':
+        currency = true;
+        break;
       case '+':
-      case '-': hasSignPlace = true; break;
+      case '-':
+        hasSignPlace = true;
+        break;
       case ',':
-      case '.': decimalSeparator = i; break;
-      default: break;
+      case '.':
+        decimalSeparator = i;
+        break;
+      default:
+        break;
     }
   }
   if (fill == FillMode::Zero) currency = false;
@@ -173,8 +184,10 @@ Text formatPicture(std::string_view picture, double value) {
   if (!fits || blanks < extraPlaces) {
     for (std::size_t i = fieldStart; i < fieldEnd; ++i) {
       const char place = picture[i];
-      if (isDigitPlace(place)) result[i] = '*';
-      else if (isSignPlace(place)) result[i] = signCharacter(place, negative);
+      if (isDigitPlace(place))
+        result[i] = '*';
+      else if (isSignPlace(place))
+        result[i] = signCharacter(place, negative);
     }
     return result;
   }

@@ -93,16 +93,13 @@ bool textToReal(std::string_view text, double* value) {
   }
   const char* const first = text.data() + mantissaStart;
   const char* const last = text.data() + size;
-  const std::from_chars_result result =
-      std::from_chars(first, last, magnitude, std::chars_format::general);
+  const std::from_chars_result result = std::from_chars(first, last, magnitude, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     const std::string_view mantissa(first, mantissaEnd - mantissaStart);
-    magnitude = decimalMagnitude(mantissa, exponent) >= 0 ? std::numeric_limits<double>::infinity()
-                                                          : 0.0;
+    magnitude = decimalMagnitude(mantissa, exponent) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (result.ec != std::errc() || result.ptr != last) {
     return false;
   }
   *value = negative ? -magnitude : magnitude;
   return true;
 }
-

@@ -34,8 +34,8 @@ struct NumberLimits {
 
 struct NumberReading {
   bool ok = false;
-  std::uint64_t bits = 0;        // the value's bit pattern (two's complement)
-  std::uint32_t failedAt = 0;    // 1-based position of the rejected character
+  std::uint64_t bits = 0;      // the value's bit pattern (two's complement)
+  std::uint32_t failedAt = 0;  // 1-based position of the rejected character
 };
 
 NumberReading readNumber(std::string_view text, const NumberLimits& limits) {
@@ -167,13 +167,9 @@ Text padRight(std::string_view text, char fill, std::uint8_t width) {
   return result;
 }
 
-Text padLeftBlanks(std::string_view text, std::uint8_t width) {
-  return padLeft(text, ' ', width);
-}
+Text padLeftBlanks(std::string_view text, std::uint8_t width) { return padLeft(text, ' ', width); }
 
-Text padRightBlanks(std::string_view text, std::uint8_t width) {
-  return padRight(text, ' ', width);
-}
+Text padRightBlanks(std::string_view text, std::uint8_t width) { return padRight(text, ' ', width); }
 
 Text repeatChar(char c, std::uint8_t n) { return Text(n, c); }
 
@@ -223,8 +219,7 @@ Text hexWord(std::uint16_t value) {
 }
 
 Text hexLong(std::uint32_t value) {
-  return hexWord(static_cast<std::uint16_t>(value >> 16)) +
-         hexWord(static_cast<std::uint16_t>(value & 0xFFFF));
+  return hexWord(static_cast<std::uint16_t>(value >> 16)) + hexWord(static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
 Text addBackslash(std::string_view dir) {

@@ -23,8 +23,8 @@ std::uint32_t unixSecondsAt(const LocalDate& date, const LocalTime& time) {
   for (std::uint16_t month = 1; month < date.month && month <= 12; ++month) {
     days += DaysPerMonth[month - 1];
   }
-  const std::int64_t seconds = days * SecondsPerDay + std::int64_t{time.hour} * 3600 +
-                               std::int64_t{time.minute} * 60 + time.second;
+  const std::int64_t seconds =
+      days * SecondsPerDay + std::int64_t{time.hour} * 3600 + std::int64_t{time.minute} * 60 + time.second;
   return static_cast<std::uint32_t>(seconds);
 }
 

@@ -12,14 +12,22 @@ struct LeadRule {
 };
 bool leadRule(unsigned char byte, LeadRule* rule) {
   if (byte < 0xC2) return false;  // continuation bytes; C0 C1 start only overlong forms
-  if (byte < 0xE0) *rule = {1, 0x80, 0xBF};
-  else if (byte == 0xE0) *rule = {2, 0xA0, 0xBF};  // below: overlong
-  else if (byte == 0xED) *rule = {2, 0x80, 0x9F};  // above: surrogates
-  else if (byte < 0xF0) *rule = {2, 0x80, 0xBF};
-  else if (byte == 0xF0) *rule = {3, 0x90, 0xBF};  // below: overlong
-  else if (byte < 0xF4) *rule = {3, 0x80, 0xBF};
-  else if (byte == 0xF4) *rule = {3, 0x80, 0x8F};  // above: beyond U+10FFFF
-  else return false;
+  if (byte < 0xE0)
+    *rule = {1, 0x80, 0xBF};
+  else if (byte == 0xE0)
+    *rule = {2, 0xA0, 0xBF};  // below: overlong
+  else if (byte == 0xED)
+    *rule = {2, 0x80, 0x9F};  // above: surrogates
+  else if (byte < 0xF0)
+    *rule = {2, 0x80, 0xBF};
+  else if (byte == 0xF0)
+    *rule = {3, 0x90, 0xBF};  // below: overlong
+  else if (byte < 0xF4)
+    *rule = {3, 0x80, 0xBF};
+  else if (byte == 0xF4)
+    *rule = {3, 0x80, 0x8F};  // above: beyond U+10FFFF
+  else
+    return false;
   return true;
 }
 

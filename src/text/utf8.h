@@ -18,15 +18,15 @@ struct Utf8Place {
 // start in one piece and end in the next. It also notes where the bytes
 // stop being UTF-8, so that a reader can say why a file is not.
 struct Utf8Check {
-  unsigned pending = 0;  // continuation bytes the current character still needs
+  unsigned pending = 0;                   // continuation bytes the current character still needs
   unsigned char low = 0x80, high = 0xBF;  // range of the next continuation byte
-  bool valid = true;      // no byte so far broke the rules
-  bool beyondAscii = false;  // some byte so far was above 0x7F
-  bool multiByte = false;    // some character of two to four bytes was whole and valid
-  bool characterValid = true;  // the current character's bytes so far kept the rules
-  Utf8Place here{.line = 1};  // of the byte taken last
-  bool atLineStart = false;   // the byte taken last ended a line
-  bool afterCr = false;       // it was a CR, so a LF behind it belongs to that line end
+  bool valid = true;                      // no byte so far broke the rules
+  bool beyondAscii = false;               // some byte so far was above 0x7F
+  bool multiByte = false;                 // some character of two to four bytes was whole and valid
+  bool characterValid = true;             // the current character's bytes so far kept the rules
+  Utf8Place here{.line = 1};              // of the byte taken last
+  bool atLineStart = false;               // the byte taken last ended a line
+  bool afterCr = false;                   // it was a CR, so a LF behind it belongs to that line end
   Utf8Place firstBreak;  // the first byte that broke the rules: a byte that starts no character, or the
                          // lead of a character whose continuation bytes are wrong
   Utf8Place lastLead;    // where the latest character of several bytes started

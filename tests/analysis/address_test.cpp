@@ -72,11 +72,22 @@ void expectPlainReading(std::string_view text) {
 // Hostile texts, and random ones from the characters an address is read
 // by: both readings agree on the flag and, where it is true, the numbers.
 TEST(ParseAddress, GarbageAsThePlainReading) {
-  const std::string texts[] = {std::string(300, ':'), std::string(1000, '9'),
-                               std::string("2:\0/1", 5), std::string("\xff\xfe:\x80/\x01.@"),
-                               "2:999/123456", "123456:1/1", "2:999/1.", "2:999/1.@x", "@@2:999/1@x@y",
-                               "2:999/1.2.3@x", "2::999/1", "2:999//1", "+2:999/1", "2:999/ 1",
-                               std::string(300, '@') + "2:999/1", "2:999/" + std::string(300, '1')};
+  const std::string texts[] = {std::string(300, ':'),
+                               std::string(1000, '9'),
+                               std::string("2:\0/1", 5),
+                               std::string("\xff\xfe:\x80/\x01.@"),
+                               "2:999/123456",
+                               "123456:1/1",
+                               "2:999/1.",
+                               "2:999/1.@x",
+                               "@@2:999/1@x@y",
+                               "2:999/1.2.3@x",
+                               "2::999/1",
+                               "2:999//1",
+                               "+2:999/1",
+                               "2:999/ 1",
+                               std::string(300, '@') + "2:999/1",
+                               "2:999/" + std::string(300, '1')};
   for (const std::string& text : texts) expectPlainReading(text);
 
   constexpr std::string_view Alphabet = "0123456789:/.@ -+x\xff";

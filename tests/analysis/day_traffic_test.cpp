@@ -31,7 +31,9 @@ TEST(DayOfLine, CharactersThreeToEightUnlessAllBlankAsTextAndAsNumber) {
       {.name = "empty", .line = "", .hasDay = false, .day = ""},
       {.name = "six blanks", .line = "        x a b c d addr: 2:5020/4", .hasDay = false, .day = ""},
       {.name = "codes 0 to 32", .line = std::string("+ \0\t\x1F \x01\x20 rest", 13), .hasDay = false, .day = ""},
-      {.name = "one byte above 32 is enough", .line = std::string("+ \0\0\0\0\0! rest", 13), .hasDay = true,
+      {.name = "one byte above 32 is enough",
+       .line = std::string("+ \0\0\0\0\0! rest", 13),
+       .hasDay = true,
        .day = std::string("\0\0\0\0\0!", 6)},
       {.name = "a high byte is above 32", .line = "+      \xB3 rest", .hasDay = true, .day = "     \xB3"},
       {.name = "DEL is above 32", .line = "+ \x7F      rest", .hasDay = true, .day = "\x7F     "},
@@ -45,13 +47,14 @@ TEST(DayOfLine, CharactersThreeToEightUnlessAllBlankAsTextAndAsNumber) {
     EXPECT_EQ(c.hasDay ? c.day : "untouched", std::string(day));
     // The day as one number: 0 for none, else its six bytes in memory order.
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < c.day.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(c.day[i])} << (8 * i);
+    for (std::size_t i = 0; i < c.day.size(); ++i)
+      key |= std::uint64_t{static_cast<unsigned char>(c.day[i])} << (8 * i);
     EXPECT_EQ(key, dayKeyOf(c.line));
   }
 }
 
-DayLine dayLine(std::string_view head, bool registersDay, std::int64_t sessions = 0,
-                std::int64_t bytesReceived = 0, std::int64_t bytesSent = 0) {
+DayLine dayLine(std::string_view head, bool registersDay, std::int64_t sessions = 0, std::int64_t bytesReceived = 0,
+                std::int64_t bytesSent = 0) {
   return DayLine{.day = registersDay ? dayKeyOf(head) : 0,
                  .sessions = sessions,
                  .bytesReceived = bytesReceived,

@@ -15,12 +15,18 @@ TEST(HourOfLine, CharactersTenAndElevenAsTwoDigits) {
     int hour;
   };
   const Case cases[] = {
-      {.line = "+ 07 Dec 00:10:02 [1] addr: 2:5020/1", .hour = 0}, {.line = "+ 07 Dec 23:59:59", .hour = 23},
-      {.line = "+ 07 Dec 09:", .hour = 9},                         {.line = "+ 07 Dec 24:00:00", .hour = -1},
-      {.line = "+ 07 Dec 30:00:00", .hour = -1},                   {.line = "+ 07 Dec 1:00:00", .hour = -1},
-      {.line = "+ 07 Dec  1:00:00", .hour = -1},                   {.line = "+ 07 Dec xx:00:00", .hour = -1},
-      {.line = "+ 07 Dec 1", .hour = -1},                          {.line = "", .hour = -1},
-      {.line = "+ garbage 12:00:00", .hour = -1},                  {.line = "+ garbag 12:00", .hour = 12},
+      {.line = "+ 07 Dec 00:10:02 [1] addr: 2:5020/1", .hour = 0},
+      {.line = "+ 07 Dec 23:59:59", .hour = 23},
+      {.line = "+ 07 Dec 09:", .hour = 9},
+      {.line = "+ 07 Dec 24:00:00", .hour = -1},
+      {.line = "+ 07 Dec 30:00:00", .hour = -1},
+      {.line = "+ 07 Dec 1:00:00", .hour = -1},
+      {.line = "+ 07 Dec  1:00:00", .hour = -1},
+      {.line = "+ 07 Dec xx:00:00", .hour = -1},
+      {.line = "+ 07 Dec 1", .hour = -1},
+      {.line = "", .hour = -1},
+      {.line = "+ garbage 12:00:00", .hour = -1},
+      {.line = "+ garbag 12:00", .hour = 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -41,15 +47,17 @@ TEST(CountHour, LinesOfADayRegisterTheirHour) {
   const Case cases[] = {
       {.line = "+ 07 Dec 10:00:00 [1] addr: 2:5020/1", .hour = 10, .added = {.sessions = 1}},
       {.line = "+ 07 Dec 10:00:00 [1] addr: garbage", .hour = 10, .added = {}},
-      {.line = "+ 07 Dec 11:00:00 [1] rcvd: a.pkt (5000, 100.00 CPS, 2:5020/1)", .hour = 11,
+      {.line = "+ 07 Dec 11:00:00 [1] rcvd: a.pkt (5000, 100.00 CPS, 2:5020/1)",
+       .hour = 11,
        .added = {.bytesReceived = 5000}},
-      {.line = "+ 07 Dec 12:00:00 [1] sent: a.pkt (-300, 100.00 CPS, 2:5020/1)", .hour = 12,
+      {.line = "+ 07 Dec 12:00:00 [1] sent: a.pkt (-300, 100.00 CPS, 2:5020/1)",
+       .hour = 12,
        .added = {.bytesSent = -300}},
-      {.line = "+ 07 Dec 13:00:00 [1] rcvd: a.pkt (700, 100.00 CPS, garbage)", .hour = 13,
+      {.line = "+ 07 Dec 13:00:00 [1] rcvd: a.pkt (700, 100.00 CPS, garbage)",
+       .hour = 13,
        .added = {.bytesReceived = 700}},
       {.line = "+ xx yyy 14:00:00 [1] addr: 2:5020/1", .hour = 14, .added = {.sessions = 1}},
-      {.line = "+ 07 Dec 15:00:00 [1] done (to 2:5020/1@fidonet, OK, S/R: 0/0 (0/0 bytes))", .hour = 15,
-       .added = {}},
+      {.line = "+ 07 Dec 15:00:00 [1] done (to 2:5020/1@fidonet, OK, S/R: 0/0 (0/0 bytes))", .hour = 15, .added = {}},
       {.line = "+ 07 Dec 16:00:00 [1] hello addr: 2:5020/1", .hour = -1, .added = {}},
       {.line = "+        17:00:00 [1] addr: 2:5020/1", .hour = -1, .added = {}},
       {.line = "+ 07 Dec 9:00:00 [1] addr: 2:5020/1", .hour = -1, .added = {}},

@@ -14,8 +14,7 @@
 namespace {
 
 NodeStats stats(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
-                std::int64_t sessions = 1, std::int64_t sent = 0, std::int64_t received = 0,
-                std::int64_t seconds = 0) {
+                std::int64_t sessions = 1, std::int64_t sent = 0, std::int64_t received = 0, std::int64_t seconds = 0) {
   return nodeStats(zone, net, node, point, sessions, sent, received, seconds);
 }
 
@@ -39,7 +38,7 @@ TEST_F(NodeListTest, MergeCountsSessionsAndAddsCounters) {
   mergeNode(&list, stats(2, 999, 123, 0, 1));
   EXPECT_EQ(1, only().sessions);
 
-  mergeNode(&list, stats(2, 999, 123, 0, 1));  // an address line
+  mergeNode(&list, stats(2, 999, 123, 0, 1));             // an address line
   mergeNode(&list, stats(2, 999, 123, 0, 0, 100, 0, 3));  // a send line
   mergeNode(&list, stats(2, 999, 123, 0, 0, 0, 50, 1));   // a receive line
   ASSERT_EQ(std::vector<std::string>{"2:999/123.0"}, listAddresses());
@@ -58,16 +57,16 @@ TEST_F(NodeListTest, TransferFirstMetStartsWithOneSession) {
 
 TEST_F(NodeListTest, OrderZoneThenNetAsTextThenNodeThenPoint) {
   const NodeStats merged[] = {
-      stats(2, 9, 1, 0),   stats(2, 10, 1, 0),  stats(2, 20, 1, 0),  stats(2, 100, 1, 0),
-      stats(2, 999, 10, 0), stats(2, 999, 9, 0), stats(2, 999, 123, 1), stats(2, 999, 123, 0),
-      stats(1, 65535, 1, 0), stats(2, 1, 1, 0),  stats(2, 0, 5, 0),   stats(65535, 0, 0, 0),
-      stats(0, 9, 9, 9),    stats(2, 10, 1, 0),  stats(2, 5020, 200, 0), stats(2, 502, 7, 0),
+      stats(2, 9, 1, 0),     stats(2, 10, 1, 0),  stats(2, 20, 1, 0),     stats(2, 100, 1, 0),
+      stats(2, 999, 10, 0),  stats(2, 999, 9, 0), stats(2, 999, 123, 1),  stats(2, 999, 123, 0),
+      stats(1, 65535, 1, 0), stats(2, 1, 1, 0),   stats(2, 0, 5, 0),      stats(65535, 0, 0, 0),
+      stats(0, 9, 9, 9),     stats(2, 10, 1, 0),  stats(2, 5020, 200, 0), stats(2, 502, 7, 0),
   };
   for (const NodeStats& s : merged) mergeNode(&list, s);
   const std::vector<std::string> expected = {
-      "0:9/9.9",      "1:65535/1.0",  "2:0/5.0",     "2:1/1.0",      "2:10/1.0",
-      "2:100/1.0",    "2:20/1.0",     "2:502/7.0",   "2:5020/200.0", "2:9/1.0",
-      "2:999/9.0",    "2:999/10.0",   "2:999/123.0", "2:999/123.1",  "65535:0/0.0",
+      "0:9/9.9",   "1:65535/1.0", "2:0/5.0",     "2:1/1.0",      "2:10/1.0",
+      "2:100/1.0", "2:20/1.0",    "2:502/7.0",   "2:5020/200.0", "2:9/1.0",
+      "2:999/9.0", "2:999/10.0",  "2:999/123.0", "2:999/123.1",  "65535:0/0.0",
   };
   EXPECT_EQ(expected, listAddresses());
 }
@@ -79,14 +78,10 @@ TEST_F(NodeListTest, GoesAfterComparesNetsAsDecimalText) {
     bool after;
   };
   const Case cases[] = {
-      {stats(2, 9, 0, 0), stats(2, 10, 0, 0), true},
-      {stats(2, 10, 0, 0), stats(2, 9, 0, 0), false},
-      {stats(2, 100, 0, 0), stats(2, 20, 0, 0), false},
-      {stats(2, 10, 0, 0), stats(2, 1, 0, 0), true},
-      {stats(2, 1, 9, 0), stats(2, 1, 10, 0), false},
-      {stats(3, 1, 0, 0), stats(2, 9, 0, 0), true},
-      {stats(2, 1, 1, 2), stats(2, 1, 1, 1), true},
-      {stats(2, 1, 1, 1), stats(2, 1, 1, 1), false},
+      {stats(2, 9, 0, 0), stats(2, 10, 0, 0), true},        {stats(2, 10, 0, 0), stats(2, 9, 0, 0), false},
+      {stats(2, 100, 0, 0), stats(2, 20, 0, 0), false},     {stats(2, 10, 0, 0), stats(2, 1, 0, 0), true},
+      {stats(2, 1, 9, 0), stats(2, 1, 10, 0), false},       {stats(3, 1, 0, 0), stats(2, 9, 0, 0), true},
+      {stats(2, 1, 1, 2), stats(2, 1, 1, 1), true},         {stats(2, 1, 1, 1), stats(2, 1, 1, 1), false},
       {stats(2, 65535, 0, 0), stats(2, 6554, 0, 0), false},
   };
   for (const Case& c : cases) {
@@ -106,8 +101,8 @@ TEST(GoesAfter, AgreesWithTextOrderForAllNets) {
     const int a = anyNet(random);
     const int b = i < 65536 ? (i + 1) % 65536 : anyNet(random);
     const bool expected = texts[static_cast<std::size_t>(a)] > texts[static_cast<std::size_t>(b)];
-    ASSERT_EQ(expected, goesAfter(stats(1, static_cast<std::uint16_t>(a), 0, 0),
-                                  stats(1, static_cast<std::uint16_t>(b), 0, 0)))
+    ASSERT_EQ(expected,
+              goesAfter(stats(1, static_cast<std::uint16_t>(a), 0, 0), stats(1, static_cast<std::uint16_t>(b), 0, 0)))
         << a << " vs " << b;
   }
 }
@@ -156,8 +151,7 @@ TEST_F(NodeListTest, CountersSaturateInsteadOfWrapping) {
   mergeNode(&list, stats(2, 1, 1, 0, 0, 5, 0, 1));
   EXPECT_EQ(Max, only().bytesSent);
   EXPECT_EQ(Max, only().transferSeconds);
-  EXPECT_EQ(std::numeric_limits<std::int64_t>::min(),
-            saturatingAdd(std::numeric_limits<std::int64_t>::min() + 1, -5));
+  EXPECT_EQ(std::numeric_limits<std::int64_t>::min(), saturatingAdd(std::numeric_limits<std::int64_t>::min() + 1, -5));
   EXPECT_EQ(3, saturatingAdd(5, -2));
 }
 
@@ -178,13 +172,21 @@ TEST(MergeNodes, AsTwoMerges) {
   const Case cases[] = {
       {"new record", {}, stats(2, 5020, 1, 0, 1, 10, 20, 3), stats(2, 5020, 1, 0, 0, 5, 6, 7)},
       {"new record first met in a transfer", {}, stats(2, 5020, 1, 0, 0, 10, 0, 1), stats(2, 5020, 1, 0, 2, 1, 1, 1)},
-      {"existing record", {stats(2, 5020, 1, 0, 4, 1, 1, 1)}, stats(2, 5020, 1, 0, 1, 10, 20, 3),
+      {"existing record",
+       {stats(2, 5020, 1, 0, 4, 1, 1, 1)},
+       stats(2, 5020, 1, 0, 1, 10, 20, 3),
        stats(2, 5020, 1, 0, 3, 5, 6, 7)},
-      {"negative then positive", {stats(1, 1, 1, 1, 1, -8, 0, 0)}, stats(1, 1, 1, 1, 0, -Max, 0, 0),
+      {"negative then positive",
+       {stats(1, 1, 1, 1, 1, -8, 0, 0)},
+       stats(1, 1, 1, 1, 0, -Max, 0, 0),
        stats(1, 1, 1, 1, 0, Max, 0, 0)},
-      {"saturating in between", {stats(1, 1, 1, 1, 1, Max - 1, 0, 0)}, stats(1, 1, 1, 1, 0, 5, 0, 0),
+      {"saturating in between",
+       {stats(1, 1, 1, 1, 1, Max - 1, 0, 0)},
+       stats(1, 1, 1, 1, 0, 5, 0, 0),
        stats(1, 1, 1, 1, 0, -5, 0, 0)},
-      {"other addresses around", {stats(1, 1, 1, 2), stats(1, 1, 1, 0)}, stats(1, 1, 1, 1, 1, 1, 1, 1),
+      {"other addresses around",
+       {stats(1, 1, 1, 2), stats(1, 1, 1, 0)},
+       stats(1, 1, 1, 1, 1, 1, 1, 1),
        stats(1, 1, 1, 1, 1, 1, 1, 1)},
   };
   for (const Case& c : cases) {
@@ -208,8 +210,7 @@ TEST_F(NodeListTest, ManyMergesMatchAPlainModel) {
   std::uniform_int_distribution<int> small(0, 30);
   for (int i = 0; i < 20000; ++i) {
     const NodeStats t = stats(static_cast<std::uint16_t>(small(random) % 3 + 1),
-                              static_cast<std::uint16_t>(small(random) * 37),
-                              static_cast<std::uint16_t>(small(random)),
+                              static_cast<std::uint16_t>(small(random) * 37), static_cast<std::uint16_t>(small(random)),
                               static_cast<std::uint16_t>(small(random) % 2), i % 2, i % 7, i % 5, 1);
     mergeNode(&list, t);
     bool found = false;

@@ -30,8 +30,14 @@ LogStatistics resolvedLines(const PeriodPlan& plan, const std::vector<std::strin
 
 NodeStats node(std::uint16_t number, std::int64_t sessions, std::int64_t sent, std::int64_t received,
                std::int64_t seconds) {
-  return NodeStats{.zone = 2, .net = 5020, .node = number, .point = 0, .sessions = sessions, .bytesSent = sent,
-                   .bytesReceived = received, .transferSeconds = seconds};
+  return NodeStats{.zone = 2,
+                   .net = 5020,
+                   .node = number,
+                   .point = 0,
+                   .sessions = sessions,
+                   .bytesSent = sent,
+                   .bytesReceived = received,
+                   .transferSeconds = seconds};
 }
 
 DayTraffic day(const char* text, std::int64_t sessions, std::int64_t received, std::int64_t sent) {
@@ -63,8 +69,12 @@ TEST(PeriodStatistics, WeekAcrossANewYearWithALineOutOfOrder) {
   // 2:5020/2: the addr lines of 28 Dec and 01 Jan; rcvd 2000 at 1000 CPS
   // (2 s), sent 300 at 100 (3 s) and 4000 at 1000 (4 s).
   EXPECT_EQ(std::vector<NodeStats>{node(2, 2, 4300, 2000, 9)}, nodesInOrder(s.nodes));
-  EXPECT_EQ((TrafficTotals{.mailSentCount = 1, .mailSentBytes = 300, .mailReceivedCount = 1,
-                           .mailReceivedBytes = 2000, .arcmailSentCount = 1, .arcmailSentBytes = 4000}),
+  EXPECT_EQ((TrafficTotals{.mailSentCount = 1,
+                           .mailSentBytes = 300,
+                           .mailReceivedCount = 1,
+                           .mailReceivedBytes = 2000,
+                           .arcmailSentCount = 1,
+                           .arcmailSentBytes = 4000}),
             s.totals);
   const std::vector<CallRow> calls = callsInOrder(s.calls);
   ASSERT_EQ(1u, calls.size());
@@ -88,10 +98,12 @@ TEST(PeriodStatistics, WeekAcrossANewYearWithALineOutOfOrder) {
 // step): YESTERDAY, 3 January 2027, is the last 03 Jan line's day alone.
 const std::vector<std::string> ThreeYearsLog = {
     "+ 03 Jan 10:00:00 [1] rcvd: a.pkt (1000, 100.00 CPS, 2:5020/1)",
-    "+ 01 Apr 10:00:00 [1] addr: 2:5020/1", "+ 01 Jul 10:00:00 [1] addr: 2:5020/1",
+    "+ 01 Apr 10:00:00 [1] addr: 2:5020/1",
+    "+ 01 Jul 10:00:00 [1] addr: 2:5020/1",
     "+ 01 Oct 10:00:00 [1] addr: 2:5020/1",
     "+ 03 Jan 10:00:00 [2] rcvd: b.pkt (2000, 100.00 CPS, 2:5020/1)",
-    "+ 01 Jul 10:00:00 [2] addr: 2:5020/1", "+ 01 Oct 10:00:00 [2] addr: 2:5020/1",
+    "+ 01 Jul 10:00:00 [2] addr: 2:5020/1",
+    "+ 01 Oct 10:00:00 [2] addr: 2:5020/1",
     "+ 03 Jan 09:00:00 [3] addr: 2:5020/1",
     "+ 03 Jan 10:00:00 [3] rcvd: c.pkt (4000, 100.00 CPS, 2:5020/1)",
 };
@@ -120,10 +132,14 @@ TEST(PeriodStatistics, TwentyNinthOfFebruaryInLeapAndCommonYears) {
     std::vector<DayTraffic> days;
   };
   const Case cases[] = {
-      {.name = "leap year", .today = {.year = 2024, .month = 3, .day = 2}, .received = 7000,
+      {.name = "leap year",
+       .today = {.year = 2024, .month = 3, .day = 2},
+       .received = 7000,
        .days = {day("24 Feb", 0, 0, 0), day("25 Feb", 0, 0, 0), day("26 Feb", 0, 0, 0), day("27 Feb", 0, 0, 0),
                 day("28 Feb", 0, 1000, 0), day("29 Feb", 0, 2000, 0), day("01 Mar", 0, 4000, 0)}},
-      {.name = "common year", .today = {.year = 2023, .month = 3, .day = 2}, .received = 5000,
+      {.name = "common year",
+       .today = {.year = 2023, .month = 3, .day = 2},
+       .received = 5000,
        .days = {day("23 Feb", 0, 0, 0), day("24 Feb", 0, 0, 0), day("25 Feb", 0, 0, 0), day("26 Feb", 0, 0, 0),
                 day("27 Feb", 0, 0, 0), day("28 Feb", 0, 1000, 0), day("01 Mar", 0, 4000, 0)}},
   };

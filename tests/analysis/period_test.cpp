@@ -85,7 +85,8 @@ TEST(YearChain, AnySplitJoinsToTheOnePassChain) {
     YearChain later;
     for (std::size_t i = 0; i < split; ++i) chainDatedLine(&earlier, ChainIndexes[i]);
     std::vector<std::int32_t> laterYears;
-    for (std::size_t i = split; i < ChainIndexes.size(); ++i) laterYears.push_back(chainDatedLine(&later, ChainIndexes[i]));
+    for (std::size_t i = split; i < ChainIndexes.size(); ++i)
+      laterYears.push_back(chainDatedLine(&later, ChainIndexes[i]));
     const std::int32_t offset = chainOffset(earlier, later);
     for (std::size_t i = split; i < ChainIndexes.size(); ++i) EXPECT_EQ(ChainYears[i], laterYears[i - split] + offset);
     EXPECT_EQ(whole, joinChains(earlier, later));
@@ -102,12 +103,18 @@ TEST(YearChain, LastDatedYearIsTheOneNearestToday) {
   };
   const Case cases[] = {
       {.name = "a few days before today", .lastIndex = 0, .today = {.year = 2027, .month = 1, .day = 4}, .year = 2027},
-      {.name = "December, today in January", .lastIndex = 360, .today = {.year = 2027, .month = 1, .day = 4},
+      {.name = "December, today in January",
+       .lastIndex = 360,
+       .today = {.year = 2027, .month = 1, .day = 4},
        .year = 2026},
-      {.name = "a day ahead of the clock at New Year", .lastIndex = 0,
-       .today = {.year = 2026, .month = 12, .day = 31}, .year = 2027},
+      {.name = "a day ahead of the clock at New Year",
+       .lastIndex = 0,
+       .today = {.year = 2026, .month = 12, .day = 31},
+       .year = 2027},
       {.name = "half a year before", .lastIndex = 182, .today = {.year = 2027, .month = 12, .day = 31}, .year = 2027},
-      {.name = "more than half a year before", .lastIndex = 181, .today = {.year = 2027, .month = 12, .day = 31},
+      {.name = "more than half a year before",
+       .lastIndex = 181,
+       .today = {.year = 2027, .month = 12, .day = 31},
        .year = 2028},
   };
   for (const Case& c : cases) {
@@ -131,25 +138,53 @@ TEST(PeriodPlan, DaysAndCalendarPartsOfEachPeriod) {
   };
   const CalendarDate jan4{.year = 2027, .month = 1, .day = 4};
   const Case cases[] = {
-      {.name = "TODAY", .setting = {.kind = PeriodKind::Today}, .today = jan4, .firstDay = 20822, .lastDay = 20822,
+      {.name = "TODAY",
+       .setting = {.kind = PeriodKind::Today},
+       .today = jan4,
+       .firstDay = 20822,
+       .lastDay = 20822,
        .parts = {{.year = 2027, .firstIndex = 3, .lastIndex = 3}}},
-      {.name = "YESTERDAY", .setting = {.kind = PeriodKind::Yesterday}, .today = jan4, .firstDay = 20821,
-       .lastDay = 20821, .parts = {{.year = 2027, .firstIndex = 2, .lastIndex = 2}}},
-      {.name = "WEEK across New Year", .setting = {.kind = PeriodKind::Week}, .today = jan4, .firstDay = 20815,
+      {.name = "YESTERDAY",
+       .setting = {.kind = PeriodKind::Yesterday},
+       .today = jan4,
+       .firstDay = 20821,
+       .lastDay = 20821,
+       .parts = {{.year = 2027, .firstIndex = 2, .lastIndex = 2}}},
+      {.name = "WEEK across New Year",
+       .setting = {.kind = PeriodKind::Week},
+       .today = jan4,
+       .firstDay = 20815,
        .lastDay = 20821,
        .parts = {{.year = 2026, .firstIndex = 362, .lastIndex = 365}, {.year = 2027, .firstIndex = 0, .lastIndex = 2}}},
-      {.name = "MONTH in January", .setting = {.kind = PeriodKind::Month}, .today = jan4, .firstDay = 20788,
-       .lastDay = 20818, .parts = {{.year = 2026, .firstIndex = 335, .lastIndex = 365}}},
-      {.name = "3 days", .setting = {.kind = PeriodKind::Days, .days = 3}, .today = jan4, .firstDay = 20819,
-       .lastDay = 20821, .parts = {{.year = 2027, .firstIndex = 0, .lastIndex = 2}}},
-      {.name = "365 days to a leap day", .setting = {.kind = PeriodKind::Days, .days = 365},
-       .today = {.year = 2024, .month = 3, .day = 1}, .firstDay = 19418, .lastDay = 19782,
+      {.name = "MONTH in January",
+       .setting = {.kind = PeriodKind::Month},
+       .today = jan4,
+       .firstDay = 20788,
+       .lastDay = 20818,
+       .parts = {{.year = 2026, .firstIndex = 335, .lastIndex = 365}}},
+      {.name = "3 days",
+       .setting = {.kind = PeriodKind::Days, .days = 3},
+       .today = jan4,
+       .firstDay = 20819,
+       .lastDay = 20821,
+       .parts = {{.year = 2027, .firstIndex = 0, .lastIndex = 2}}},
+      {.name = "365 days to a leap day",
+       .setting = {.kind = PeriodKind::Days, .days = 365},
+       .today = {.year = 2024, .month = 3, .day = 1},
+       .firstDay = 19418,
+       .lastDay = 19782,
        .parts = {{.year = 2023, .firstIndex = 61, .lastIndex = 365}, {.year = 2024, .firstIndex = 0, .lastIndex = 59}}},
-      {.name = "MONTH of a leap February", .setting = {.kind = PeriodKind::Month},
-       .today = {.year = 2024, .month = 3, .day = 15}, .firstDay = 19754, .lastDay = 19782,
+      {.name = "MONTH of a leap February",
+       .setting = {.kind = PeriodKind::Month},
+       .today = {.year = 2024, .month = 3, .day = 15},
+       .firstDay = 19754,
+       .lastDay = 19782,
        .parts = {{.year = 2024, .firstIndex = 31, .lastIndex = 59}}},
-      {.name = "MONTH of a common February", .setting = {.kind = PeriodKind::Month},
-       .today = {.year = 2023, .month = 3, .day = 31}, .firstDay = 19389, .lastDay = 19416,
+      {.name = "MONTH of a common February",
+       .setting = {.kind = PeriodKind::Month},
+       .today = {.year = 2023, .month = 3, .day = 31},
+       .firstDay = 19389,
+       .lastDay = 19416,
        .parts = {{.year = 2023, .firstIndex = 31, .lastIndex = 58}}},
   };
   for (const Case& c : cases) {

@@ -86,13 +86,16 @@ TEST_F(LogPassTest, ConsoleShowsTheFinalCountOffATerminal) {
       {"250 lines", lines250, 250},
       {"cr only", "a\rb\rc", 3},
       {"mixed", "a\r\nb\nc\rd\n", 4},
-      {"ctrl-z in the middle", "a\nb\x1a" "c\nd\n", 2},
+      {"ctrl-z in the middle",
+       "a\nb\x1a"
+       "c\nd\n",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = writeLog(c.bytes);
-    const std::string expected = "Analysing log: " + path + "\n Process line: " +
-                                 std::to_string(c.lines) + " total lines\n";
+    const std::string expected =
+        "Analysing log: " + path + "\n Process line: " + std::to_string(c.lines) + " total lines\n";
     for (const ScanEngine engine : scanEnginesToTest()) {
       SCOPED_TRACE(scanEngineName(engine));
       for (const unsigned stretches : {1u, 3u}) {
@@ -107,8 +110,8 @@ TEST_F(LogPassTest, ConsoleShowsProgressEveryHundredLinesOnATerminal) {
   std::string lines250;
   for (int i = 0; i < 250; ++i) lines250 += "line\n";
   const std::string path = writeLog(lines250);
-  const std::string expected = "Analysing log: " + path +
-                               "\n\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\n";
+  const std::string expected =
+      "Analysing log: " + path + "\n\x1b[1G Process line: \x1b[16G100\x1b[16G200\x1b[16G250 total lines\n";
   for (const ScanEngine engine : scanEnginesToTest()) {
     SCOPED_TRACE(scanEngineName(engine));
     for (const unsigned stretches : {1u, 3u}) {

@@ -25,7 +25,9 @@ struct Case {
 // Привет (U+041F U+0440 U+0438 U+0432 U+0435 U+0442) is in CP866 only,
 // Grüße's ü and ß in CP437 only, ✓ (U+2713) in neither.
 const std::string Privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
-const std::string Grusse = "Gr\xC3\xBC\xC3\x9F" "e";
+const std::string Grusse =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e";
 const std::string Check = "\xE2\x9C\x93";
 const std::string Echo = "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\nAREANAME STAT\n";
 const std::string Netmail = "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\n";
@@ -79,9 +81,8 @@ const Case Cases[] = {
 // The findings' lines, as --check prints them for week.cfg.
 std::string findingsOf(const std::string& config) {
   std::string shown;
-  checkConfiguration(config, {}, [&](const ConfigurationFinding& finding) {
-    shown += findingLine("week.cfg", finding) + "\n";
-  });
+  checkConfiguration(config, {},
+                     [&](const ConfigurationFinding& finding) { shown += findingLine("week.cfg", finding) + "\n"; });
   return shown;
 }
 
@@ -110,7 +111,8 @@ TEST(CharsetCheck, DefaultSubjectOfALogName) {
   std::ofstream(config, std::ios::binary) << "ADDRESS 2:5020/100\nLOGFILE " + log + "\nPKTPATH " + dir.string() + "\n";
   EXPECT_EQ(
       "week.cfg:2: the SUBJECT made of LOGFILE holds characters CP437 cannot show, each written as \"?\": "
-      "\"\xD0\x96\"; CHARSET CP866 or CHARSET UTF-8 would keep them\n" + NoSysop,
+      "\"\xD0\x96\"; CHARSET CP866 or CHARSET UTF-8 would keep them\n" +
+          NoSysop,
       findingsOf(config));
 }
 
@@ -121,14 +123,15 @@ TEST(CharsetCheck, PipeReadOnceWithANote) {
   std::ofstream(dir / "binkd.log", std::ios::binary) << "\n";
   const std::string fifo = (dir / "week.cfg").string();
   ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
-  const std::string text = "LOGFILE " + (dir / "binkd.log").string() + "\nASCIIOUT\nPKTPATH " + dir.string() +
-                           "\nSYSOP " + Privet + "\n";
+  const std::string text =
+      "LOGFILE " + (dir / "binkd.log").string() + "\nASCIIOUT\nPKTPATH " + dir.string() + "\nSYSOP " + Privet + "\n";
   std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << text; });
   const std::string shown = findingsOf(fifo);
   writer.join();
-  EXPECT_EQ("week.cfg: note: read once, as it is no regular file: its lines were checked as bytes, while a run "
-            "reads its text as UTF-8\n",
-            shown);
+  EXPECT_EQ(
+      "week.cfg: note: read once, as it is no regular file: its lines were checked as bytes, while a run "
+      "reads its text as UTF-8\n",
+      shown);
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ TEST(CharsetKeyword, CodeAndShortestForm) {
     std::uint16_t code;
   };
   const Case cases[] = {
-      {"CHARSET", 125}, {"CH", 125},   {"CHAR", 125},     {"CHARSE", 125},
-      {"C", 46},        // first met inside SUBJECT: selects nothing
-      {"SET", 129},     {"ARSET", 127}, {"CHARSET=", 0}, {"CHARSETS", 0},
-      {"SYSOP", 101},   {"ASCIIOUT", 107}, {"FROMNAME", 116}, {"FROMN", 116},
+      {"CHARSET", 125},  {"CH", 125},    {"CHAR", 125},   {"CHARSE", 125}, {"C", 46},  // first met inside SUBJECT:
+                                                                                       // selects nothing
+      {"SET", 129},      {"ARSET", 127}, {"CHARSET=", 0}, {"CHARSETS", 0}, {"SYSOP", 101}, {"ASCIIOUT", 107},
+      {"FROMNAME", 116}, {"FROMN", 116},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -126,12 +126,12 @@ TEST_F(ConfigurationText, ReadAsWritten) {
       // Column 8 (7) is the blank behind the keyword.
       {"SUBJECT columns 8 to 79 in characters", base + "SUBJECT " + times(80, Zhe) + "\n", true,
        &ReportSettings::subject, times(71, Zhe)},
-      {"ORIGIN columns 7 to 66 in characters", base + "ORIGIN " + times(70, Ya) + "\n", true,
-       &ReportSettings::origin, times(59, Ya)},
+      {"ORIGIN columns 7 to 66 in characters", base + "ORIGIN " + times(70, Ya) + "\n", true, &ReportSettings::origin,
+       times(59, Ya)},
       {"SYSOP cut to 60 characters", base + "SYSOP " + times(70, Zhe) + "\n", true, &ReportSettings::sysop,
        times(60, Zhe)},
-      {"FROMNAME cut to 36 characters", base + "FROMNAME a" + times(40, Zhe) + "\n", true,
-       &ReportSettings::fromName, "a" + times(35, Zhe)},
+      {"FROMNAME cut to 36 characters", base + "FROMNAME a" + times(40, Zhe) + "\n", true, &ReportSettings::fromName,
+       "a" + times(35, Zhe)},
       {"AREANAME cut to 60 characters, ASCII upper-cased", base + "AREANAME r" + times(70, Zhe) + "\n", true,
        &ReportSettings::areaName, "R" + times(59, Zhe)},
       {"OPTIONS takes each character once", base + "OPTIONS s" + Zhe + "m" + Zhe + Ya + "\n", true,
@@ -146,22 +146,21 @@ TEST_F(ConfigurationText, ReadAsWritten) {
        &ReportSettings::sysop, times(60, Zhe)},
       {"bytes behind a Ctrl-Z do not count", base + "SYSOP " + times(70, Zhe) + "\n\x1a\xFF\xFE", true,
        &ReportSettings::sysop, times(60, Zhe)},
-      {"CP866 bytes are bytes", base + "SUBJECT " + times(80, Cp866Zhe) + "\n", false,
-       &ReportSettings::subject, times(71, Cp866Zhe)},
+      {"CP866 bytes are bytes", base + "SUBJECT " + times(80, Cp866Zhe) + "\n", false, &ReportSettings::subject,
+       times(71, Cp866Zhe)},
       // Bytes 9 to 79, as before there was CHARSET: 35 Ж and half of one.
-      {"one byte that is not UTF-8 makes the whole file bytes",
-       base + "SUBJECT " + times(80, Zhe) + "\nORIGIN \xFF\n", false, &ReportSettings::subject,
-       times(35, Zhe) + "\xD0"},
-      {"an overlong form is not UTF-8", base + "SYSOP " + times(40, Zhe) + "\xC0\xAF\n", false,
-       &ReportSettings::sysop, times(30, Zhe)},
+      {"one byte that is not UTF-8 makes the whole file bytes", base + "SUBJECT " + times(80, Zhe) + "\nORIGIN \xFF\n",
+       false, &ReportSettings::subject, times(35, Zhe) + "\xD0"},
+      {"an overlong form is not UTF-8", base + "SYSOP " + times(40, Zhe) + "\xC0\xAF\n", false, &ReportSettings::sysop,
+       times(30, Zhe)},
       {"a character cut short at the file's end is not UTF-8", base + "SYSOP " + times(40, Zhe) + "\xD0", false,
        &ReportSettings::sysop, times(30, Zhe)},
-      {"the byte order mark is skipped", "\xEF\xBB\xBF" + base + "SYSOP Joe\n", true,
-       &ReportSettings::logFile, "binkd.log"},
+      {"the byte order mark is skipped", "\xEF\xBB\xBF" + base + "SYSOP Joe\n", true, &ReportSettings::logFile,
+       "binkd.log"},
       {"also in front of CP866 bytes", "\xEF\xBB\xBF" + base + "SYSOP " + Cp866Zhe + "\n", false,
        &ReportSettings::logFile, "binkd.log"},
-      {"a byte order mark later is part of its line", base + "\xEF\xBB\xBFSYSOP Joe\n", true,
-       &ReportSettings::sysop, ""},
+      {"a byte order mark later is part of its line", base + "\xEF\xBB\xBFSYSOP Joe\n", true, &ReportSettings::sysop,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,18 +21,30 @@ TEST(LikelyKeyword, AbbreviationsAndSlips) {
     const char* keyword;
   };
   const Case cases[] = {
-      {"PKTPAHT", "PKTPATH"},   {"ARENAME", "AREANAME"}, {"OPTINOS", "OPTIONS"},
-      {"LOGFIEL", "LOGFILE"},   {"ADRESS", "ADDRESS"},   {"SUBJCT", "SUBJECT"},
+      {"PKTPAHT", "PKTPATH"},
+      {"ARENAME", "AREANAME"},
+      {"OPTINOS", "OPTIONS"},
+      {"LOGFIEL", "LOGFILE"},
+      {"ADRESS", "ADDRESS"},
+      {"SUBJCT", "SUBJECT"},
       // Abbreviations found first inside another keyword.
-      {"FROM", "FROMNAME"},     {"P", "PKTPATH"},        {"S", "SUBJECT"},
+      {"FROM", "FROMNAME"},
+      {"P", "PKTPATH"},
+      {"S", "SUBJECT"},
       // A keyword with something behind it.
-      {"LOGFILE=BINKD.LOG", "LOGFILE"}, {"SYSOPS", "SYSOP"}, {"ADDRESS:", "ADDRESS"},
+      {"LOGFILE=BINKD.LOG", "LOGFILE"},
+      {"SYSOPS", "SYSOP"},
+      {"ADDRESS:", "ADDRESS"},
       // Too far from every keyword.
-      {"HELLO", ""},            {"#", ""},               {"X", ""},
+      {"HELLO", ""},
+      {"#", ""},
+      {"X", ""},
       {"", ""},
       // Two slips in the longest word that can be near a keyword; one
       // letter more and it is three away from every keyword.
-      {"XAREANAMEX", "AREANAME"}, {"XXAREANAMEX", ""},   {"XFROMNAMEX", "FROMNAME"},
+      {"XAREANAMEX", "AREANAME"},
+      {"XXAREANAMEX", ""},
+      {"XFROMNAMEX", "FROMNAME"},
   };
   const std::string longWord(300, 'Q');
   EXPECT_EQ("", likelyKeyword(longWord));
@@ -50,7 +62,7 @@ TEST(FindingLine, PathLineAndText) {
 
 struct CheckCase {
   const char* name;
-  std::string config;                    // "{dir}" stands for the scene's directory
+  std::string config;                          // "{dir}" stands for the scene's directory
   std::vector<ConfigurationFinding> findings;  // the same
 };
 
@@ -64,7 +76,8 @@ const CheckCase CheckCases[] = {
     {"a good packet configuration", Good, {{0, NoSysop}}},
     {"a good ASCII configuration", "LOGFILE {dir}/binkd.log\nASCIIOUT\nPKTPATH {dir}/in\nOPTIONS smc\n", {}},
     {"comments, blanks, case, abbreviations",
-     "; weekly\n\n  logfile {dir}/binkd.log\nA 2:5020/100@fidonet\nPK {dir}/in\\\nSUBJECT Weekly\n", {{0, NoSysop}}},
+     "; weekly\n\n  logfile {dir}/binkd.log\nA 2:5020/100@fidonet\nPK {dir}/in\\\nSUBJECT Weekly\n",
+     {{0, NoSysop}}},
     {"unknown first words",
      Good + "PKTPAHT in\nARENAME STAT\nOPTINOS SM\nLOGFILE=x\nFROM Bob\nHELLO there\n# comment\n",
      {{4, "\"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?"},
@@ -109,14 +122,18 @@ const CheckCase CheckCases[] = {
       {9, "line longer than 255 bytes: the rest is ignored"}}},
     {"abbreviated keywords whose value starts in a fixed column",
      Good + "SU Weekly traffic\nOR Loopback BBS\nSY Joe Random\nFROMN Traffic Robot\nSU W\n",
-     {{4, "SUBJECT written \"SU\": its value is taken from column 8 on, which reads \"ly traffic\"; "
-          "write SUBJECT in full"},
-      {5, "ORIGIN written \"OR\": its value is taken from column 7 on, which reads \"pback BBS\"; "
-          "write ORIGIN in full"},
-      {6, "SYSOP written \"SY\": its value is taken from column 6 on, which reads \"e Random\"; "
-          "write SYSOP in full"},
-      {7, "FROMNAME written \"FROMN\": its value is taken from column 9 on, which reads \"affic Robot\"; "
-          "write FROMNAME in full"},
+     {{4,
+       "SUBJECT written \"SU\": its value is taken from column 8 on, which reads \"ly traffic\"; "
+       "write SUBJECT in full"},
+      {5,
+       "ORIGIN written \"OR\": its value is taken from column 7 on, which reads \"pback BBS\"; "
+       "write ORIGIN in full"},
+      {6,
+       "SYSOP written \"SY\": its value is taken from column 6 on, which reads \"e Random\"; "
+       "write SYSOP in full"},
+      {7,
+       "FROMNAME written \"FROMN\": its value is taken from column 9 on, which reads \"affic Robot\"; "
+       "write FROMNAME in full"},
       {8, "SUBJECT again: the line is ignored, line 4 gave it"}}},
     {"repeated keywords",
      Good + "LOGFILE {dir}/other.log\nSYSOP Joe\nSYSOP Jim\nFROMNAME A\nFROMNAME B\nASCIIOUT\nASCIIOUT\n",
@@ -125,24 +142,27 @@ const CheckCase CheckCases[] = {
       {8, "FROMNAME again: it replaces the one of line 7"}}},
     {"a first line without a value leaves the field to the next",
      "LOGFILE\n" + Good,
-     {{1, "LOGFILE has no value: the line is ignored"},
-      {0, NoSysop}}},
-    {"OPTIONS letters that select no table", Good + "OPTIONS sxm\n",
-     {{4, "OPTIONS letter \"X\" selects no table (S, M, C, D, H do)"},
-      {0, NoSysop}}},
+     {{1, "LOGFILE has no value: the line is ignored"}, {0, NoSysop}}},
+    {"OPTIONS letters that select no table",
+     Good + "OPTIONS sxm\n",
+     {{4, "OPTIONS letter \"X\" selects no table (S, M, C, D, H do)"}, {0, NoSysop}}},
     {"PERIOD values that name no period, and a PERIOD again",
      Good + "PERIOD fortnight\nPERIOD 0\nPERIOD 366\nPERIOD week\nPERIOD ALL\nPE 007\n",
-     {{4, "PERIOD \"fortnight\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
-          "the line is ignored"},
-      {5, "PERIOD \"0\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
-          "the line is ignored"},
-      {6, "PERIOD \"366\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
-          "the line is ignored"},
+     {{4,
+       "PERIOD \"fortnight\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
+       "the line is ignored"},
+      {5,
+       "PERIOD \"0\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
+       "the line is ignored"},
+      {6,
+       "PERIOD \"366\" is none of ALL, TODAY, YESTERDAY, WEEK, MONTH or a count of days from 1 to 365: "
+       "the line is ignored"},
       {8, "PERIOD again: the line is ignored, line 7 gave it"},
       {9, "PERIOD again: the line is ignored, line 7 gave it"},
       {0, NoSysop}}},
     {"a good PERIOD and the hour table", Good + "PERIOD 007\nOPTIONS SHD\n", {{0, NoSysop}}},
-    {"an empty configuration", "",
+    {"an empty configuration",
+     "",
      {{0, "no LOGFILE with a value: a run ends with exit code 3"},
       {0, "no ADDRESS with a value, which a packet needs: a run ends with exit code 4"},
       {0, NoSysop}}},
@@ -152,39 +172,43 @@ const CheckCase CheckCases[] = {
      {{2, "ADDRESS \"2:70000/1\" is not a valid address: a run ends with exit code 4"},
       {3, "PKTFROM \"2:5020\" is not a valid address: a run ends with exit code 4"},
       {0, NoSysop}}},
-    {"ASCII mode does not use the addresses",
-     "LOGFILE {dir}/binkd.log\nADDRESS x\nASCIIOUT\nPKTPATH {dir}/in\n", {}},
-    {"the log is missing", "LOGFILE {dir}/nothere.log\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/nothere.log\" not found: a run ends with exit code 6"},
-      {0, NoSysop}}},
-    {"the log is a directory", "LOGFILE {dir}/in\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/in\" cannot be read (Is a directory): a run ends with exit code 6"},
-      {0, NoSysop}}},
-    {"the log written the DOS way", "LOGFILE {dir}\\binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\\in\n", {{0, NoSysop}}},
-    {"PKTPATH is missing", "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}/missing\n",
-     {{3, "PKTPATH \"{dir}/missing\" cannot take the report (No such file or directory)"},
-      {0, NoSysop}}},
-    {"PKTPATH is a file", "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}/list.txt\n",
-     {{3, "PKTPATH \"{dir}/list.txt\" cannot take the report (Not a directory)"},
-      {0, NoSysop}}},
+    {"ASCII mode does not use the addresses", "LOGFILE {dir}/binkd.log\nADDRESS x\nASCIIOUT\nPKTPATH {dir}/in\n", {}},
+    {"the log is missing",
+     "LOGFILE {dir}/nothere.log\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{1, "LOGFILE \"{dir}/nothere.log\" not found: a run ends with exit code 6"}, {0, NoSysop}}},
+    {"the log is a directory",
+     "LOGFILE {dir}/in\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{1, "LOGFILE \"{dir}/in\" cannot be read (Is a directory): a run ends with exit code 6"}, {0, NoSysop}}},
+    {"the log written the DOS way",
+     "LOGFILE {dir}\\binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}\\in\n",
+     {{0, NoSysop}}},
+    {"PKTPATH is missing",
+     "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}/missing\n",
+     {{3, "PKTPATH \"{dir}/missing\" cannot take the report (No such file or directory)"}, {0, NoSysop}}},
+    {"PKTPATH is a file",
+     "LOGFILE {dir}/binkd.log\nADDRESS 2:5020/100\nPKTPATH {dir}/list.txt\n",
+     {{3, "PKTPATH \"{dir}/list.txt\" cannot take the report (Not a directory)"}, {0, NoSysop}}},
     {"the report would replace the log",
      "LOGFILE {dir}/in/week.VQL\nASCIIOUT\nPKTPATH {dir}/in\n",
-     {{0, "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
-          "a run ends with exit code 7"}}},
-    {"a LOGFILE pattern that matches the log", "LOGFILE {dir}/binkd.l?g\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{0,
+       "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
+       "a run ends with exit code 7"}}},
+    {"a LOGFILE pattern that matches the log",
+     "LOGFILE {dir}/binkd.l?g\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
      {{0, NoSysop}}},
     {"a LOGFILE pattern that matches no file",
      "LOGFILE {dir}/binkd.log.*\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/binkd.log.*\" matches no file: a run ends with exit code 6"},
-      {0, NoSysop}}},
-    {"a LOGFILE pattern that matches only a directory", "LOGFILE {dir}/i[n]\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
-     {{1, "LOGFILE \"{dir}/i[n]\" matches no file: a run ends with exit code 6"},
-      {0, NoSysop}}},
+     {{1, "LOGFILE \"{dir}/binkd.log.*\" matches no file: a run ends with exit code 6"}, {0, NoSysop}}},
+    {"a LOGFILE pattern that matches only a directory",
+     "LOGFILE {dir}/i[n]\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{1, "LOGFILE \"{dir}/i[n]\" matches no file: a run ends with exit code 6"}, {0, NoSysop}}},
     {"the report would replace a log the pattern matches",
      "LOGFILE {dir}/in/*\nASCIIOUT\nPKTPATH {dir}/in\n",
-     {{0, "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
-          "a run ends with exit code 7"}}},
-    {"a packet never replaces the log", "LOGFILE {dir}/in/week.VQL\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
+     {{0,
+       "Report \"{dir}/in\\week.VQL\" would replace the log file \"{dir}/in/week.VQL\": "
+       "a run ends with exit code 7"}}},
+    {"a packet never replaces the log",
+     "LOGFILE {dir}/in/week.VQL\nADDRESS 2:5020/100\nPKTPATH {dir}/in\n",
      {{0, NoSysop}}},
 };
 
@@ -245,11 +269,11 @@ TEST(CheckConfiguration, FurtherArguments) {
   const std::string config = (dir / "week.cfg").string();
   write(config, inScene(Good, dir.string()));
   const std::string_view arguments[] = {"--help", "x"};
-  EXPECT_EQ(
-      "week.cfg: " + NoSysop + "\n"
-      "week.cfg: argument \"--help\" behind the configuration file: a run ignores it\n"
-      "week.cfg: argument \"x\" behind the configuration file: a run ignores it\n",
-      shown(checked(config, arguments)));
+  EXPECT_EQ("week.cfg: " + NoSysop +
+                "\n"
+                "week.cfg: argument \"--help\" behind the configuration file: a run ignores it\n"
+                "week.cfg: argument \"x\" behind the configuration file: a run ignores it\n",
+            shown(checked(config, arguments)));
 }
 
 // A log that is a FIFO or a character device is only looked at, not
@@ -258,17 +282,19 @@ TEST(CheckConfiguration, FurtherArguments) {
 TEST(CheckConfiguration, FifoOrDeviceLogIsNotOpened) {
   struct Case {
     const char* name;
-    std::string log;     // LOGFILE's value, "{dir}" for the scene's directory
-    bool makeFifo;       // at {dir}/binkd.log
+    std::string log;  // LOGFILE's value, "{dir}" for the scene's directory
+    bool makeFifo;    // at {dir}/binkd.log
     std::string findings;
   };
   const Case cases[] = {
       {"a FIFO", "{dir}/binkd.log", true,
        "week.cfg:1: note: LOGFILE \"{dir}/binkd.log\" is a FIFO: left unopened, for opening or reading it can "
-       "take data meant for a run\nweek.cfg: " + NoSysop + "\n"},
+       "take data meant for a run\nweek.cfg: " +
+           NoSysop + "\n"},
       {"a character device", "/dev/null", false,
        "week.cfg:1: note: LOGFILE \"/dev/null\" is a character device: left unopened, for opening or reading it "
-       "can take data meant for a run\nweek.cfg: " + NoSysop + "\n"},
+       "can take data meant for a run\nweek.cfg: " +
+           NoSysop + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,21 +22,48 @@ TEST(KeywordCode, FullKeywordsAndAbbreviations) {
     std::uint16_t code;
   };
   const Case cases[] = {
-      {"OPTIONS", 1},    {"ADDRESS", 9},   {"LOGFILE", 17},  {"PKTPATH", 25},
-      {"PKTFROM", 33},   {"SUBJECT", 41},  {"ORIGIN", 49},   {"AREANAME", 56},
-      {"SYSOP", 101},    {"ASCIIOUT", 107}, {"FROMNAME", 116}, {"CHARSET", 125},
+      {"OPTIONS", 1},
+      {"ADDRESS", 9},
+      {"LOGFILE", 17},
+      {"PKTPATH", 25},
+      {"PKTFROM", 33},
+      {"SUBJECT", 41},
+      {"ORIGIN", 49},
+      {"AREANAME", 56},
+      {"SYSOP", 101},
+      {"ASCIIOUT", 107},
+      {"FROMNAME", 116},
+      {"CHARSET", 125},
       {"PERIOD", 133},
       // The shortest accepted forms.
-      {"O", 1},          {"A", 9},         {"L", 17},        {"PK", 25},
-      {"PKT", 25},       {"PKTF", 33},     {"SU", 41},       {"OR", 49},
-      {"AR", 56},        {"SY", 101},      {"AS", 107},      {"FROMN", 116},
-      {"LOG", 17},       {"ASCII", 107},     {"PE", 133},      {"PER", 133},
+      {"O", 1},
+      {"A", 9},
+      {"L", 17},
+      {"PK", 25},
+      {"PKT", 25},
+      {"PKTF", 33},
+      {"SU", 41},
+      {"OR", 49},
+      {"AR", 56},
+      {"SY", 101},
+      {"AS", 107},
+      {"FROMN", 116},
+      {"LOG", 17},
+      {"ASCII", 107},
+      {"PE", 133},
+      {"PER", 133},
       // Words found first inside another keyword select nothing the reader
       // handles.
-      {"FROM", 36},      {"P", 2},         {"S", 7},         {"NAME", 60},
+      {"FROM", 36},
+      {"P", 2},
+      {"S", 7},
+      {"NAME", 60},
       {"T", 3},
       // Not in either string.
-      {"", 0},           {"LOGFILE=", 0},  {"SYSOPS", 0},    {"X", 0},
+      {"", 0},
+      {"LOGFILE=", 0},
+      {"SYSOPS", 0},
+      {"X", 0},
       {"LOGFILE ", 17},  // the blank behind a keyword is part of the string
       {"logfile", 0},    // the reader upper-cases before asking
   };
@@ -56,8 +83,7 @@ TEST(AsciiReportName, PacketPathPlusBaseNameUpToFirstDot) {
       {.packetPath = ".\\", .configPath = "C:\\FIDO\\Week.cfg", .name = ".\\Week.VQL"},
       {.packetPath = ".\\", .configPath = "stats.new.cfg", .name = ".\\stats.VQL"},
       {.packetPath = ".\\", .configPath = "VOQLCFG", .name = ".\\VOQLCFG.VQL"},
-      {.packetPath = "/var/spool/fido/", .configPath = "/etc/fido/week.cfg",
-       .name = "/var/spool/fido/week.VQL"},
+      {.packetPath = "/var/spool/fido/", .configPath = "/etc/fido/week.cfg", .name = "/var/spool/fido/week.VQL"},
       {.packetPath = "C:\\OUT\\", .configPath = "D:Week.Cfg", .name = "C:\\OUT\\Week.VQL"},
       // The dot of a directory is not the file name's.
       {.packetPath = "out/", .configPath = "/etc/fido.d/weekly", .name = "out/weekly.VQL"},
@@ -74,9 +100,15 @@ TEST(NormaliseOptions, EachLetterOnceUpperCasedInFirstOrder) {
     const char* result;
   };
   const Case cases[] = {
-      {"sms", "SM"},  {"MS", "MS"},     {"X", "X"},         {"", "S"},
-      {"s", "S"},     {"aAbB", "AB"},   {"m1m1", "M1"},     {"ms,sm", "MS,"},
-      {"\xe4\xc4s", "\xe4\xc4S"},  // only a to z change case
+      {"sms", "SM"},
+      {"MS", "MS"},
+      {"X", "X"},
+      {"", "S"},
+      {"s", "S"},
+      {"aAbB", "AB"},
+      {"m1m1", "M1"},
+      {"ms,sm", "MS,"},
+      {"\xe4\xc4s", "\xe4\xc4S"},                // only a to z change case
       {"abcdefghijklmnop", "ABCDEFGHIJKLMNOP"},  // the caller cuts to 10
   };
   for (const Case& c : cases) {
@@ -112,8 +144,10 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
   const FieldCase cases[] = {
       // Keyword recognition.
       {"plain", {"LOGFILE /var/log/binkd.log"}, &ReportSettings::logFile, "/var/log/binkd.log"},
-      {"mixed case and leading blanks and tabs", {" \t LogFile\t/var/log/binkd.log"},
-       &ReportSettings::logFile, "/var/log/binkd.log"},
+      {"mixed case and leading blanks and tabs",
+       {" \t LogFile\t/var/log/binkd.log"},
+       &ReportSettings::logFile,
+       "/var/log/binkd.log"},
       {"abbreviated", {"L binkd.log"}, &ReportSettings::logFile, "binkd.log"},
       {"word 2 only", {"LOGFILE  binkd.log old.log ; note"}, &ReportSettings::logFile, "binkd.log"},
       {"comment", {"; LOGFILE binkd.log"}, &ReportSettings::logFile, ""},
@@ -122,59 +156,67 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
       {"FROM selects nothing", {"FROM Stats Robot"}, &ReportSettings::fromName, ""},
       {"garbage first word", {"\x01\xff LOGFILE binkd.log"}, &ReportSettings::logFile, ""},
       // First wins, last wins.
-      {"first LOGFILE wins", {"LOGFILE first.log", "LOGFILE second.log"},
-       &ReportSettings::logFile, "first.log"},
-      {"a LOGFILE without value decides nothing", {"LOGFILE", "LOGFILE second.log"},
-       &ReportSettings::logFile, "second.log"},
-      {"last SYSOP wins", {"SYSOP Joe Bloggs", "SYSOP Jane Doe"}, &ReportSettings::sysop,
-       "Jane Doe"},
+      {"first LOGFILE wins", {"LOGFILE first.log", "LOGFILE second.log"}, &ReportSettings::logFile, "first.log"},
+      {"a LOGFILE without value decides nothing",
+       {"LOGFILE", "LOGFILE second.log"},
+       &ReportSettings::logFile,
+       "second.log"},
+      {"last SYSOP wins", {"SYSOP Joe Bloggs", "SYSOP Jane Doe"}, &ReportSettings::sysop, "Jane Doe"},
       {"an empty SYSOP clears the name", {"SYSOP Joe Bloggs", "SYSOP"}, &ReportSettings::sysop, ""},
-      {"last FROMNAME wins", {"FROMNAME Robot", "FROMNAME  Stats Robot  "},
-       &ReportSettings::fromName, "Stats Robot"},
+      {"last FROMNAME wins", {"FROMNAME Robot", "FROMNAME  Stats Robot  "}, &ReportSettings::fromName, "Stats Robot"},
       // Cut lengths.
-      {"ADDRESS cut to 23", {"ADDRESS 2:5020/100.1@fidonet.example"}, &ReportSettings::address,
+      {"ADDRESS cut to 23",
+       {"ADDRESS 2:5020/100.1@fidonet.example"},
+       &ReportSettings::address,
        "2:5020/100.1@fidonet.ex"},
       {"PKTFROM", {"PKTF 2:5020/100.0"}, &ReportSettings::packetFrom, "2:5020/100.0"},
-      {"LOGFILE keeps its whole word", {"LOGFILE " + Path79 + "/binkd.log"},
-       &ReportSettings::logFile, Path79 + "/binkd.log"},
-      {"SYSOP cut to 60", {"SYSOP " + std::string(70, 'n')}, &ReportSettings::sysop,
-       std::string(60, 'n')},
-      {"FROMNAME cut to 36", {"FROMNAME " + std::string(40, 'f')}, &ReportSettings::fromName,
-       std::string(36, 'f')},
+      {"LOGFILE keeps its whole word",
+       {"LOGFILE " + Path79 + "/binkd.log"},
+       &ReportSettings::logFile,
+       Path79 + "/binkd.log"},
+      {"SYSOP cut to 60", {"SYSOP " + std::string(70, 'n')}, &ReportSettings::sysop, std::string(60, 'n')},
+      {"FROMNAME cut to 36", {"FROMNAME " + std::string(40, 'f')}, &ReportSettings::fromName, std::string(36, 'f')},
       // OPTIONS.
       {"OPTIONS sms", {"OPTIONS sms"}, &ReportSettings::options, "SM"},
       {"OPTIONS MS puts the mail table first", {"OPTIONS MS"}, &ReportSettings::options, "MS"},
       {"OPTIONS X", {"OPTIONS X"}, &ReportSettings::options, "X"},
       {"OPTIONS without a value", {"OPTIONS"}, &ReportSettings::options, "S"},
-      {"OPTIONS without a value then decides", {"OPTIONS", "OPTIONS M"}, &ReportSettings::options,
-       "S"},
+      {"OPTIONS without a value then decides", {"OPTIONS", "OPTIONS M"}, &ReportSettings::options, "S"},
       {"OPTIONS cut to 10", {"OPTIONS abcdefghijklmnop"}, &ReportSettings::options, "ABCDEFGHIJ"},
       // AREANAME.
       {"AREANAME upper-cased", {"AREANAME stat.local"}, &ReportSettings::areaName, "STAT.LOCAL"},
-      {"AREANAME cut to 60", {"AR " + std::string(70, 'a')}, &ReportSettings::areaName,
-       std::string(60, 'A')},
+      {"AREANAME cut to 60", {"AR " + std::string(70, 'a')}, &ReportSettings::areaName, std::string(60, 'A')},
       // PKTPATH.
       {"PKTPATH gets a backslash", {"PKTPATH C:\\OUT"}, &ReportSettings::packetPath, "C:\\OUT\\"},
       {"PKTPATH ending in a colon", {"PKTPATH C:"}, &ReportSettings::packetPath, "C:\\"},
       {"PKTPATH in:", {"PKTPATH in:"}, &ReportSettings::packetPath, "in:\\"},
-      {"PKTPATH ending in a slash", {"PKTPATH /var/spool/fido/in/"}, &ReportSettings::packetPath,
+      {"PKTPATH ending in a slash",
+       {"PKTPATH /var/spool/fido/in/"},
+       &ReportSettings::packetPath,
        "/var/spool/fido/in/"},
-      {"PKTPATH host directory", {"PKTPATH /var/spool/fido/in"}, &ReportSettings::packetPath,
-       "/var/spool/fido/in\\"},
-      {"PKTPATH of 79 characters gets its backslash", {"PKTPATH " + Path79},
-       &ReportSettings::packetPath, Path79 + "\\"},
+      {"PKTPATH host directory", {"PKTPATH /var/spool/fido/in"}, &ReportSettings::packetPath, "/var/spool/fido/in\\"},
+      {"PKTPATH of 79 characters gets its backslash",
+       {"PKTPATH " + Path79},
+       &ReportSettings::packetPath,
+       Path79 + "\\"},
       {"PKTPATH first wins", {"PK C:\\A", "PKTPATH C:\\B"}, &ReportSettings::packetPath, "C:\\A\\"},
       // Values at fixed positions.
       {"SUBJECT", {"SUBJECT Weekly traffic"}, &ReportSettings::subject, "Weekly traffic"},
-      {"SUBJECT keeps inner blanks and semicolons", {"SUBJECT   Weekly;  traffic  "},
-       &ReportSettings::subject, "Weekly;  traffic"},
-      {"SUBJECT takes characters 8 to 79", {"SUBJECT " + std::string(71, 's') + "TAIL"},
-       &ReportSettings::subject, std::string(71, 's')},
+      {"SUBJECT keeps inner blanks and semicolons",
+       {"SUBJECT   Weekly;  traffic  "},
+       &ReportSettings::subject,
+       "Weekly;  traffic"},
+      {"SUBJECT takes characters 8 to 79",
+       {"SUBJECT " + std::string(71, 's') + "TAIL"},
+       &ReportSettings::subject,
+       std::string(71, 's')},
       {"SU Weekly starts at character 8", {"SU Weekly"}, &ReportSettings::subject, "ly"},
       {"SUBJECT first wins", {"SUBJECT One", "SUBJECT Two"}, &ReportSettings::subject, "One"},
       {"ORIGIN", {"ORIGIN My BBS; call us"}, &ReportSettings::origin, "My BBS; call us"},
-      {"ORIGIN takes characters 7 to 66", {"ORIGIN " + std::string(59, 'o') + "TAIL"},
-       &ReportSettings::origin, std::string(59, 'o')},
+      {"ORIGIN takes characters 7 to 66",
+       {"ORIGIN " + std::string(59, 'o') + "TAIL"},
+       &ReportSettings::origin,
+       std::string(59, 'o')},
       {"SYSOP from character 6", {"SY Joe Bloggs"}, &ReportSettings::sysop, "e Bloggs"},
       // PERIOD: word 2 upper-cased, a count in plain decimal, first wins;
       // a value that names no period leaves the line ignored.
@@ -186,7 +228,8 @@ TEST(ConfigurationLine, ValuesRulesAndPositions) {
       {"PERIOD first wins", {"PERIOD MONTH", "PERIOD WEEK"}, &ReportSettings::periodName, "MONTH"},
       {"PERIOD bad values are ignored",
        {"PERIOD 0", "PERIOD 366", "PERIOD 0007", "PERIOD +7", "PERIOD $7", "PERIOD week7", "PERIOD", "PERIOD today"},
-       &ReportSettings::periodName, "TODAY"},
+       &ReportSettings::periodName,
+       "TODAY"},
 
       {"FROMNAME from character 9", {"FROMN Stats Robot"}, &ReportSettings::fromName, "ats Robot"},
   };
@@ -206,22 +249,32 @@ TEST(ConfigurationLine, PathsKeepTheirWholeWord) {
   const FieldCase cases[] = {
       {"LOGFILE of 81 characters", {"LOGFILE " + log81}, &ReportSettings::logFile, log81},
       {"LOGFILE of 200 characters", {"LOGFILE " + path200}, &ReportSettings::logFile, path200},
-      {"LOGFILE filling the line", {"LOGFILE " + std::string(247, 'l')},
-       &ReportSettings::logFile, std::string(247, 'l')},
-      {"LOGFILE behind the shortest keyword", {"L " + std::string(252, 'l')},
-       &ReportSettings::logFile, std::string(252, 'l')},
-      {"LOGFILE past the line's 255 characters", {"LOGFILE " + std::string(300, 'l')},
-       &ReportSettings::logFile, std::string(247, 'l')},
-      {"PKTPATH of 80 characters", {"PKTPATH " + Path79 + "q"}, &ReportSettings::packetPath,
-       Path79 + "q\\"},
-      {"PKTPATH of 200 characters", {"PKTPATH " + path200}, &ReportSettings::packetPath,
-       path200 + "\\"},
-      {"PKTPATH of 200 characters ending in a slash", {"PKTPATH " + path200 + "/"},
-       &ReportSettings::packetPath, path200 + "/"},
-      {"PKTPATH filling the line", {"PKTPATH " + std::string(247, 'p')},
-       &ReportSettings::packetPath, std::string(247, 'p') + "\\"},
-      {"PKTPATH behind the shortest keyword", {"PK " + std::string(252, 'p')},
-       &ReportSettings::packetPath, std::string(252, 'p') + "\\"},
+      {"LOGFILE filling the line",
+       {"LOGFILE " + std::string(247, 'l')},
+       &ReportSettings::logFile,
+       std::string(247, 'l')},
+      {"LOGFILE behind the shortest keyword",
+       {"L " + std::string(252, 'l')},
+       &ReportSettings::logFile,
+       std::string(252, 'l')},
+      {"LOGFILE past the line's 255 characters",
+       {"LOGFILE " + std::string(300, 'l')},
+       &ReportSettings::logFile,
+       std::string(247, 'l')},
+      {"PKTPATH of 80 characters", {"PKTPATH " + Path79 + "q"}, &ReportSettings::packetPath, Path79 + "q\\"},
+      {"PKTPATH of 200 characters", {"PKTPATH " + path200}, &ReportSettings::packetPath, path200 + "\\"},
+      {"PKTPATH of 200 characters ending in a slash",
+       {"PKTPATH " + path200 + "/"},
+       &ReportSettings::packetPath,
+       path200 + "/"},
+      {"PKTPATH filling the line",
+       {"PKTPATH " + std::string(247, 'p')},
+       &ReportSettings::packetPath,
+       std::string(247, 'p') + "\\"},
+      {"PKTPATH behind the shortest keyword",
+       {"PK " + std::string(252, 'p')},
+       &ReportSettings::packetPath,
+       std::string(252, 'p') + "\\"},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,9 +385,9 @@ TEST(ConfigurationDefaults, PeriodOfItsName) {
 }
 
 TEST(ConfigurationDefaults, GivenValuesStay) {
-  const ReportSettings s = settingsWithDefaults(
-      {"LOGFILE C:\\FIDO\\BINKD.LOG", "ADDRESS 2:5020/100", "PKTFROM 2:5020/100.1", "OPTIONS ms",
-       "AREANAME stat.local", "SUBJECT Weekly", "PKTPATH C:\\IN", "ORIGIN Our BBS"});
+  const ReportSettings s =
+      settingsWithDefaults({"LOGFILE C:\\FIDO\\BINKD.LOG", "ADDRESS 2:5020/100", "PKTFROM 2:5020/100.1", "OPTIONS ms",
+                            "AREANAME stat.local", "SUBJECT Weekly", "PKTPATH C:\\IN", "ORIGIN Our BBS"});
   EXPECT_EQ("2:5020/100.1", s.packetFrom);
   EXPECT_EQ("MS", s.options);
   EXPECT_FALSE(s.isNetmail);
@@ -373,8 +426,8 @@ TEST_F(ConfigurationFile, EveryLineEndGivesTheSameSettings) {
     SCOPED_TRACE(testing::Message() << "line end " << static_cast<int>(lineEnd[0]));
     const std::string e = lineEnd;
     const ReportSettings s =
-        readConfiguration(write("; weekly report" + e + "LOGFILE /var/log/binkd.log" + e +
-                                "ADDRESS 2:5020/100" + e + "SYSOP Joe Bloggs" + e + "OPTIONS sm" + e));
+        readConfiguration(write("; weekly report" + e + "LOGFILE /var/log/binkd.log" + e + "ADDRESS 2:5020/100" + e +
+                                "SYSOP Joe Bloggs" + e + "OPTIONS sm" + e));
     EXPECT_EQ("/var/log/binkd.log", s.logFile);
     EXPECT_EQ("2:5020/100", s.address);
     EXPECT_EQ("Joe Bloggs", s.sysop);
@@ -402,8 +455,7 @@ TEST_F(ConfigurationFile, HostileContentIsReadByTheRules) {
   };
   const Case cases[] = {
       {"no line end at all", "ASCIIOUT\rLOGFILE x\rSYSOP Joe", "Joe"},
-      {"10,000-character line", "SYSOP " + std::string(10000, 'j') + "\nLOGFILE x\nASCIIOUT\n",
-       std::string(60, 'j')},
+      {"10,000-character line", "SYSOP " + std::string(10000, 'j') + "\nLOGFILE x\nASCIIOUT\n", std::string(60, 'j')},
       {"NUL bytes", std::string("SYSOP J\0e\nLOGFILE x\0\nASCIIOUT\n", 30), std::string("J\0e", 3)},
       {"binary garbage then the settings", garbage + "\nLOGFILE x\nASCIIOUT\nSYSOP Joe\n", "Joe"},
       {"Ctrl-Z ends the file", "LOGFILE x\nASCIIOUT\nSYSOP Joe\n\x1aSYSOP Ann\n", "Joe"},
@@ -427,11 +479,9 @@ TEST_F(ConfigurationFile, FatalEnds) {
   const Case cases[] = {
       {"empty file", "", ExitLogFileNotDefined},
       {"LOGFILE and ADDRESS missing", "SYSOP Joe\n", ExitLogFileNotDefined},
-      {"LOGFILE joined by an equals sign", "LOGFILE=binkd.log\nADDRESS 2:5020/100\n",
-       ExitLogFileNotDefined},
+      {"LOGFILE joined by an equals sign", "LOGFILE=binkd.log\nADDRESS 2:5020/100\n", ExitLogFileNotDefined},
       {"LOGFILE without a value", "LOGFILE\nADDRESS 2:5020/100\n", ExitLogFileNotDefined},
-      {"LOGFILE behind Ctrl-Z", "ADDRESS 2:5020/100\n\x1aLOGFILE binkd.log\n",
-       ExitLogFileNotDefined},
+      {"LOGFILE behind Ctrl-Z", "ADDRESS 2:5020/100\n\x1aLOGFILE binkd.log\n", ExitLogFileNotDefined},
       {"packet mode without ADDRESS", "LOGFILE binkd.log\n", ExitAddressNotDefined},
       {"ADDRESS in a comment", "LOGFILE binkd.log\n;ADDRESS 2:5020/100\n", ExitAddressNotDefined},
   };
@@ -458,12 +508,12 @@ TEST_F(ConfigurationFile, AddressesWithoutTheirDomain) {
     const char* packetFrom;
   };
   const Case cases[] = {
-      {"ADDRESS with a domain, PKTFROM its default",
-       "LOGFILE x\nADDRESS 2:5020/100@fidonet\n", "2:5020/100", "2:5020/100"},
-      {"both with a domain", "LOGFILE x\nADDRESS 2:5020/100@fidonet\nPKTFROM 2:5020/100.7@fidonet\n",
-       "2:5020/100", "2:5020/100.7"},
-      {"ASCII mode keeps them", "LOGFILE x\nASCIIOUT\nADDRESS 2:70000/1@fidonet\n",
-       "2:70000/1@fidonet", "2:70000/1@fidonet"},
+      {"ADDRESS with a domain, PKTFROM its default", "LOGFILE x\nADDRESS 2:5020/100@fidonet\n", "2:5020/100",
+       "2:5020/100"},
+      {"both with a domain", "LOGFILE x\nADDRESS 2:5020/100@fidonet\nPKTFROM 2:5020/100.7@fidonet\n", "2:5020/100",
+       "2:5020/100.7"},
+      {"ASCII mode keeps them", "LOGFILE x\nASCIIOUT\nADDRESS 2:70000/1@fidonet\n", "2:70000/1@fidonet",
+       "2:70000/1@fidonet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,16 +533,13 @@ TEST_F(ConfigurationFile, AddressNotValid) {
     const char* message;
   };
   const Case cases[] = {
-      {"ADDRESS wrapped", "LOGFILE x\nADDRESS 2:70000/1\n", ExitAddressNotValid,
+      {"ADDRESS wrapped", "LOGFILE x\nADDRESS 2:70000/1\n", ExitAddressNotValid, "\"ADDRESS\" not valid in "},
+      {"ADDRESS without node", "LOGFILE x\nADDRESS 2:5020@fidonet\n", ExitAddressNotValid, "\"ADDRESS\" not valid in "},
+      {"PKTFROM point wrapped", "LOGFILE x\nADDRESS 2:5020/100\nPKTFROM 2:5020/100.65536\n", ExitAddressNotValid,
+       "\"PKTFROM\" not valid in "},
+      {"both not valid: ADDRESS first", "LOGFILE x\nADDRESS fidonet\nPKTFROM 2:5020\n", ExitAddressNotValid,
        "\"ADDRESS\" not valid in "},
-      {"ADDRESS without node", "LOGFILE x\nADDRESS 2:5020@fidonet\n", ExitAddressNotValid,
-       "\"ADDRESS\" not valid in "},
-      {"PKTFROM point wrapped", "LOGFILE x\nADDRESS 2:5020/100\nPKTFROM 2:5020/100.65536\n",
-       ExitAddressNotValid, "\"PKTFROM\" not valid in "},
-      {"both not valid: ADDRESS first", "LOGFILE x\nADDRESS fidonet\nPKTFROM 2:5020\n",
-       ExitAddressNotValid, "\"ADDRESS\" not valid in "},
-      {"no LOGFILE goes first", "ADDRESS 2:70000/1\n", ExitLogFileNotDefined,
-       "\"LOGFILE\" not defined in "},
+      {"no LOGFILE goes first", "ADDRESS 2:70000/1\n", ExitLogFileNotDefined, "\"LOGFILE\" not defined in "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -525,7 +572,8 @@ TEST_F(ConfigurationFile, CannotBeOpened) {
           (void)readConfiguration(c.path);
           std::_Exit(0);
         },
-        testing::ExitedWithCode(ExitConfigNotFound), "File .*/" + std::filesystem::path(c.path).filename().string() + c.message);
+        testing::ExitedWithCode(ExitConfigNotFound),
+        "File .*/" + std::filesystem::path(c.path).filename().string() + c.message);
   }
 }
 

@@ -15,7 +15,9 @@ std::string weekConfig(std::string_view packetPath) {
   return "; weekly traffic, as a text report\n"
          "LOGFILE binkd.log\n"
          "OPTIONS sm\n"
-         "PKTPATH " + std::string(packetPath) + "\n"
+         "PKTPATH " +
+         std::string(packetPath) +
+         "\n"
          "ASCIIOUT\n";
 }
 
@@ -32,9 +34,7 @@ class AsciiReportRun : public testing::TestWithParam<Flavour> {
     if (diskIsFull) return runFlavourWithFailingCall(GetParam(), options, "write", "ENOSPC");
     return runFlavour(GetParam(), options);
   }
-  std::string expectedReport() const {
-    return readGoldenReport("e2e_week.vql.txt", "\r\n", flavourLabel(GetParam()));
-  }
+  std::string expectedReport() const { return readGoldenReport("e2e_week.vql.txt", "\r\n", flavourLabel(GetParam())); }
 
   TempDir dir_;
 };
@@ -84,10 +84,16 @@ TEST_P(AsciiReportRun, UnwritableReportEndsTheRunNamingTheFile) {
     const char* fileNamed;
   };
   const Case cases[] = {
-      {.name = "the disk is full", .packetPath = "out", .diskIsFull = true,
-       .dosExitCode = 101, .fileNamed = "out/week.VQL"},
-      {.name = "packetPath does not exist", .packetPath = "missing", .diskIsFull = false,
-       .dosExitCode = 3, .fileNamed = "missing/week.VQL"},
+      {.name = "the disk is full",
+       .packetPath = "out",
+       .diskIsFull = true,
+       .dosExitCode = 101,
+       .fileNamed = "out/week.VQL"},
+      {.name = "packetPath does not exist",
+       .packetPath = "missing",
+       .diskIsFull = false,
+       .dosExitCode = 3,
+       .fileNamed = "missing/week.VQL"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,8 +106,6 @@ TEST_P(AsciiReportRun, UnwritableReportEndsTheRunNamingTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, AsciiReportRun, testing::Values(Flavour::Dos, Flavour::Os2),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           return flavourName(info.param);
-                         });
+                         [](const testing::TestParamInfo<Flavour>& info) { return flavourName(info.param); });
 
 }  // namespace

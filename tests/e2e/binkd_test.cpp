@@ -87,20 +87,35 @@ struct Link {
 void writeConfig(const Node& node, const std::vector<Link>& links) {
   std::string text = "log " + node.log().string() +
                      "\nloglevel 4\nconlog 0\n"
-                     "domain fidonet " + node.outbound().string() + " 2\n"
-                     "address " + node.address + "@fidonet\n"
-                     "sysname \"Node " + node.name + "\"\nsysop \"Sysop " + node.name + "\"\n"
+                     "domain fidonet " +
+                     node.outbound().string() +
+                     " 2\n"
+                     "address " +
+                     node.address +
+                     "@fidonet\n"
+                     "sysname \"Node " +
+                     node.name + "\"\nsysop \"Sysop " + node.name +
+                     "\"\n"
                      "location \"Loopback\"\nnodeinfo 115200,TCP,BINKP\n"
-                     "inbound " + (node.dir / "inb").string() + "\n"
-                     "inbound-nonsecure " + (node.dir / "inb-unsecure").string() + "\n"
-                     "temp-inbound " + (node.dir / "inb-tmp").string() + "\n"
-                     "iport " + std::to_string(node.port) + "\n"
-                     "listen 127.0.0.1:" + std::to_string(node.port) + "\n"
+                     "inbound " +
+                     (node.dir / "inb").string() +
+                     "\n"
+                     "inbound-nonsecure " +
+                     (node.dir / "inb-unsecure").string() +
+                     "\n"
+                     "temp-inbound " +
+                     (node.dir / "inb-tmp").string() +
+                     "\n"
+                     "iport " +
+                     std::to_string(node.port) +
+                     "\n"
+                     "listen 127.0.0.1:" +
+                     std::to_string(node.port) +
+                     "\n"
                      "timeout 30s\nconnect-timeout 5s\n";
   for (const Link& link : links) {
     text += "node " + link.address + "@fidonet " +
-            (link.port > 0 ? "127.0.0.1:" + std::to_string(link.port) : std::string("-")) + " " +
-            link.password + "\n";
+            (link.port > 0 ? "127.0.0.1:" + std::to_string(link.port) : std::string("-")) + " " + link.password + "\n";
   }
   for (const char* sub : {"outb", "inb", "inb-unsecure", "inb-tmp", "files"}) {
     fs::create_directories(node.dir / sub);
@@ -125,15 +140,13 @@ void writeRandomFile(const fs::path& path, std::int64_t size, unsigned seed) {
 // Netmail packets go straight into the outbound; archives and other files
 // go through a flow file that lists them (^: delete after sending).
 std::vector<Sent> queueFiles(const Node& from, const std::string& outboundBase,
-                             const std::vector<std::pair<std::string, std::int64_t>>& files,
-                             unsigned seed) {
+                             const std::vector<std::pair<std::string, std::int64_t>>& files, unsigned seed) {
   std::vector<Sent> sent;
   std::string flow;
   for (const auto& [name, size] : files) {
     const std::string extension = name.substr(name.rfind('.') + 1);
     const bool netmail = extension == "out" || extension == "cut" || extension == "hut";
-    const fs::path path = netmail ? from.outbound() / (outboundBase + "." + extension)
-                                  : from.dir / "files" / name;
+    const fs::path path = netmail ? from.outbound() / (outboundBase + "." + extension) : from.dir / "files" / name;
     writeRandomFile(path, size, seed++);
     if (!netmail) flow += "^" + path.string() + "\n";
     sent.push_back({path, size, classifyTraffic(name)});
@@ -245,8 +258,7 @@ LogStatistics scanInProcess(const fs::path& log) {
   return statistics;
 }
 
-void expectNode(const NodeList& list, const std::string& address, const Expected& expected,
-                std::int64_t seconds) {
+void expectNode(const NodeList& list, const std::string& address, const Expected& expected, std::int64_t seconds) {
   SCOPED_TRACE(address);
   FidoAddress parsed;
   ASSERT_TRUE(parseAddress(address, &parsed));
@@ -264,15 +276,12 @@ void expectNode(const NodeList& list, const std::string& address, const Expected
 
 // The call table holds exactly these addresses (in report order) with
 // these counts.
-void expectCalls(const CallTable& calls,
-                 const std::vector<std::pair<std::string, CallCounts>>& expected,
+void expectCalls(const CallTable& calls, const std::vector<std::pair<std::string, CallCounts>>& expected,
                  const std::string& log) {
   std::vector<std::pair<std::string, CallCounts>> found;
   for (const CallRow& row : callsInOrder(calls)) {
     const FidoAddress& a = row.address;
-    found.emplace_back(std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
-                           std::to_string(a.node),
-                       row.counts);
+    found.emplace_back(std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node), row.counts);
     EXPECT_EQ(0, a.point);
   }
   ASSERT_EQ(expected.size(), found.size()) << log;
@@ -307,11 +316,14 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   poll.timeLimit = std::chrono::seconds(30);
 
   // Poll 1: A calls B; both sides' queues go across.
-  std::vector<Sent> aSent = queueFiles(
-      a, toB, {{"netmail.out", 870}, {"00001234.mo0", 5000}, {"00001234.tu1", 6000},
-               {"readme.txt", 3000}, {"nodelist.zip", 4000}}, 1);
-  std::vector<Sent> bSent = queueFiles(b, toA, {{"netmail.out", 1346}, {"0000abcd.we3", 2500},
-                                                {"info.tic", 300}}, 10);
+  std::vector<Sent> aSent = queueFiles(a, toB,
+                                       {{"netmail.out", 870},
+                                        {"00001234.mo0", 5000},
+                                        {"00001234.tu1", 6000},
+                                        {"readme.txt", 3000},
+                                        {"nodelist.zip", 4000}},
+                                       1);
+  std::vector<Sent> bSent = queueFiles(b, toA, {{"netmail.out", 1346}, {"0000abcd.we3", 2500}, {"info.tic", 300}}, 10);
   {
     Background server(binkd, {"-s", b.config().string()}, b.dir / "server.out");
     ASSERT_TRUE(waitForListening(b.log(), std::chrono::seconds(10))) << readFileBytes(b.dir / "server.out");
@@ -323,8 +335,7 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   }
 
   // Poll 2: B calls A; crash mail and a second flow from B, hold mail from A.
-  std::vector<Sent> bSent2 = queueFiles(b, toA, {{"crash.cut", 999}, {"0000abcd.su0", 7000},
-                                                 {"report.txt", 1234}}, 20);
+  std::vector<Sent> bSent2 = queueFiles(b, toA, {{"crash.cut", 999}, {"0000abcd.su0", 7000}, {"report.txt", 1234}}, 20);
   std::vector<Sent> aSent2 = queueFiles(a, toB, {{"hold.hut", 555}}, 30);
   aSent.insert(aSent.end(), aSent2.begin(), aSent2.end());
   bSent.insert(bSent.end(), bSent2.begin(), bSent2.end());
@@ -373,28 +384,24 @@ TEST(Binkd, TwoNodesExchangeMailAndTheLogsAddUp) {
   // A's log: one peer, two sessions.
   const LogStatistics aStatistics = scanInProcess(a.log());
   EXPECT_EQ(totalsOf(aSent, bSent), trafficTotalsInOrder(aStatistics.totals)) << aLog;
-  expectNode(aStatistics.nodes, b.address, {2, sum(aSent), sum(bSent)},
-             secondsByAddress(aLog)[b.address]);
+  expectNode(aStatistics.nodes, b.address, {2, sum(aSent), sum(bSent)}, secondsByAddress(aLog)[b.address]);
   EXPECT_EQ(1u, nodeCount(aStatistics.nodes)) << "A's log names only B";
   EXPECT_FALSE(aStatistics.periodStart.empty());
   EXPECT_EQ(15u, aStatistics.periodEnd.size());
   // A called B (OK), B called A (OK), A's call to D was refused.
-  expectCalls(aStatistics.calls, {{b.address, {.incomingOk = 1, .outgoingOk = 1}},
-                                  {dAddress, {.outgoingFailed = 1}}},
+  expectCalls(aStatistics.calls, {{b.address, {.incomingOk = 1, .outgoingOk = 1}}, {dAddress, {.outgoingFailed = 1}}},
               aLog);
 
   // B's log: A twice, C once without transfers, A's records first (2:5020/100).
   const LogStatistics bStatistics = scanInProcess(b.log());
   EXPECT_EQ(totalsOf(bSent, aSent), trafficTotalsInOrder(bStatistics.totals)) << bLog;
-  expectNode(bStatistics.nodes, a.address, {2, sum(bSent), sum(aSent)},
-             secondsByAddress(bLog)[a.address]);
+  expectNode(bStatistics.nodes, a.address, {2, sum(bSent), sum(aSent)}, secondsByAddress(bLog)[a.address]);
   expectNode(bStatistics.nodes, c.address, {1, 0, 0}, 0);
   const std::vector<NodeStats> bRecords = nodesInOrder(bStatistics.nodes);
   ASSERT_FALSE(bRecords.empty());
   EXPECT_EQ(100, bRecords.front().node);
   // A called B (OK), B called A (OK), C called B with the wrong password.
-  expectCalls(bStatistics.calls, {{a.address, {.incomingOk = 1, .outgoingOk = 1}},
-                                  {c.address, {.incomingFailed = 1}}},
+  expectCalls(bStatistics.calls, {{a.address, {.incomingOk = 1, .outgoingOk = 1}}, {c.address, {.incomingFailed = 1}}},
               bLog);
 
   // The whole program over B's log, both flavours: the line count the

@@ -63,8 +63,8 @@ class CharsetRun : public testing::TestWithParam<Flavour> {
   std::string report(const std::string& config, const std::string& charset) {
     const fs::path out = dir_ / ("out-" + (charset.empty() ? std::string("none") : charset));
     fs::create_directories(out);
-    writeFile(dir_ / "week.cfg", config + "PKTPATH " + out.string() + "\n" +
-                                     (charset.empty() ? "" : "CHARSET " + charset + "\n"));
+    writeFile(dir_ / "week.cfg",
+              config + "PKTPATH " + out.string() + "\n" + (charset.empty() ? "" : "CHARSET " + charset + "\n"));
     RunOptions run;
     run.args = {"week.cfg"};
     run.workDir = dir_.path();
@@ -80,8 +80,7 @@ class CharsetRun : public testing::TestWithParam<Flavour> {
   TempDir dir_;
 };
 
-const std::string AsciiConfig =
-    "LOGFILE binkd.log\nOPTIONS smcd\nASCIIOUT\n; a configuration of ASCII text\n";
+const std::string AsciiConfig = "LOGFILE binkd.log\nOPTIONS smcd\nASCIIOUT\n; a configuration of ASCII text\n";
 const std::string PacketConfig =
     "LOGFILE binkd.log\nOPTIONS smcd\nADDRESS 2:5020/100\nAREANAME STAT.LOCAL\nSYSOP Max Sysop\n"
     "FROMNAME Stats Robot\nSUBJECT Weekly traffic\nORIGIN Loopback BBS\n";
@@ -107,10 +106,14 @@ TEST_P(CharsetRun, PacketMessageInUtf8IsIconvOfCp437AndCp866IsCp437ButTheKludge)
   // CP866: the same body; the kludge differs, and so the serial, which
   // covers it: two packets of one log in two sets are two messages.
   std::string expected866 = cp437;
-  const std::string kludge437 = "\x01" "CHRS: CP437 2\r";
+  const std::string kludge437 =
+      "\x01"
+      "CHRS: CP437 2\r";
   const std::size_t kludge = expected866.find(kludge437);
   ASSERT_NE(std::string::npos, kludge);
-  expected866.replace(kludge, kludge437.size(), "\x01" "CHRS: CP866 2\r");
+  expected866.replace(kludge, kludge437.size(),
+                      "\x01"
+                      "CHRS: CP866 2\r");
   const std::string serial437 = msgidSerial(cp437);
   ASSERT_EQ(8u, serial437.size());
   expected866.replace(expected866.find(serial437), serial437.size(), msgidSerial(cp866));
@@ -126,7 +129,8 @@ TEST_P(CharsetRun, PacketMessageInUtf8IsIconvOfCp437AndCp866IsCp437ButTheKludge)
   const std::string text8 = messageText(utf8);
   EXPECT_EQ(iconvFromCp437(dir_.path(), withoutKludges(text437, {"MSGID", "CHRS"})),
             withoutKludges(text8, {"MSGID", "CHRS"}));
-  EXPECT_NE(std::string::npos, text8.find("\x01" "CHRS: UTF-8 4\r"));
+  EXPECT_NE(std::string::npos, text8.find("\x01"
+                                          "CHRS: UTF-8 4\r"));
   const std::string covered = packetSerialBytes(utf8);
   ASSERT_FALSE(covered.empty());
   EXPECT_EQ(hexName(FixedSeconds ^ crc32(covered), ""), msgidSerial(text8));
@@ -198,14 +202,13 @@ TEST_P(CharsetToss, CrashmailKeepsTextAndKludge) {
   const fs::path inbound = dir / "inbound";
   writeCrashmailSetUp(dir.path(), "2:5020/100", "2:5020/100");
   writeFile(dir / "binkd.log", BinkdLog);
-  writeFile(dir / "week.cfg",
-            "LOGFILE " + (dir / "binkd.log").string() + "\r\nADDRESS 2:5020/100\r\nPKTPATH " + inbound.string() +
-                "\r\nOPTIONS SMD\r\nAREANAME stat.local\r\nCHARSET " + c.charset +
-                "\r\nFROMNAME \xD0\xA0\xD0\xBE\xD0\xB1\xD0\xBE\xD1\x82\r\n"
-                "SUBJECT \xD0\xA2\xD1\x80\xD0\xB0\xD1\x84\xD0\xB8\xD0\xBA \xD0\xB7\xD0\xB0 "
-                "\xD0\xBD\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8E\r\n"
-                "ORIGIN \xD0\xA1\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD1\x8F "
-                "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\r\n");
+  writeFile(dir / "week.cfg", "LOGFILE " + (dir / "binkd.log").string() + "\r\nADDRESS 2:5020/100\r\nPKTPATH " +
+                                  inbound.string() + "\r\nOPTIONS SMD\r\nAREANAME stat.local\r\nCHARSET " + c.charset +
+                                  "\r\nFROMNAME \xD0\xA0\xD0\xBE\xD0\xB1\xD0\xBE\xD1\x82\r\n"
+                                  "SUBJECT \xD0\xA2\xD1\x80\xD0\xB0\xD1\x84\xD0\xB8\xD0\xBA \xD0\xB7\xD0\xB0 "
+                                  "\xD0\xBD\xD0\xB5\xD0\xB4\xD0\xB5\xD0\xBB\xD1\x8E\r\n"
+                                  "ORIGIN \xD0\xA1\xD1\x82\xD0\xB0\xD0\xBD\xD1\x86\xD0\xB8\xD1\x8F "
+                                  "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\r\n");
   RunOptions run;
   run.args = {(dir / "week.cfg").string()};
   run.workDir = dir.path();
@@ -235,7 +238,8 @@ TEST_P(CharsetToss, CrashmailKeepsTextAndKludge) {
   EXPECT_EQ("All", message.toName);
   EXPECT_EQ(c.subject, message.subject);
   EXPECT_NE(std::string::npos, message.text.find(written))
-      << "the stored text does not hold the message as written\ncrashmail log:\n" << crashmailLog(dir.path());
+      << "the stored text does not hold the message as written\ncrashmail log:\n"
+      << crashmailLog(dir.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, CharsetToss,

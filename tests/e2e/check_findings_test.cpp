@@ -25,19 +25,22 @@ const std::string Zhe = "\xD0\x96";
 const std::string OtchetUtf8 = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82";
 const std::string OtchetCp866 = "\x8E\xE2\xE7\xF1\xE2";
 // Grüße in CP437: ü 0x81, ß 0xE1.
-const std::string GrusseCp437 = "Gr\x81\xE1" "e";
+const std::string GrusseCp437 =
+    "Gr\x81\xE1"
+    "e";
 // 😀 (U+1F600): four bytes.
 const std::string Emoji = "\xF0\x9F\x98\x80";
 
 const std::string Start = "LOGFILE binkd.log\nADDRESS 2:5020/100\nPKTPATH in\n";  // lines 1-3
-const std::string Netmail = Start + "SYSOP Max Sysop\n";                             // line 4
-const std::string Echo = Start + "AREANAME STAT\n";                                  // line 4
+const std::string Netmail = Start + "SYSOP Max Sysop\n";                          // line 4
+const std::string Echo = Start + "AREANAME STAT\n";                               // line 4
 
 // The finding on the first byte above 0x7F of a file that is not UTF-8
 // and names no CHARSET; where gives the line, the byte and its column.
 std::string readAsCp437(const std::string& where) {
-  return where + " is the first above 0x7F of a file that is no UTF-8: its text is read as CP437, for no CHARSET "
-                 "names its set; CHARSET CP866 reads it as CP866, CHARSET CP437 as CP437\n";
+  return where +
+         " is the first above 0x7F of a file that is no UTF-8: its text is read as CP437, for no CHARSET "
+         "names its set; CHARSET CP866 reads it as CP866, CHARSET CP437 as CP437\n";
 }
 
 struct Case {
@@ -54,15 +57,18 @@ const Case Cases[] = {
     // What the packet cuts, by its own limits.
     {"a UTF-8 from-name of 20 characters, 40 bytes", Echo + "CHARSET UTF-8\nFROMNAME " + times(20, Zhe) + "\n", 1,
      "week.cfg:6: FROMNAME has 20 characters, 40 bytes in UTF-8; the packet's from-name holds 35 bytes: "
-     "17 characters arrive, \"" + times(17, Zhe) + "\"\n"},
+     "17 characters arrive, \"" +
+         times(17, Zhe) + "\"\n"},
     {"a UTF-8 sysop beyond 35 characters and bytes", Start + "CHARSET UTF-8\nSYSOP " + times(40, Zhe) + "\n", 1,
      "week.cfg:5: SYSOP has 40 characters, 80 bytes in UTF-8; the packet's to-name holds 35 characters and "
-     "35 bytes: 17 characters arrive, \"" + times(17, Zhe) + "\"\n"},
+     "35 bytes: 17 characters arrive, \"" +
+         times(17, Zhe) + "\"\n"},
     // In CP866 each of them is one byte: 35 of them fit.
     {"the same letters under CP866", Start + "CHARSET CP866\nSYSOP " + times(35, Zhe) + "\n", 0, ""},
     {"a UTF-8 subject of 40 characters, 80 bytes", Echo + "CHARSET UTF-8\nSUBJECT " + times(40, Zhe) + "\n", 1,
      "week.cfg:6: SUBJECT has 40 characters, 80 bytes in UTF-8; the packet's subject holds 71 bytes: "
-     "35 characters arrive, \"" + times(35, Zhe) + "\"\n"},
+     "35 characters arrive, \"" +
+         times(35, Zhe) + "\"\n"},
     {"a subject of 51 characters", Echo + "SUBJECT " + std::string(51, 's') + "\n", 1,
      "week.cfg:5: SUBJECT has 51 characters; the packet's subject holds 50 characters: 50 characters arrive, \"" +
          std::string(50, 's') + "\"\n"},
@@ -107,8 +113,7 @@ const Case Cases[] = {
      "read as CP437, its UTF-8 characters too\n"},
 
     // How a finding shows a line's text.
-    {"U+2028 and a byte order mark inside a line",
-     Netmail + "Hello\xE2\x80\xA8there x\nHiding\xEF\xBB\xBFthere x\n", 1,
+    {"U+2028 and a byte order mark inside a line", Netmail + "Hello\xE2\x80\xA8there x\nHiding\xEF\xBB\xBFthere x\n", 1,
      "week.cfg:5: \"Hello\\u{2028}there\" is no keyword: the line is ignored\n"
      "week.cfg:6: \"Hiding\\u{feff}there\" is no keyword: the line is ignored\n"},
     {"ESC, OSC and BEL", Netmail + "Hello\x1b[2J\x1b]0;pwned\x07 x\n", 1,

@@ -34,9 +34,8 @@ class PacketNaming : public testing::TestWithParam<Flavour> {
   }
 
   void writeConfig(const std::filesystem::path& packetPath) {
-    writeFile(dir / "week.cfg", "LOGFILE " + (dir / "binkd.log").string() +
-                                    "\r\nADDRESS 2:5020/100\r\nPKTPATH " + packetPath.string() +
-                                    "\r\nOPTIONS SM\r\n");
+    writeFile(dir / "week.cfg", "LOGFILE " + (dir / "binkd.log").string() + "\r\nADDRESS 2:5020/100\r\nPKTPATH " +
+                                    packetPath.string() + "\r\nOPTIONS SM\r\n");
   }
 
   RunResult run(const std::string& fakeTime = FixedClock) const {
@@ -86,8 +85,7 @@ TEST_P(PacketNaming, TwentyRunsAtOnceLeaveTwentyWholePackets) {
     // so any mix-up of two runs' writes shows here.
     EXPECT_EQ(first, bytes);
     // The first name is t, every further one t + 0..59.
-    const std::uint32_t seconds =
-        static_cast<std::uint32_t>(std::stoul(name.substr(0, 8), nullptr, 16));
+    const std::uint32_t seconds = static_cast<std::uint32_t>(std::stoul(name.substr(0, 8), nullptr, 16));
     EXPECT_LE(FixedSeconds, seconds);
     EXPECT_GE(FixedSeconds + 59, seconds);
   }
@@ -135,8 +133,7 @@ TEST_P(PacketNaming, RenameGivesUpWithoutReplacing) {
   EXPECT_EQ(60u, namesWith(inbound, ".PKT").size());
   const std::vector<std::string> left = namesWith(inbound, ".VQL");
   ASSERT_EQ(1u, left.size()) << result;
-  EXPECT_NE(std::string::npos, result.output.find(left[0])) << "the message names the packet left\n"
-                                                            << result;
+  EXPECT_NE(std::string::npos, result.output.find(left[0])) << "the message names the packet left\n" << result;
   EXPECT_EQ("", packetProblem(readFileBytes(inbound / left[0]))) << "the packet left is whole";
 }
 
@@ -193,8 +190,6 @@ TEST_P(PacketNaming, FailedWriteLeavesTheTemporaryFileOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, PacketNaming, testing::Values(Flavour::Dos, Flavour::Os2),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           return flavourName(info.param);
-                         });
+                         [](const testing::TestParamInfo<Flavour>& info) { return flavourName(info.param); });
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 // The set-up's directories under the temporary directory: the inbound the
 // report goes to, crashmail's work directories and the three areas.
-inline constexpr const char* CrashmailDirectories[] = {
-    "inbound", "outbound", "temp", "createpkt", "packets", "netmail", "bad", "echo"};
+inline constexpr const char* CrashmailDirectories[] = {"inbound", "outbound", "temp", "createpkt",
+                                                       "packets", "netmail",  "bad",  "echo"};
 
 // Creates the directories and writes dir/crashmail.prefs: the tosser has
 // the address (ADDRESS, the packet's destination) as its own, knows the

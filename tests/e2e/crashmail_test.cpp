@@ -132,8 +132,8 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   run.fakeTime = FixedClock;
   const RunResult report = runFlavour(flavour, run);
   ASSERT_EQ(0, report.exitCode) << report;
-  EXPECT_TRUE(report.output.ends_with("  Output type: .PKT\n  Written: " + inbound.string() + "/" +
-                                      FixedPacketName + "\n"))
+  EXPECT_TRUE(
+      report.output.ends_with("  Output type: .PKT\n  Written: " + inbound.string() + "/" + FixedPacketName + "\n"))
       << report;
   ASSERT_EQ(std::vector<std::string>{FixedPacketName}, listDirectory(inbound)) << report;
   // The tosser consumes the echomail lines it acts on (AREA, SEEN-BY), so
@@ -147,8 +147,7 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
             packet.substr(PacketYearOffset, PacketBaudOffset - PacketYearOffset));
   const bool netmail = *c.areaName == '\0';
   if (!netmail) {
-    EXPECT_NE(std::string::npos,
-              packet.find(std::string(1, '\0') + "AREA:STAT.LOCAL\r\x01MSGID: "));
+    EXPECT_NE(std::string::npos, packet.find(std::string(1, '\0') + "AREA:STAT.LOCAL\r\x01MSGID: "));
     EXPECT_NE(std::string::npos, packet.find(")\rSEEN-BY: 5020/100\r" + std::string(3, '\0')));
   } else {
     EXPECT_EQ(std::string::npos, packet.find("AREA:"));
@@ -156,19 +155,16 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   }
 
   const RunResult tossed = tossWithCrashmail(dir.path());
-  ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed
-                                << "\ncrashmail log:\n"
+  ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed << "\ncrashmail log:\n"
                                 << crashmailLog();
 
   // Accepted: nothing left in the inbound (a rejected packet stays as .bad),
   // nothing in the bad area.
-  EXPECT_TRUE(listDirectory(inbound).empty())
-      << joined(listDirectory(inbound)) << "\ncrashmail log:\n"
-      << crashmailLog();
+  EXPECT_TRUE(listDirectory(inbound).empty()) << joined(listDirectory(inbound)) << "\ncrashmail log:\n"
+                                              << crashmailLog();
   EXPECT_TRUE(messagesOfOurs(dir / "bad").empty()) << "crashmail log:\n" << crashmailLog();
 
-  const std::vector<std::filesystem::path> imported =
-      messagesOfOurs(dir / (netmail ? "netmail" : "echo"));
+  const std::vector<std::filesystem::path> imported = messagesOfOurs(dir / (netmail ? "netmail" : "echo"));
   ASSERT_EQ(1u, imported.size()) << "crashmail log:\n" << crashmailLog();
   const StoredMessage message = readStoredMessage(imported[0]);
   const std::string& text = message.text;
@@ -179,10 +175,10 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   EXPECT_EQ(c.expectedSubject, message.subject);
   EXPECT_EQ("09 Mar 99  18:59:59", message.date);
 
-  EXPECT_NE(std::string::npos,
-            text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + serial + "\r"));
+  EXPECT_NE(std::string::npos, text.find("\x01MSGID: " + std::string(c.msgidAddress) + " " + serial + "\r"));
   // The tosser keeps the character set kludge, right behind the PID line.
-  EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label + ")\r\x01"
+  EXPECT_NE(std::string::npos, text.find("\x01PID: voQL v0.12(deep alfa) (" + label +
+                                         ")\r\x01"
                                          "CHRS: CP437 2\r"));
   if (c.fmpt != nullptr) {
     EXPECT_NE(std::string::npos, text.find("\x01"
@@ -199,28 +195,24 @@ TEST_P(CrashmailToss, ImportsTheReportMessage) {
   }
 
   // The report itself, CR line ends and CP437 tables intact.
-  EXPECT_NE(std::string::npos,
-            text.find("\rVorquel. Traffic report for the binkd mailer. v0.12 (" + label + ")\r"));
-  EXPECT_NE(std::string::npos,
-            text.find("\rAnalyzed period: from 16 Dec 14:39:09 to 16 Dec 14:39:12\r"));
+  EXPECT_NE(std::string::npos, text.find("\rVorquel. Traffic report for the binkd mailer. v0.12 (" + label + ")\r"));
+  EXPECT_NE(std::string::npos, text.find("\rAnalyzed period: from 16 Dec 14:39:09 to 16 Dec 14:39:12\r"));
   const std::size_t row = text.find(
       "\r\xB3"
       "2:5020/200.0           \xB3");
   ASSERT_NE(std::string::npos, row);
-  EXPECT_NE(std::string::npos, text.substr(row, text.find('\r', row + 1) - row)
-                                   .find("\xB3          1,346\xB3            870\xB3"));
+  EXPECT_NE(std::string::npos,
+            text.substr(row, text.find('\r', row + 1) - row).find("\xB3          1,346\xB3            870\xB3"));
   EXPECT_NE(std::string::npos, text.find("\r\xB3>               Totals:\xB3"));
   EXPECT_NE(std::string::npos, text.find("\r*Mail* transfer\r"));
-  EXPECT_NE(std::string::npos, text.find("\r---\r * Origin: This report created by voQL (" +
-                                         std::string(c.originAddress) + ")\r"));
+  EXPECT_NE(std::string::npos,
+            text.find("\r---\r * Origin: This report created by voQL (" + std::string(c.originAddress) + ")\r"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, CrashmailToss,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(TossCases)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(TossCases)),
                          [](const testing::TestParamInfo<std::tuple<Flavour, TossCase>>& info) {
-                           return flavourName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
+                           return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 }  // namespace

@@ -114,7 +114,9 @@ TEST_P(DailyTrafficRun, PacketHoldsTheReportAndItsMsgidCoversIt) {
   const std::string packet = readFileBytes(dir_ / "out" / names[0]);
   EXPECT_EQ("", packetProblem(packet));
   const std::string body = golden("\r");
-  EXPECT_NE(std::string::npos, packet.find("\x01" "CHRS: CP437 2\r" + body + "---\r"))
+  EXPECT_NE(std::string::npos, packet.find("\x01"
+                                           "CHRS: CP437 2\r" +
+                                           body + "---\r"))
       << "the message text does not hold the report right behind the kludge lines";
   EXPECT_EQ(hexName(FixedSeconds ^ crc32(packetSerialBytes(packet)), ""), msgidSerial(packet));
 }
@@ -171,8 +173,7 @@ TEST_P(DailyTrafficRun, OtherTablesByteIdenticalWithAndWithoutD) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, DailyTrafficRun,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(DailyCases)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(DailyCases)),
                          [](const testing::TestParamInfo<std::tuple<Flavour, DailyCase>>& info) {
                            return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });

@@ -24,15 +24,12 @@ std::string banner(Flavour flavour) {
          "  Traffic report for the binkd mailer\n";
 }
 
-std::string executableName(Flavour flavour) {
-  return flavour == Flavour::Dos ? "voql-dos" : "voql-os2";
-}
+std::string executableName(Flavour flavour) { return flavour == Flavour::Dos ? "voql-dos" : "voql-os2"; }
 
 // "{exe}" stands for the flavour's executable name.
 std::string forFlavour(std::string text, Flavour flavour) {
   const std::string placeholder = "{exe}";
-  for (std::size_t at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder)) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder)) {
     text.replace(at, placeholder.size(), executableName(flavour));
   }
   return text;
@@ -59,42 +56,101 @@ const DriverCase Cases[] = {
     {"NoArgument", {}, {}, {}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
     {"QuestionMark", {}, {}, {"?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
     {"SlashQuestionMark", {}, {}, {"/?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
-    {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1, "\n",
-     "USAGE: {exe} ConfigFile\n\n"},
+    {"WildcardInPath", {{"week1.cfg", "LOGFILE x\n"}}, {}, {"week?.cfg"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
     {"HelpWithQuestionMark", {}, {}, {"--help?"}, 1, "\n", "USAGE: {exe} ConfigFile\n\n"},
     // Only the exact options are options; anything else names a file.
-    {"HelpInCapitals", {}, {}, {"--HELP"}, 2, "\n  Config file: --HELP\n\n",
-     "File --HELP not found.\n\n"},
+    {"HelpInCapitals", {}, {}, {"--HELP"}, 2, "\n  Config file: --HELP\n\n", "File --HELP not found.\n\n"},
     {"VersionInLowerCase", {}, {}, {"-v"}, 2, "\n  Config file: -v\n\n", "File -v not found.\n\n"},
-    {"MissingConfig", {}, {}, {"nothere.cfg"}, 2, "\n  Config file: nothere.cfg\n\n",
+    {"MissingConfig",
+     {},
+     {},
+     {"nothere.cfg"},
+     2,
+     "\n  Config file: nothere.cfg\n\n",
      "File nothere.cfg not found.\n\n"},
-    {"SecondArgumentIgnored", {}, {}, {"nothere.cfg", "?"}, 2, "\n  Config file: nothere.cfg\n\n",
+    {"SecondArgumentIgnored",
+     {},
+     {},
+     {"nothere.cfg", "?"},
+     2,
+     "\n  Config file: nothere.cfg\n\n",
      "File nothere.cfg not found.\n\n"},
     // Upper-cased, the path would name another file on this host.
-    {"PathShownAsTyped", {{"FIDO/WEEK.CFG", "LOGFILE x\n"}}, {}, {"fido/Week.cfg"}, 2,
-     "\n  Config file: fido/Week.cfg\n\n", "File fido/Week.cfg not found.\n\n"},
-    {"ConfigPathThroughAFile", {{"week.cfg", "LOGFILE x\n"}}, {}, {"week.cfg/week.cfg"}, 2,
-     "\n  Config file: week.cfg/week.cfg\n\n", "File week.cfg/week.cfg not found.\n\n"},
-    {"ConfigIsADirectory", {}, {"week.cfg"}, {"week.cfg"}, 2, "\n  Config file: week.cfg\n\n",
+    {"PathShownAsTyped",
+     {{"FIDO/WEEK.CFG", "LOGFILE x\n"}},
+     {},
+     {"fido/Week.cfg"},
+     2,
+     "\n  Config file: fido/Week.cfg\n\n",
+     "File fido/Week.cfg not found.\n\n"},
+    {"ConfigPathThroughAFile",
+     {{"week.cfg", "LOGFILE x\n"}},
+     {},
+     {"week.cfg/week.cfg"},
+     2,
+     "\n  Config file: week.cfg/week.cfg\n\n",
+     "File week.cfg/week.cfg not found.\n\n"},
+    {"ConfigIsADirectory",
+     {},
+     {"week.cfg"},
+     {"week.cfg"},
+     2,
+     "\n  Config file: week.cfg\n\n",
      "File week.cfg cannot be read: Is a directory.\n\n"},
-    {"NoLogFile", {{"fido/Week.cfg", "ADDRESS 2:5020/100\r\n"}}, {}, {"fido/Week.cfg"}, 3,
-     "\n  Config file: fido/Week.cfg\n\n", "\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
-    {"NoAddressInPacketMode", {{"fido/Week.cfg", "LOGFILE binkd.log\r\n"}}, {}, {"fido/Week.cfg"},
-     4, "\n  Config file: fido/Week.cfg\n\n", "\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
-    {"LogFileAndAddressMissing", {{"week.cfg", "SYSOP Joe\r\n"}}, {}, {"week.cfg"}, 3,
-     "\n  Config file: week.cfg\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"EmptyConfig", {{"week.cfg", ""}}, {}, {"week.cfg"}, 3, "\n  Config file: week.cfg\n\n",
+    {"NoLogFile",
+     {{"fido/Week.cfg", "ADDRESS 2:5020/100\r\n"}},
+     {},
+     {"fido/Week.cfg"},
+     3,
+     "\n  Config file: fido/Week.cfg\n\n",
+     "\"LOGFILE\" not defined in fido/Week.cfg\n\n"},
+    {"NoAddressInPacketMode",
+     {{"fido/Week.cfg", "LOGFILE binkd.log\r\n"}},
+     {},
+     {"fido/Week.cfg"},
+     4,
+     "\n  Config file: fido/Week.cfg\n\n",
+     "\"ADDRESS\" not defined in fido/Week.cfg\n\n"},
+    {"LogFileAndAddressMissing",
+     {{"week.cfg", "SYSOP Joe\r\n"}},
+     {},
+     {"week.cfg"},
+     3,
+     "\n  Config file: week.cfg\n\n",
      "\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"LogFileJoinedByEqualsSign", {{"week.cfg", "LOGFILE=binkd.log\nASCIIOUT\n"}}, {},
-     {"week.cfg"}, 3, "\n  Config file: week.cfg\n\n", "\"LOGFILE\" not defined in week.cfg\n\n"},
-    {"MissingLog", {{"week.cfg", "LOGFILE logs/Binkd.log\nASCIIOUT\n"}, {"LOGS/BINKD.LOG", Log}}, {},
-     {"week.cfg"}, 6, "\n  Config file: week.cfg\nAnalysing log: logs/Binkd.log\n\n",
+    {"EmptyConfig",
+     {{"week.cfg", ""}},
+     {},
+     {"week.cfg"},
+     3,
+     "\n  Config file: week.cfg\n\n",
+     "\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"LogFileJoinedByEqualsSign",
+     {{"week.cfg", "LOGFILE=binkd.log\nASCIIOUT\n"}},
+     {},
+     {"week.cfg"},
+     3,
+     "\n  Config file: week.cfg\n\n",
+     "\"LOGFILE\" not defined in week.cfg\n\n"},
+    {"MissingLog",
+     {{"week.cfg", "LOGFILE logs/Binkd.log\nASCIIOUT\n"}, {"LOGS/BINKD.LOG", Log}},
+     {},
+     {"week.cfg"},
+     6,
+     "\n  Config file: week.cfg\nAnalysing log: logs/Binkd.log\n\n",
      "File logs/Binkd.log not found.\n\n"},
-    {"LogIsADirectory", {{"week.cfg", "LOGFILE logs\nASCIIOUT\n"}}, {"logs"}, {"week.cfg"}, 6,
+    {"LogIsADirectory",
+     {{"week.cfg", "LOGFILE logs\nASCIIOUT\n"}},
+     {"logs"},
+     {"week.cfg"},
+     6,
      "\n  Config file: week.cfg\nAnalysing log: logs\n\n",
      "File logs cannot be read: Is a directory.\n\n"},
-    {"AsciiRunWithoutAddress", {{"week.cfg", "LOGFILE binkd.log\nASCIIOUT\n"}, {"binkd.log", Log}},
-     {}, {"week.cfg"}, 0,
+    {"AsciiRunWithoutAddress",
+     {{"week.cfg", "LOGFILE binkd.log\nASCIIOUT\n"}, {"binkd.log", Log}},
+     {},
+     {"week.cfg"},
+     0,
      "\n  Config file: week.cfg\nAnalysing log: binkd.log\n Process line: 3 total lines\n"
      "  Output type: ASCII\n  Written: ./week.VQL\n",
      ""},
@@ -130,8 +186,7 @@ std::string caseName(const testing::TestParamInfo<DriverTest::ParamType>& info) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriverTest,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(Cases)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(Cases)),
                          caseName);
 
 class FlavourTest : public testing::TestWithParam<Flavour> {};
@@ -296,8 +351,9 @@ TEST_P(FlavourTest, CheckInFixedMemory) {
   EXPECT_EQ(1, result.exitCode) << result;
   EXPECT_EQ("", result.output);
   const std::string findings = readFileBytes(dir / "findings.txt");
-  EXPECT_TRUE(findings.starts_with("week.cfg:4: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
-                                   "week.cfg:5: \"x\" is no keyword: the line is ignored\n"));
+  EXPECT_TRUE(
+      findings.starts_with("week.cfg:4: \"PKTPAHT\" is no keyword: the line is ignored; did you mean PKTPATH?\n"
+                           "week.cfg:5: \"x\" is no keyword: the line is ignored\n"));
   EXPECT_TRUE(findings.ends_with("week.cfg:400003: \"x\" is no keyword: the line is ignored\n"));
 #endif
 }
@@ -329,9 +385,10 @@ TEST_P(FlavourTest, CheckLeavesAFifoLogToItsWriter) {
   options.separateErrors = true;
   const RunResult result = runFlavour(GetParam(), options);
   EXPECT_EQ(0, result.exitCode) << result;
-  EXPECT_EQ("week.cfg:1: note: LOGFILE \"binkd.log\" is a FIFO: left unopened, for opening or reading it can take "
-            "data meant for a run\n",
-            result.output);
+  EXPECT_EQ(
+      "week.cfg:1: note: LOGFILE \"binkd.log\" is a FIFO: left unopened, for opening or reading it can take "
+      "data meant for a run\n",
+      result.output);
   EXPECT_EQ("", result.errors);
 
   // A writer let go would be done by now.
@@ -532,13 +589,12 @@ TEST_P(FlavourTest, IoErrorReportOnStandardError) {
     EXPECT_EQ(banner(flavour) + c.output, result.output);
     if (flavour == Flavour::Dos) {
       EXPECT_EQ(c.dosNumber, result.exitCode) << result;
-      EXPECT_EQ("Runtime error " + std::to_string(c.dosNumber) + " at 0000:0000.\n" + c.cause,
-                result.errors);
+      EXPECT_EQ("Runtime error " + std::to_string(c.dosNumber) + " at 0000:0000.\n" + c.cause, result.errors);
     } else {
       EXPECT_EQ(74, result.exitCode) << result;
-      EXPECT_EQ("Exception: input/output error while " + std::string(c.os2Operation) +
-                    ".\nProgram terminated.\n" + c.cause,
-                result.errors);
+      EXPECT_EQ(
+          "Exception: input/output error while " + std::string(c.os2Operation) + ".\nProgram terminated.\n" + c.cause,
+          result.errors);
     }
   }
 }
@@ -552,8 +608,7 @@ TEST_P(FlavourTest, ReportIntoAMissingDirectory) {
   writeFile(dir / "binkd.log", Log);
   const RunResult result = runOnWeekConfig(flavour, dir.path());
   EXPECT_EQ(flavour == Flavour::Dos ? 3 : 74, result.exitCode) << result;
-  EXPECT_NE(std::string::npos,
-            result.output.find("File \"out/missing/week.VQL\": No such file or directory\n"))
+  EXPECT_NE(std::string::npos, result.output.find("File \"out/missing/week.VQL\": No such file or directory\n"))
       << result;
   EXPECT_EQ((std::vector<std::string>{"binkd.log", "week.cfg"}), listDirectory(dir.path()));
 }
@@ -704,8 +759,6 @@ TEST_P(FlavourTest, CheckNeverOpensASwappedFifo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, FlavourTest, testing::Values(Flavour::Dos, Flavour::Os2),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           return flavourName(info.param);
-                         });
+                         [](const testing::TestParamInfo<Flavour>& info) { return flavourName(info.param); });
 
 }  // namespace

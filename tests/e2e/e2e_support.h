@@ -35,9 +35,7 @@ extern char** environ;
 
 enum class Flavour { Dos, Os2 };
 
-inline const char* flavourBinary(Flavour flavour) {
-  return flavour == Flavour::Dos ? VOQL_DOS_BIN : VOQL_OS2_BIN;
-}
+inline const char* flavourBinary(Flavour flavour) { return flavour == Flavour::Dos ? VOQL_DOS_BIN : VOQL_OS2_BIN; }
 inline const char* flavourLabel(Flavour flavour) { return flavour == Flavour::Dos ? "DOS" : "OS/2"; }
 // For INSTANTIATE_TEST_SUITE_P names.
 inline std::string flavourName(Flavour flavour) { return flavour == Flavour::Dos ? "Dos" : "Os2"; }
@@ -65,9 +63,8 @@ inline void writeManyAddressesLog(const std::filesystem::path& path) {
   std::string log = "\n";
   char line[128];
   for (int i = 0; i < 200000; ++i) {
-    std::snprintf(line, sizeof line,
-                  "+ 16 Dec 14:39:11 [1] rcvd: a.pkt (1346, 1346.00 CPS, %d:%d/%d)\n",
-                  1 + i / 60000, (i / 200) % 300 + 1, i % 200 + 1);
+    std::snprintf(line, sizeof line, "+ 16 Dec 14:39:11 [1] rcvd: a.pkt (1346, 1346.00 CPS, %d:%d/%d)\n", 1 + i / 60000,
+                  (i / 200) % 300 + 1, i % 200 + 1);
     log += line;
   }
   writeFile(path, log);
@@ -107,15 +104,16 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int exitCode = -1;    // the exit code, or 128 + signal when killed
-  std::string output;   // stdout, merged with stderr unless separateErrors
-  std::string errors;   // stderr when separateErrors, else empty
+  int exitCode = -1;      // the exit code, or 128 + signal when killed
+  std::string output;     // stdout, merged with stderr unless separateErrors
+  std::string errors;     // stderr when separateErrors, else empty
   bool timedOut = false;  // killed for running past the time limit
 };
 
 inline std::ostream& operator<<(std::ostream& out, const RunResult& result) {
-  return out << "exit " << result.exitCode << (result.timedOut ? " (timed out)" : "")
-             << ", output:\n" << result.output << "\nerrors:\n" << result.errors;
+  return out << "exit " << result.exitCode << (result.timedOut ? " (timed out)" : "") << ", output:\n"
+             << result.output << "\nerrors:\n"
+             << result.errors;
 }
 
 // faketime's wrapper makes a semaphore and a shared memory object named by
@@ -170,8 +168,7 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view item(*entry);
     const std::string_view name = item.substr(0, item.find('='));
-    const bool replaced = std::any_of(extra.begin(), extra.end(),
-                                      [&](const auto& pair) { return pair.first == name; });
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& pair) { return pair.first == name; });
     if (!replaced) environmentStrings.emplace_back(item);
   }
   for (const auto& [name, value] : extra) environmentStrings.push_back(name + "=" + value);
@@ -224,8 +221,8 @@ inline RunResult runExecutable(const std::string& executable, const RunOptions& 
                        {.fd = separateErrors ? errorFds[0] : -1, .events = POLLIN, .revents = 0}};
   std::string* const sinks[2] = {&result.output, &result.errors};
   while (pollers[0].fd >= 0 || pollers[1].fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       ::kill(pid, SIGKILL);
       result.timedOut = true;
@@ -285,8 +282,7 @@ inline RunResult runOnWeekConfig(Flavour flavour, const std::filesystem::path& w
 // Runs the flavour with one kind of system call failing on every file (not
 // on the console) through tests/support/fail_calls.cpp: "write", "ENOSPC"
 // is a full disk, "fsync", "EIO" a disk that fails to flush.
-inline RunResult runFlavourWithFailingCall(Flavour flavour, RunOptions options, const char* call,
-                                           const char* error) {
+inline RunResult runFlavourWithFailingCall(Flavour flavour, RunOptions options, const char* call, const char* error) {
   options.args.insert(options.args.begin(), {call, error, flavourBinary(flavour)});
   return runExecutable(VOQL_FAIL_CALLS_BIN, options);
 }
@@ -332,8 +328,7 @@ inline std::string hexName(std::uint32_t seconds, const char* extension) {
 // Eight hexadecimal digits and the extension.
 inline bool isPacketName(const std::string& name, const char* extension) {
   const std::string ext(extension);
-  return name.size() == 8 + ext.size() && name.substr(8) == ext &&
-         name.find_first_not_of("0123456789ABCDEF") == 8;
+  return name.size() == 8 + ext.size() && name.substr(8) == ext && name.find_first_not_of("0123456789ABCDEF") == 8;
 }
 
 // The little-endian 16-bit word at the offset.

@@ -46,8 +46,7 @@ inline FileState stateOf(const fs::path& path) {
   // A directory's time changes with its entries, which are compared one
   // by one.
   if (state.type == fs::file_type::directory) return state;
-  state.modifiedNanoseconds =
-      std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+  state.modifiedNanoseconds = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
   if (state.type == fs::file_type::symlink) {
     state.linkTarget = fs::read_symlink(path).string();
   } else if (state.type == fs::file_type::regular) {
@@ -60,8 +59,7 @@ inline FileState stateOf(const fs::path& path) {
 // Every entry under the directory (links not followed), by path.
 inline std::map<std::string, FileState> snapshot(const fs::path& dir) {
   std::map<std::string, FileState> files;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
     files[fs::relative(it->path(), dir).string()] = stateOf(it->path());
   }
   return files;
@@ -79,8 +77,8 @@ struct Scene {
   std::uint64_t logLines = 0;  // when a row counts them while writing the log
 
   void writeConfig() const {
-    std::string config = "LOGFILE " + logFile + "\r\nADDRESS 2:5020/100\r\nPKTPATH " + packetPath +
-                         "\r\nOPTIONS SM\r\n";
+    std::string config =
+        "LOGFILE " + logFile + "\r\nADDRESS 2:5020/100\r\nPKTPATH " + packetPath + "\r\nOPTIONS SM\r\n";
     if (asciiOutput) config += "ASCIIOUT\r\n";
     writeFile(dir / "week.cfg", config);
   }
@@ -129,11 +127,10 @@ template <class Row>
 std::string expectedConsoleEnd(const Row& row, Flavour flavour) {
   if (row.os2Operation == nullptr) return row.consoleEnd;
   if (flavour == Flavour::Dos) {
-    return "\nRuntime error " + std::to_string(row.dosExitCode) + " at 0000:0000.\n" +
-           row.consoleEnd;
+    return "\nRuntime error " + std::to_string(row.dosExitCode) + " at 0000:0000.\n" + row.consoleEnd;
   }
-  return "\nException: input/output error while " + std::string(row.os2Operation) +
-         ".\nProgram terminated.\n" + row.consoleEnd;
+  return "\nException: input/output error while " + std::string(row.os2Operation) + ".\nProgram terminated.\n" +
+         row.consoleEnd;
 }
 
 inline bool endsWithPattern(const std::string& text, const std::string& pattern) {
@@ -141,8 +138,7 @@ inline bool endsWithPattern(const std::string& text, const std::string& pattern)
   const std::size_t start = text.size() - pattern.size();
   for (std::size_t i = 0; i < pattern.size(); ++i) {
     const char c = text[start + i];
-    if (pattern[i] == '#' ? std::string_view("0123456789ABCDEF").find(c) == std::string_view::npos
-                          : c != pattern[i]) {
+    if (pattern[i] == '#' ? std::string_view("0123456789ABCDEF").find(c) == std::string_view::npos : c != pattern[i]) {
       return false;
     }
   }
@@ -169,8 +165,9 @@ void checkRunEnd(Flavour flavour, const Row& row, const RunResult& result) {
   EXPECT_FALSE(result.timedOut) << result;
   EXPECT_EQ(flavour == Flavour::Dos ? row.dosExitCode : row.os2ExitCode, result.exitCode) << result;
   const std::string consoleEnd = expectedConsoleEnd(row, flavour);
-  EXPECT_TRUE(endsWithPattern(result.output, consoleEnd))
-      << "the console should end with:\n" << consoleEnd << "\n" << result;
+  EXPECT_TRUE(endsWithPattern(result.output, consoleEnd)) << "the console should end with:\n"
+                                                          << consoleEnd << "\n"
+                                                          << result;
 }
 
 // Runs the row for the flavour and checks what it must leave.
@@ -185,8 +182,7 @@ inline void checkFaultRow(Flavour flavour, const FaultRow& row) {
   // it shows.
   for (const auto& entry : fs::recursive_directory_iterator(scene.dir.path())) {
     if (entry.is_symlink()) continue;
-    fs::last_write_time(entry.path(),
-                        fs::last_write_time(entry.path()) - std::chrono::hours(24 * 365));
+    fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::hours(24 * 365));
   }
   const std::map<std::string, FileState> before = snapshot(scene.dir.path());
 
@@ -212,8 +208,7 @@ inline void checkFaultRow(Flavour flavour, const FaultRow& row) {
     } else if (isPacketName(fileName, ".VQL")) {
       ++temporaryFiles;
     } else {
-      EXPECT_TRUE(row.asciiReport != nullptr && fileName == row.asciiReport)
-          << name << " left behind";
+      EXPECT_TRUE(row.asciiReport != nullptr && fileName == row.asciiReport) << name << " left behind";
     }
   }
   EXPECT_EQ(row.wholePackets, wholePackets);

@@ -35,12 +35,10 @@ RunResult runTwentyAtOnce(Flavour flavour, const Scene& scene) {
   return results.back();
 }
 
-
 bool temporaryFileUnderWay(const fs::path& inbound) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(inbound, ignored)) {
-    if (isPacketName(entry.path().filename().string(), ".VQL") &&
-        entry.file_size(ignored) > PacketHeaderSize) {
+    if (isPacketName(entry.path().filename().string(), ".VQL") && entry.file_size(ignored) > PacketHeaderSize) {
       return true;
     }
   }
@@ -91,8 +89,7 @@ RunResult runKilledWhileWriting(Flavour flavour, const Scene& scene) {
 // The file size limit is 0, so the first write of the packet fails.
 RunResult runWithNoRoomToWrite(Flavour flavour, const Scene& scene) {
   RunOptions options;
-  options.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$1\"", flavourBinary(flavour),
-                  "week.cfg"};
+  options.args = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$1\"", flavourBinary(flavour), "week.cfg"};
   options.workDir = scene.dir.path();
   return runExecutable("sh", options);
 }
@@ -109,30 +106,33 @@ const FaultRow Rows[] = {
      .os2Operation = "creating",
      .check = [](const Scene& s, const RunResult&) { EXPECT_FALSE(fs::exists(s.dir / "nowhere")); }},
     {.name = "PacketPathMissingAscii",
-     .prepare = [](Scene& s) {
-       s.packetPath = "nowhere";
-       s.asciiOutput = true;
-     },
+     .prepare =
+         [](Scene& s) {
+           s.packetPath = "nowhere";
+           s.asciiOutput = true;
+         },
      .dosExitCode = 3,
      .os2ExitCode = 74,
      .consoleEnd = "File \"nowhere/week.VQL\": No such file or directory\n",
      .os2Operation = "creating",
      .check = [](const Scene& s, const RunResult&) { EXPECT_FALSE(fs::exists(s.dir / "nowhere")); }},
     {.name = "PacketPathIsAFile",
-     .prepare = [](Scene& s) {
-       s.packetPath = "inbound/list.txt";
-       s.putForeign("list.txt");
-     },
+     .prepare =
+         [](Scene& s) {
+           s.packetPath = "inbound/list.txt";
+           s.putForeign("list.txt");
+         },
      .dosExitCode = 3,
      .os2ExitCode = 74,
      .consoleEnd = "File \"inbound/list.txt/########.VQL\": Not a directory\n",
      .os2Operation = "creating"},
     {.name = "PacketPathIsAFileAscii",
-     .prepare = [](Scene& s) {
-       s.packetPath = "inbound/list.txt";
-       s.asciiOutput = true;
-       s.putForeign("list.txt");
-     },
+     .prepare =
+         [](Scene& s) {
+           s.packetPath = "inbound/list.txt";
+           s.asciiOutput = true;
+           s.putForeign("list.txt");
+         },
      .dosExitCode = 3,
      .os2ExitCode = 74,
      .consoleEnd = "File \"inbound/list.txt/week.VQL\": Not a directory\n",
@@ -140,24 +140,25 @@ const FaultRow Rows[] = {
     // A damaged configuration line: the NUL must not cut the path short,
     // which would make the report replace the packet it names.
     {.name = "PacketPathWithANulByte",
-     .prepare = [](Scene& s) {
-       s.packetPath = std::string("inbound/") + hexName(FixedSeconds, ".PKT") + '\0' + "x";
-       s.asciiOutput = true;
-       s.putForeign(hexName(FixedSeconds, ".PKT"));
-     },
+     .prepare =
+         [](Scene& s) {
+           s.packetPath = std::string("inbound/") + hexName(FixedSeconds, ".PKT") + '\0' + "x";
+           s.asciiOutput = true;
+           s.putForeign(hexName(FixedSeconds, ".PKT"));
+         },
      .dosExitCode = 3,
      .os2ExitCode = 74,
      .consoleEnd = std::string("File \"inbound/36E6C12F.PKT") + '\0' + "x/week.VQL\": No such file or directory\n",
      .os2Operation = "creating"},
     // Every write to a file fails: last week's report stays as it was.
     {.name = "AsciiReportOnAFullDisk",
-     .prepare = [](Scene& s) {
-       s.asciiOutput = true;
-       s.putForeign("week.VQL");
-     },
-     .run = [](Flavour flavour, const Scene& s) {
-       return runFlavourWithFailingCall(flavour, sceneRun(s), "write", "ENOSPC");
-     },
+     .prepare =
+         [](Scene& s) {
+           s.asciiOutput = true;
+           s.putForeign("week.VQL");
+         },
+     .run = [](Flavour flavour,
+               const Scene& s) { return runFlavourWithFailingCall(flavour, sceneRun(s), "write", "ENOSPC"); },
      .dosExitCode = 101,
      .os2ExitCode = 74,
      .consoleEnd = "File \"inbound/week.VQL\": No space left on device\n",
@@ -170,10 +171,11 @@ const FaultRow Rows[] = {
      .os2Operation = "writing",
      .temporaryFiles = 1},
     {.name = "LogIsADirectory",
-     .prepare = [](Scene& s) {
-       s.logFile = "logs";
-       fs::create_directory(s.dir / "logs");
-     },
+     .prepare =
+         [](Scene& s) {
+           s.logFile = "logs";
+           fs::create_directory(s.dir / "logs");
+         },
      .dosExitCode = 6,
      .os2ExitCode = 6,
      .consoleEnd = "Analysing log: logs\n\nFile logs cannot be read: Is a directory.\n\n"},
@@ -197,14 +199,15 @@ const FaultRow Rows[] = {
      .consoleEnd = "File \"/proc/self/mem\": Input/output error\n",
      .os2Operation = "reading"},
     {.name = "FirstPacketNameAndNeighboursTaken",
-     .prepare = [](Scene& s) {
-       for (std::uint32_t t = FixedSeconds - 3; t <= FixedSeconds + 3; ++t) {
-         s.putForeign(hexName(t, ".PKT"));
-       }
-       for (std::uint32_t t = FixedSeconds - 3; t <= FixedSeconds; ++t) {
-         s.putForeign(hexName(t, ".VQL"));
-       }
-     },
+     .prepare =
+         [](Scene& s) {
+           for (std::uint32_t t = FixedSeconds - 3; t <= FixedSeconds + 3; ++t) {
+             s.putForeign(hexName(t, ".PKT"));
+           }
+           for (std::uint32_t t = FixedSeconds - 3; t <= FixedSeconds; ++t) {
+             s.putForeign(hexName(t, ".VQL"));
+           }
+         },
      .dosExitCode = 0,
      .os2ExitCode = 0,
      .consoleEnd = " Process line: 4 total lines\n  Output type: .PKT\n  Written: inbound/########.PKT\n",
@@ -215,15 +218,16 @@ const FaultRow Rows[] = {
      .dosExitCode = 128 + SIGKILL,
      .os2ExitCode = 128 + SIGKILL,
      .temporaryFiles = 1,
-     .check = [](const Scene& s, const RunResult&) {
-       // What is left is the start of a packet, not a whole one.
-       const std::vector<std::string> names = listDirectory(s.inbound);
-       ASSERT_EQ(1u, names.size());
-       const std::string left = readFileBytes(s.inbound / names[0]);
-       ASSERT_GT(left.size(), 58u);
-       EXPECT_EQ(0, left.compare(54, 4, "XPKT"));
-       EXPECT_NE("", packetProblem(left));
-     }},
+     .check =
+         [](const Scene& s, const RunResult&) {
+           // What is left is the start of a packet, not a whole one.
+           const std::vector<std::string> names = listDirectory(s.inbound);
+           ASSERT_EQ(1u, names.size());
+           const std::string left = readFileBytes(s.inbound / names[0]);
+           ASSERT_GT(left.size(), 58u);
+           EXPECT_EQ(0, left.compare(54, 4, "XPKT"));
+           EXPECT_NE("", packetProblem(left));
+         }},
     {.name = "TwentyRunsAtOnce",
      .prepare = [](Scene& s) { s.putForeign(hexName(FixedSeconds, ".PKT")); },
      .run = runTwentyAtOnce,
@@ -239,8 +243,7 @@ TEST_P(FaultMatrix, ExitMessageAndWhatIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(Rows)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(Rows)),
                          rowName<FaultRow>);
 
 }  // namespace

@@ -12,15 +12,11 @@
 namespace {
 
 // A relative directory path of exactly the length, under spool/.
-std::string directoryOfLength(std::size_t length) {
-  return "spool/" + std::string(length - 6, 'd');
-}
+std::string directoryOfLength(std::size_t length) { return "spool/" + std::string(length - 6, 'd'); }
 
 // A relative log path of exactly the length, ending in binkd.log.1: cut to
 // 79 characters the longer ones name another file (.../binkd.log for 81).
-std::string logPathOfLength(std::size_t length) {
-  return "logs/" + std::string(length - 5 - 12, 'l') + "/binkd.log.1";
-}
+std::string logPathOfLength(std::size_t length) { return "logs/" + std::string(length - 5 - 12, 'l') + "/binkd.log.1"; }
 
 // A log of another link, put where a cut LOGFILE would point.
 constexpr const char* OtherLog =
@@ -35,10 +31,15 @@ struct PathCase {
 };
 
 const PathCase PacketPathCases[] = {
-    {"Packet79", 79, false},   {"Packet80", 80, false},   {"Packet200", 200, false},
+    {"Packet79", 79, false},
+    {"Packet80", 80, false},
+    {"Packet200", 200, false},
     // "PKTPATH " and the value fill the 255 characters of the line.
-    {"Packet247", 247, false}, {"Ascii79", 79, true},     {"Ascii80", 80, true},
-    {"Ascii200", 200, true},   {"Ascii247", 247, true},
+    {"Packet247", 247, false},
+    {"Ascii79", 79, true},
+    {"Ascii80", 80, true},
+    {"Ascii200", 200, true},
+    {"Ascii247", 247, true},
 };
 
 void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
@@ -77,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Flavours, LongPacketPath,
                          testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
                                           testing::ValuesIn(PacketPathCases)),
                          [](const testing::TestParamInfo<std::tuple<Flavour, PathCase>>& info) {
-                           return flavourName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
+                           return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 class LongLogFile : public testing::TestWithParam<std::tuple<Flavour, std::size_t>> {};
@@ -104,11 +104,9 @@ TEST_P(LongLogFile, TheWholePathIsRead) {
 INSTANTIATE_TEST_SUITE_P(Flavours, LongLogFile,
                          testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
                                           // 247: "LOGFILE " and the value fill the line.
-                                          testing::Values(std::size_t{81}, std::size_t{200},
-                                                          std::size_t{247})),
+                                          testing::Values(std::size_t{81}, std::size_t{200}, std::size_t{247})),
                          [](const testing::TestParamInfo<std::tuple<Flavour, std::size_t>>& info) {
-                           return flavourName(std::get<0>(info.param)) + "_" +
-                                  std::to_string(std::get<1>(info.param));
+                           return flavourName(std::get<0>(info.param)) + "_" + std::to_string(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -22,9 +22,9 @@ constexpr const char* MoreLog =
     "+ 17 Dec 09:00:02 [26600] rcvd: 0badf00d.pkt (512, 512.00 CPS, 2:5020/300@fidonet)\n";
 
 struct ReportRun {
-  const char* clock;    // faketime, frozen
-  const char* options;  // OPTIONS
-  bool grownLog;        // the log with MoreLog behind BinkdLog
+  const char* clock;                       // faketime, frozen
+  const char* options;                     // OPTIONS
+  bool grownLog;                           // the log with MoreLog behind BinkdLog
   const char* subject = "Weekly traffic";  // SUBJECT: else it would name each run's own log
 };
 
@@ -115,14 +115,13 @@ TEST_P(TwoReports, OneMsgidPerReport) {
   EXPECT_EQ(c.sameReport, serials[0] == serials[1]) << serials[0] << " " << serials[1];
 
   const RunResult tossed = tossWithCrashmail(dir.path());
-  ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed
-                                << "\ncrashmail log:\n" << crashmailLog(dir.path());
+  ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed << "\ncrashmail log:\n"
+                                << crashmailLog(dir.path());
   EXPECT_TRUE(listDirectory(inbound).empty()) << joined(listDirectory(inbound));
   EXPECT_TRUE(messagesOfOurs(dir / "bad").empty()) << crashmailLog(dir.path());
   // Different reports both arrive; of a true duplicate the tosser keeps one.
   const std::vector<std::filesystem::path> imported = messagesOfOurs(dir / "echo");
-  EXPECT_EQ(c.sameReport ? 1u : 2u, imported.size()) << "crashmail log:\n"
-                                                     << crashmailLog(dir.path());
+  EXPECT_EQ(c.sameReport ? 1u : 2u, imported.size()) << "crashmail log:\n" << crashmailLog(dir.path());
   for (const std::filesystem::path& path : imported) {
     const std::string serial = msgidSerial(readStoredMessage(path).text);
     EXPECT_TRUE(serial == serials[0] || serial == serials[1]) << serial;
@@ -130,11 +129,9 @@ TEST_P(TwoReports, OneMsgidPerReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, TwoReports,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(TwoRunCases)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(TwoRunCases)),
                          [](const testing::TestParamInfo<std::tuple<Flavour, TwoRunCase>>& info) {
-                           return flavourName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
+                           return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 }  // namespace

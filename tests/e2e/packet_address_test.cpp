@@ -21,15 +21,13 @@ struct NotValidCase {
 
 const NotValidCase NotValidCases[] = {
     {"AddressWrapped", "ADDRESS 2:70000/1\r\n", "\"ADDRESS\" not valid in fido/Week.cfg"},
-    {"AddressJustAbove16Bits", "ADDRESS 2:5020/65536\r\n",
-     "\"ADDRESS\" not valid in fido/Week.cfg"},
+    {"AddressJustAbove16Bits", "ADDRESS 2:5020/65536\r\n", "\"ADDRESS\" not valid in fido/Week.cfg"},
     {"AddressWithoutNode", "ADDRESS 2:5020@fidonet\r\n", "\"ADDRESS\" not valid in fido/Week.cfg"},
     {"AddressOnlyADomain", "ADDRESS @fidonet\r\n", "\"ADDRESS\" not valid in fido/Week.cfg"},
     {"AddressText", "ADDRESS fidonet\r\n", "\"ADDRESS\" not valid in fido/Week.cfg"},
     {"PacketFromPointWrapped", "ADDRESS 2:5020/100@fidonet\r\nPKTFROM 2:5020/100.70000@fidonet\r\n",
      "\"PKTFROM\" not valid in fido/Week.cfg"},
-    {"PacketFromWithoutNet", "ADDRESS 2:5020/100\r\nPKTFROM 2\r\n",
-     "\"PKTFROM\" not valid in fido/Week.cfg"},
+    {"PacketFromWithoutNet", "ADDRESS 2:5020/100\r\nPKTFROM 2\r\n", "\"PKTFROM\" not valid in fido/Week.cfg"},
     {"BothNotValidAddressFirst", "ADDRESS 2:5020\r\nPKTFROM 2:5020/100.70000\r\n",
      "\"ADDRESS\" not valid in fido/Week.cfg"},
 };
@@ -61,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Flavours, AddressNotValid,
                          testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
                                           testing::ValuesIn(NotValidCases)),
                          [](const testing::TestParamInfo<std::tuple<Flavour, NotValidCase>>& info) {
-                           return flavourName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
+                           return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 // ASCII mode writes no address, so it does not check one.
@@ -142,22 +139,19 @@ TEST_P(DomainAddress, ThePacketIsTossed) {
 
   const RunResult tossed = tossWithCrashmail(dir.path());
   ASSERT_EQ(0, tossed.exitCode) << "crashmail (apt-get install crashmail) " << tossed;
-  EXPECT_TRUE(listDirectory(dir / "inbound").empty())
-      << joined(listDirectory(dir / "inbound")) << "\ncrashmail log:\n" << crashmailLog(dir.path());
+  EXPECT_TRUE(listDirectory(dir / "inbound").empty()) << joined(listDirectory(dir / "inbound")) << "\ncrashmail log:\n"
+                                                      << crashmailLog(dir.path());
   EXPECT_TRUE(messagesOfOurs(dir / "bad").empty()) << crashmailLog(dir.path());
-  const std::vector<std::filesystem::path> imported =
-      messagesOfOurs(dir / (c.echomail ? "echo" : "netmail"));
+  const std::vector<std::filesystem::path> imported = messagesOfOurs(dir / (c.echomail ? "echo" : "netmail"));
   ASSERT_EQ(1u, imported.size()) << "crashmail log:\n" << crashmailLog(dir.path());
   const std::string text = readStoredMessage(imported[0]).text;
   EXPECT_NE(std::string::npos, text.find("\x01MSGID: " + std::string(c.msgidAddress) + " ")) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, DomainAddress,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(DomainCases)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(DomainCases)),
                          [](const testing::TestParamInfo<std::tuple<Flavour, DomainCase>>& info) {
-                           return flavourName(std::get<0>(info.param)) + "_" +
-                                  std::get<1>(info.param).name;
+                           return flavourName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 }  // namespace

@@ -42,7 +42,8 @@ constexpr std::string_view NewYearLog =
     "+ 04 Jan 08:00:00 [5] addr: 2:5020/3\n";
 
 std::string config(std::string_view logFile, std::string_view options, std::string_view period) {
-  std::string text = "LOGFILE " + std::string(logFile) + "\nOPTIONS " + std::string(options) + "\nPKTPATH out\nASCIIOUT\n";
+  std::string text =
+      "LOGFILE " + std::string(logFile) + "\nOPTIONS " + std::string(options) + "\nPKTPATH out\nASCIIOUT\n";
   if (!period.empty()) text += "PERIOD " + std::string(period) + "\n";
   return text;
 }
@@ -76,10 +77,11 @@ class PeriodRun : public testing::TestWithParam<Flavour> {
 // The daily table of the rows given (each a whole row as it looks) and
 // its totals row, in CP437 with CR LF.
 std::string dailyTable(const std::vector<std::string>& rows, const std::string& totals) {
-  std::string text = "*Daily* traffic\n"
-                     "┌────────┬────────┬───────────────┬───────────────┬────────────────────────┐\n"
-                     "│  Day   │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │\n"
-                     "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤\n";
+  std::string text =
+      "*Daily* traffic\n"
+      "┌────────┬────────┬───────────────┬───────────────┬────────────────────────┐\n"
+      "│  Day   │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │\n"
+      "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤\n";
   for (const std::string& row : rows) text += row + "\n";
   text += "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤\n" + totals +
           "\n└────────┴────────┴───────────────┴───────────────┴────────────────────────┘\n\n";
@@ -146,9 +148,10 @@ std::vector<DailyCase> dailyCases() {
                    .totals = "│ Totals:│     1  │          4,000│               │                        │"});
   // 29 Feb in a leap year: 2 March 2024, PERIOD 2 is 29 Feb and 01 Mar;
   // both lines fill their half: 2000 of 2000 each.
-  const std::string leapLog = "+ 28 Feb 10:00:00 [1] rcvd: a.pkt (1000, 100.00 CPS, 2:5020/1)\n"
-                              "+ 29 Feb 10:00:00 [1] rcvd: b.pkt (2000, 100.00 CPS, 2:5020/1)\n"
-                              "+ 01 Mar 10:00:00 [1] rcvd: c.pkt (2000, 100.00 CPS, 2:5020/1)\n";
+  const std::string leapLog =
+      "+ 28 Feb 10:00:00 [1] rcvd: a.pkt (1000, 100.00 CPS, 2:5020/1)\n"
+      "+ 29 Feb 10:00:00 [1] rcvd: b.pkt (2000, 100.00 CPS, 2:5020/1)\n"
+      "+ 01 Mar 10:00:00 [1] rcvd: c.pkt (2000, 100.00 CPS, 2:5020/1)\n";
   cases.push_back({.name = "29 Feb in a leap year",
                    .log = leapLog,
                    .period = "2",
@@ -172,10 +175,11 @@ std::vector<DailyCase> dailyCases() {
                    .totals = "│ Totals:│     0  │          3,000│               │                        │"});
   // MONTH in January: every day of December 2026; only 15 Dec has lines.
   DailyCase month{.name = "MONTH in January",
-                  .log = "+ 30 Nov 10:00:00 [1] rcvd: a.pkt (100, 100.00 CPS, 2:5020/1)\n"
-                         "+ 15 Dec 10:00:00 [1] addr: 2:5020/1\n"
-                         "+ 15 Dec 10:00:01 [1] rcvd: b.pkt (2000, 100.00 CPS, 2:5020/1)\n"
-                         "+ 03 Jan 10:00:00 [1] rcvd: c.pkt (50, 100.00 CPS, 2:5020/1)\n",
+                  .log =
+                      "+ 30 Nov 10:00:00 [1] rcvd: a.pkt (100, 100.00 CPS, 2:5020/1)\n"
+                      "+ 15 Dec 10:00:00 [1] addr: 2:5020/1\n"
+                      "+ 15 Dec 10:00:01 [1] rcvd: b.pkt (2000, 100.00 CPS, 2:5020/1)\n"
+                      "+ 03 Jan 10:00:00 [1] rcvd: c.pkt (50, 100.00 CPS, 2:5020/1)\n",
                   .period = "MONTH",
                   .fakeTime = Today,
                   .start = "01 Dec 00:00:00",
@@ -228,8 +232,9 @@ TEST_P(PeriodRun, PatternOverThreeRotatedLogs) {
   writeFile(dir_ / "logs" / "binkd.2.gz", gzipped("\n+ 01 Dec 10:00:00 [1] addr: 2:5020/1\n"
                                                   "+ 01 Dec 10:00:01 [1] rcvd: a.pkt (1000, 1000.00 CPS, 2:5020/1)\n"));
   writeFile(dir_ / "logs" / "binkd.1", "");
-  writeFile(dir_ / "logs" / "binkd", "+ 08 Dec 09:00:00 [2] addr: 2:5020/1\n"
-                                     "+ 08 Dec 09:00:02 [2] sent: b.pkt (2000, 1000.00 CPS, 2:5020/1)\n");
+  writeFile(dir_ / "logs" / "binkd",
+            "+ 08 Dec 09:00:00 [2] addr: 2:5020/1\n"
+            "+ 08 Dec 09:00:02 [2] sent: b.pkt (2000, 1000.00 CPS, 2:5020/1)\n");
   setModified("logs/binkd.2.gz", 1000);
   setModified("logs/binkd.1", 2000);
   setModified("logs/binkd", 3000);
@@ -249,12 +254,12 @@ TEST_P(PeriodRun, PatternOverThreeRotatedLogs) {
       "│>               Totals:│     2  │          1,000│          2,000│   1000│\r\n"
       "└───────────────────────┴────────┴───────────────┴───────────────┴───────┘\r\n\r\n",
       "");
-  EXPECT_TRUE(sameReportBytes(
-      heading("01 Dec 10:00:00", "08 Dec 09:00:02") + sessions +
-          dailyTable({"│ 01 Dec │     1  │          1,000│               │████████████            │",
-                      "│ 08 Dec │     1  │               │          2,000│" + FullBar + "│"},
-                     "│ Totals:│     2  │          1,000│          2,000│                        │"),
-      report()));
+  EXPECT_TRUE(
+      sameReportBytes(heading("01 Dec 10:00:00", "08 Dec 09:00:02") + sessions +
+                          dailyTable({"│ 01 Dec │     1  │          1,000│               │████████████            │",
+                                      "│ 08 Dec │     1  │               │          2,000│" + FullBar + "│"},
+                                     "│ Totals:│     2  │          1,000│          2,000│                        │"),
+                      report()));
   EXPECT_NE(std::string::npos, readFileBytes(dir_ / "week.cfg").find("logs/binkd*"));
 }
 
@@ -296,21 +301,27 @@ TEST_P(PeriodRun, HourlyTableInTheMiddleOfOptions) {
             "+ 07 Dec 23:59:59 [2] sent: c.pkt (15000, 100.00 CPS, 2:5020/1)\n");
   const RunResult result = run(config("binkd.log", "SHD", ""), nullptr);
   ASSERT_EQ(0, result.exitCode) << result;
-  std::string hourly = "*Hourly* traffic\r\n" + goldenLineToCp437(
-      "┌────────┬────────┬───────────────┬───────────────┬────────────────────────┐\r\n"
-      "│  Hour  │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │\r\n"
-      "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤\r\n"
-      "│ 00:00  │     1  │          5,000│               │████████                │\r\n", "");
+  std::string hourly =
+      "*Hourly* traffic\r\n" + goldenLineToCp437(
+                                   "┌────────┬────────┬───────────────┬───────────────┬────────────────────────┐\r\n"
+                                   "│  Hour  │Sessions│  rcvd, bytes  │  sent, bytes  │        Traffic         │\r\n"
+                                   "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤\r\n"
+                                   "│ 00:00  │     1  │          5,000│               │████████                │\r\n",
+                                   "");
   const char* const quiet[] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11",
                                "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22"};
   for (const char* hour : quiet) {
-    hourly += goldenLineToCp437("│ " + std::string(hour) + ":00  │     0  │               │               │                        │", "") + "\r\n";
+    hourly +=
+        goldenLineToCp437(
+            "│ " + std::string(hour) + ":00  │     0  │               │               │                        │", "") +
+        "\r\n";
   }
   hourly += goldenLineToCp437(
       "│ 23:00  │     0  │               │         15,000│████████████████████████│\r\n"
       "├────────┼────────┼───────────────┼───────────────┼────────────────────────┤\r\n"
       "│ Totals:│     1  │          5,000│         15,000│                        │\r\n"
-      "└────────┴────────┴───────────────┴───────────────┴────────────────────────┘\r\n\r\n", "");
+      "└────────┴────────┴───────────────┴───────────────┴────────────────────────┘\r\n\r\n",
+      "");
   const std::string sessions = goldenLineToCp437(
       "┌───────────────────────┬────────┬───────────────────────────────┬───────┐\r\n"
       "│        Address        │Sessions│        Transfer, bytes        │Average│\r\n"
@@ -319,12 +330,13 @@ TEST_P(PeriodRun, HourlyTableInTheMiddleOfOptions) {
       "│2:5020/1.0             │     2  │          5,000│         15,700│    100│\r\n"
       "├───────────────────────┼────────┼───────────────┼───────────────┼───────┤\r\n"
       "│>               Totals:│     2  │          5,000│         15,700│    100│\r\n"
-      "└───────────────────────┴────────┴───────────────┴───────────────┴───────┘\r\n\r\n", "");
-  EXPECT_TRUE(sameReportBytes(
-      heading("07 Dec 00:10:02", "07 Dec 23:59:59") + sessions + hourly +
-          dailyTable({"│ 07 Dec │     2  │          5,000│         15,700│" + FullBar + "│"},
-                     "│ Totals:│     2  │          5,000│         15,700│                        │"),
-      report()));
+      "└───────────────────────┴────────┴───────────────┴───────────────┴───────┘\r\n\r\n",
+      "");
+  EXPECT_TRUE(
+      sameReportBytes(heading("07 Dec 00:10:02", "07 Dec 23:59:59") + sessions + hourly +
+                          dailyTable({"│ 07 Dec │     2  │          5,000│         15,700│" + FullBar + "│"},
+                                     "│ Totals:│     2  │          5,000│         15,700│                        │"),
+                      report()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, PeriodRun, testing::Values(Flavour::Dos, Flavour::Os2),

@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Everything of the example's below these moves into the test's directory.
-constexpr std::string_view MovedRoots[] = {"/etc/fido",     "/etc/logrotate.d", "/var/spool/ftn",
+constexpr std::string_view MovedRoots[] = {"/etc/fido",      "/etc/logrotate.d", "/var/spool/ftn",
                                            "/var/log/binkd", "/var/log/fido",    "/usr/local/bin"};
 constexpr std::string_view ExampleOwner = "ftn:ftn";
 // How the rotation's script runs a report as the owner.
@@ -72,8 +72,7 @@ std::vector<ExampleBlock> exampleBlocks(const std::string& readme, std::string* 
     std::size_t j = i + 2;
     while (j < lines.size() && lines[j] != "```") block.text += lines[j++] + "\n";
     if (j + 1 >= lines.size() || lines[j + 1] != End) {
-      *problem = "no " + std::string(End) + " right below the block of README line " +
-                 std::to_string(i + 1);
+      *problem = "no " + std::string(End) + " right below the block of README line " + std::to_string(i + 1);
       return blocks;
     }
     blocks.push_back(block);
@@ -83,8 +82,7 @@ std::vector<ExampleBlock> exampleBlocks(const std::string& readme, std::string* 
 }
 
 bool isPathCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '/' || c == '.' || c == '-' ||
-         c == '_';
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '/' || c == '.' || c == '-' || c == '_';
 }
 
 // The text with every path under one of the moved roots put under root.
@@ -111,8 +109,7 @@ std::string movePaths(std::string_view text, const fs::path& root) {
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -174,9 +171,7 @@ std::vector<CrontabLine> crontabLines(const std::string& text) {
   return result;
 }
 
-std::string fileOrNote(const std::string& path) {
-  return fs::exists(path) ? readFileBytes(path) : "(no " + path + ")";
-}
+std::string fileOrNote(const std::string& path) { return fs::exists(path) ? readFileBytes(path) : "(no " + path + ")"; }
 
 // The example's blocks with their paths moved under root.
 struct Example {
@@ -187,8 +182,8 @@ struct Example {
   std::string problem;                       // a block of no known kind
 };
 
-Example movedExample(const std::vector<ExampleBlock>& blocks, const fs::path& root,
-                     const std::string& owner, const std::string& runAsOwner) {
+Example movedExample(const std::vector<ExampleBlock>& blocks, const fs::path& root, const std::string& owner,
+                     const std::string& runAsOwner) {
   Example example;
   for (const ExampleBlock& block : blocks) {
     if (block.kind == "commands") {
@@ -296,13 +291,9 @@ CronUser cronUser() {
 
 // What the rotation's script runs a report through: runuser as root; as
 // anyone else logrotate and its script already run as the test's user.
-std::string runAsText(const CronUser& user) {
-  return user.switched ? "runuser -u " + user.name + " -- " : "";
-}
+std::string runAsText(const CronUser& user) { return user.switched ? "runuser -u " + user.name + " -- " : ""; }
 
-std::string ownerText(const CronUser& user) {
-  return std::to_string(user.uid) + ":" + std::to_string(user.gid);
-}
+std::string ownerText(const CronUser& user) { return std::to_string(user.uid) + ":" + std::to_string(user.gid); }
 
 // Gives the file to the cron user, as binkd's package gives its log to ftn.
 void giveTo(const CronUser& user, const fs::path& path) {
@@ -313,12 +304,11 @@ void giveTo(const CronUser& user, const fs::path& path) {
 
 // The command as cron runs it: as the user, by /bin/sh, in the user's home,
 // with the crontab's settings and little else in its environment.
-RunResult runAsCron(const CronUser& user, const std::string& command,
-                    const std::vector<std::string>& settings, const fs::path& home) {
+RunResult runAsCron(const CronUser& user, const std::string& command, const std::vector<std::string>& settings,
+                    const fs::path& home) {
   RunOptions cron;
   if (user.switched) {
-    cron.args = {"--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid),
-                 "--clear-groups", "env"};
+    cron.args = {"--reuid=" + std::to_string(user.uid), "--regid=" + std::to_string(user.gid), "--clear-groups", "env"};
   }
   cron.args.insert(cron.args.end(), {"-i", "HOME=" + home.string(), "SHELL=/bin/sh"});
   // The sanitizer build's settings are the test's, not the example's.
@@ -339,19 +329,29 @@ std::string weekLog(int week) {
     return std::string(d < 10 ? "0" : "") + std::to_string(d);
   };
   return "\n"
-         "+ " + day(0) + " Dec 00:10:00 [100] addr: 2:5020/200@fidonet\n"
-         "+ " + day(0) + " Dec 00:10:02 [100] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
-         "+ " + day(0) + " Dec 00:10:03 [100] done (to 2:5020/200@fidonet, OK, S/R: 0/1 (0/1346 bytes))\n"
-         "+ " + day(6) + " Dec 23:50:00 [200] addr: 2:5020/300@fidonet\n"
-         "+ " + day(6) + " Dec 23:50:05 [200] sent: /var/spool/ftn/outb/139c012c.out (870, 870.00 CPS, "
+         "+ " +
+         day(0) +
+         " Dec 00:10:00 [100] addr: 2:5020/200@fidonet\n"
+         "+ " +
+         day(0) +
+         " Dec 00:10:02 [100] rcvd: d6a0b9ec.pkt (1346, 1346.00 CPS, 2:5020/200@fidonet)\n"
+         "+ " +
+         day(0) +
+         " Dec 00:10:03 [100] done (to 2:5020/200@fidonet, OK, S/R: 0/1 (0/1346 bytes))\n"
+         "+ " +
+         day(6) +
+         " Dec 23:50:00 [200] addr: 2:5020/300@fidonet\n"
+         "+ " +
+         day(6) +
+         " Dec 23:50:05 [200] sent: /var/spool/ftn/outb/139c012c.out (870, 870.00 CPS, "
          "2:5020/300@fidonet)\n";
 }
 
 // The period line of the report of weekLog(week).
 std::string weekPeriod(int week) {
   const int first = 7 + 7 * week;
-  return "Analyzed period: from " + std::string(first < 10 ? "0" : "") + std::to_string(first) +
-         " Dec 00:10:00 to " + std::to_string(first + 6) + " Dec 23:50:05";
+  return "Analyzed period: from " + std::string(first < 10 ? "0" : "") + std::to_string(first) + " Dec 00:10:00 to " +
+         std::to_string(first + 6) + " Dec 23:50:05";
 }
 
 // The periods of our messages in each area (NETMAIL too), with their
@@ -408,16 +408,15 @@ TEST_P(ReadmeTosserExample, EachRotatedWeekReachesItsAreasOnce) {
   ASSERT_EQ(1u, tosser.areaDirs.count("BAD"));
   const auto isNetmail = [](const Report& report) { return report.area == "NETMAIL"; };
   ASSERT_TRUE(std::any_of(reports.begin(), reports.end(), isNetmail)) << "no netmail report";
-  ASSERT_TRUE(std::any_of(reports.begin(), reports.end(), std::not_fn(isNetmail)))
-      << "no echomail report";
+  ASSERT_TRUE(std::any_of(reports.begin(), reports.end(), std::not_fn(isNetmail))) << "no echomail report";
   // Each report reads the week the rotation just moved aside.
   for (const Report& report : reports) EXPECT_EQ(rotation.log + ".1", report.logFile);
 
   // What the example finds on the system: binkd's log directory, logrotate's
   // directory, and the programs installed under /usr/local/bin. The
   // directories on the way are open to all, as the system's are.
-  fs::permissions(dir.path(), fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec,
+  fs::permissions(dir.path(),
+                  fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
                   fs::perm_options::add);
   fs::create_directories(fs::path(rotation.log).parent_path());
   giveTo(user, fs::path(rotation.log).parent_path());
@@ -434,8 +433,7 @@ TEST_P(ReadmeTosserExample, EachRotatedWeekReachesItsAreasOnce) {
   const RunResult made = runExecutable("sh", setUp);
   ASSERT_EQ(0, made.exitCode) << example.commands << made;
   for (const auto& [path, text] : example.files) {
-    ASSERT_TRUE(fs::is_directory(fs::path(path).parent_path()))
-        << "the set-up commands make no directory for " << path;
+    ASSERT_TRUE(fs::is_directory(fs::path(path).parent_path())) << "the set-up commands make no directory for " << path;
     writeFile(path, text);
   }
   writeFile(rotationFile, stanza);
@@ -470,8 +468,7 @@ TEST_P(ReadmeTosserExample, EachRotatedWeekReachesItsAreasOnce) {
   RunOptions system;
   system.environment = {{"PATH", programs.string() + ":/usr/local/sbin:/usr/sbin:/usr/bin:/sbin:/bin"}};
   RunOptions rotate = system;
-  rotate.args = {"--verbose", "--state", (dir / "logrotate.state").string(), "--force",
-                 rotationFile.string()};
+  rotate.args = {"--verbose", "--state", (dir / "logrotate.state").string(), "--force", rotationFile.string()};
 
   std::map<std::string, std::vector<std::string>> expected;  // area: "recipient: period"
   for (int week = 0; week < 2; ++week) {
@@ -562,10 +559,7 @@ TEST(InstalledExamples, AreTheReadmesBlocks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flavours, ReadmeTosserExample,
-                         testing::Values(Flavour::Dos, Flavour::Os2),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           return flavourName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Flavours, ReadmeTosserExample, testing::Values(Flavour::Dos, Flavour::Os2),
+                         [](const testing::TestParamInfo<Flavour>& info) { return flavourName(info.param); });
 
 }  // namespace

@@ -57,15 +57,16 @@ TEST_P(RealLogRun, AsciiReportMatchesItsGolden) {
 }
 
 TEST_P(RealLogRun, PacketHoldsTheSameReport) {
-  const RunResult result =
-      run("LOGFILE binkd.log\nOPTIONS smc\nPKTPATH out\nADDRESS 2:5020/1\nAREANAME STAT.LOCAL\n");
+  const RunResult result = run("LOGFILE binkd.log\nOPTIONS smc\nPKTPATH out\nADDRESS 2:5020/1\nAREANAME STAT.LOCAL\n");
   ASSERT_EQ(0, result.exitCode) << result;
   const std::vector<std::string> names = listDirectory(dir_ / "out");
   ASSERT_EQ(1u, names.size());
   ASSERT_TRUE(isPacketName(names[0], ".PKT")) << names[0];
   const std::string packet = readFileBytes(dir_ / "out" / names[0]);
   EXPECT_EQ("", packetProblem(packet));
-  EXPECT_NE(std::string::npos, packet.find("\x01" "CHRS: CP437 2\r" + golden("\r") + "---\r"))
+  EXPECT_NE(std::string::npos, packet.find("\x01"
+                                           "CHRS: CP437 2\r" +
+                                           golden("\r") + "---\r"))
       << "the message text does not hold the report right behind the kludge lines";
 }
 

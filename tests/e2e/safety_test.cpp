@@ -62,8 +62,7 @@ bool outputUnderWay(const fs::path& inbound) {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(inbound, ignored)) {
     const std::string name = entry.path().filename().string();
-    if ((isPacketName(name, ".VQL") || isPacketName(name, ".VQT")) &&
-        entry.file_size(ignored) > PacketHeaderSize) {
+    if ((isPacketName(name, ".VQL") || isPacketName(name, ".VQT")) && entry.file_size(ignored) > PacketHeaderSize) {
       return true;
     }
   }
@@ -88,8 +87,7 @@ RunResult runWithConsole(Flavour flavour, const SafetyScene& scene, int console,
     ::dup2(console, 1);
     ::dup2(console, 2);
     if (::chdir(workDir.c_str()) != 0) ::_exit(125);
-    ::execl(program.c_str(), program.c_str(), scene.configFile.c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(program.c_str(), program.c_str(), scene.configFile.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   RunResult result;
@@ -119,8 +117,8 @@ RunResult runWithConsole(Flavour flavour, const SafetyScene& scene, int console,
 std::function<RunResult(Flavour, const SafetyScene&)> stoppedWhileWriting(int signal) {
   return [signal](Flavour flavour, const SafetyScene& scene) {
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const RunResult result = runWithConsole(flavour, scene, null, signal,
-                                            [&] { return outputUnderWay(scene.inbound); });
+    const RunResult result =
+        runWithConsole(flavour, scene, null, signal, [&] { return outputUnderWay(scene.inbound); });
     ::close(null);
     return result;
   };
@@ -141,8 +139,8 @@ RunResult runWithConsoleReaderGone(Flavour flavour, const SafetyScene& scene) {
 // follows on the console.
 RunResult runIntoHead(Flavour flavour, const SafetyScene& scene) {
   RunOptions options = sceneRun(scene);
-  options.args = {"-c", "{ \"$0\" \"$1\"; echo \"run's exit code $?\" >&2; } | head -n 3",
-                  flavourBinary(flavour), scene.configFile};
+  options.args = {"-c", "{ \"$0\" \"$1\"; echo \"run's exit code $?\" >&2; } | head -n 3", flavourBinary(flavour),
+                  scene.configFile};
   return runExecutable("sh", options);
 }
 
@@ -157,8 +155,7 @@ RunResult runIntoHead(Flavour flavour, const SafetyScene& scene) {
 // alone. The run itself reads no TMPDIR.
 RunResult runWithNoRoomToWrite(Flavour flavour, const SafetyScene& scene) {
   RunOptions options = sceneRun(scene);
-  options.args = {"-c", "ulimit -f 0; exec \"$0\" \"$1\"", flavourBinary(flavour),
-                  scene.configFile};
+  options.args = {"-c", "ulimit -f 0; exec \"$0\" \"$1\"", flavourBinary(flavour), scene.configFile};
 #if defined(__SANITIZE_THREAD__)
   options.environment.emplace_back("TMPDIR", (scene.dir / "no-such-directory").string());
 #endif
@@ -238,57 +235,58 @@ std::map<std::string, std::string> filesBeside(const SafetyScene& scene) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(scene.dir.path())) {
     if (entry.path() == scene.inbound) continue;
-    files[entry.path().filename().string()] =
-        entry.is_regular_file() ? readFileBytes(entry.path()) : "(not a file)";
+    files[entry.path().filename().string()] = entry.is_regular_file() ? readFileBytes(entry.path()) : "(not a file)";
   }
   return files;
 }
 
-const std::string ReportWritten =
-    " Process line: 10 total lines\n  Output type: ASCII\n  Written: inbound/week.VQL\n";
+const std::string ReportWritten = " Process line: 10 total lines\n  Output type: ASCII\n  Written: inbound/week.VQL\n";
 
 const SafetyRow Rows[] = {
     // Planted by anyone who may write in the inbound: a root run must not
     // write through it.
     {.name = "ReportIsALinkToAnotherFile",
-     .prepare = [](SafetyScene& s) {
-       s.putVictim();
-       fs::create_symlink("../victim.txt", s.inbound / "week.VQL");
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           s.putVictim();
+           fs::create_symlink("../victim.txt", s.inbound / "week.VQL");
+         },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     {.name = "ReportIsALinkToNoFileYet",
      .prepare = [](SafetyScene& s) { fs::create_symlink("../victim.txt", s.inbound / "week.VQL"); },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}},
-     .check = [](const SafetyScene& s, const RunResult&) {
-       EXPECT_FALSE(fs::exists(fs::symlink_status(s.dir / "victim.txt")));
-     }},
+     .check = [](const SafetyScene& s,
+                 const RunResult&) { EXPECT_FALSE(fs::exists(fs::symlink_status(s.dir / "victim.txt"))); }},
     {.name = "ReportIsALinkToTheFullDevice",
      .prepare = [](SafetyScene& s) { fs::create_symlink("/dev/full", s.inbound / "week.VQL"); },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     // Opened for writing, a FIFO would hold the run until someone reads it.
     {.name = "ReportIsAFifo",
-     .prepare = [](SafetyScene& s) {
-       ASSERT_EQ(0, ::mkfifo((s.inbound / "week.VQL").c_str(), 0666));
-       s.timeLimit = std::chrono::seconds(20);
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           ASSERT_EQ(0, ::mkfifo((s.inbound / "week.VQL").c_str(), 0666));
+           s.timeLimit = std::chrono::seconds(20);
+         },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     {.name = "ReportIsAHardLinkOfAnotherFile",
-     .prepare = [](SafetyScene& s) {
-       s.putVictim();
-       fs::create_hard_link(s.dir / "victim.txt", s.inbound / "week.VQL");
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           s.putVictim();
+           fs::create_hard_link(s.dir / "victim.txt", s.inbound / "week.VQL");
+         },
      .consoleEnd = ReportWritten,
      .inbound = {{"week.VQL", "report"}}},
     {.name = "ReportIsTheLog",
-     .prepare = [](SafetyScene& s) {
-       fs::remove(s.dir / "binkd.log");
-       s.logFile = "inbound/week.VQL";
-       writeFile(s.inbound / "week.VQL", WeekLog);
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           fs::remove(s.dir / "binkd.log");
+           s.logFile = "inbound/week.VQL";
+           writeFile(s.inbound / "week.VQL", WeekLog);
+         },
      .dosExitCode = 7,
      .os2ExitCode = 7,
      .consoleEnd = "  Output type: ASCII\n\n"
@@ -314,15 +312,17 @@ const SafetyRow Rows[] = {
      .run = runWithConsoleReaderGone,
      .inbound = {{"########.PKT", "whole packet"}}},
     {.name = "ConsoleIntoHead",
-     .prepare = [](SafetyScene& s) {
-       s.asciiOutput = false;
-       writeManyAddressesLog(s.dir / s.logFile);
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           s.asciiOutput = false;
+           writeManyAddressesLog(s.dir / s.logFile);
+         },
      .run = runIntoHead,
      .inbound = {{"########.PKT", "whole packet"}},
-     .check = [](const SafetyScene&, const RunResult& result) {
-       EXPECT_NE(std::string::npos, result.output.find("run's exit code 0\n")) << result;
-     }},
+     .check =
+         [](const SafetyScene&, const RunResult& result) {
+           EXPECT_NE(std::string::npos, result.output.find("run's exit code 0\n")) << result;
+         }},
     {.name = "FileSizeLimitPacket",
      .prepare = [](SafetyScene& s) { s.asciiOutput = false; },
      .run = runWithNoRoomToWrite,
@@ -356,28 +356,31 @@ const SafetyRow Rows[] = {
      .os2Operation = "writing",
      .inbound = {{"week.VQL", "last week's report"}}},
     {.name = "TerminatedWhileWritingPacket",
-     .prepare = [](SafetyScene& s) {
-       s.asciiOutput = false;
-       writeManyAddressesLog(s.dir / s.logFile);
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           s.asciiOutput = false;
+           writeManyAddressesLog(s.dir / s.logFile);
+         },
      .run = stoppedWhileWriting(SIGTERM),
      .dosExitCode = 128 + SIGTERM,
      .os2ExitCode = 128 + SIGTERM,
      .inbound = {}},
     {.name = "InterruptedWhileWritingReport",
-     .prepare = [](SafetyScene& s) {
-       s.putLastWeeksReport();
-       writeManyAddressesLog(s.dir / s.logFile);
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           s.putLastWeeksReport();
+           writeManyAddressesLog(s.dir / s.logFile);
+         },
      .run = stoppedWhileWriting(SIGINT),
      .dosExitCode = 128 + SIGINT,
      .os2ExitCode = 128 + SIGINT,
      .inbound = {{"week.VQL", "last week's report"}}},
     {.name = "HungUpWhileWritingPacket",
-     .prepare = [](SafetyScene& s) {
-       s.asciiOutput = false;
-       writeManyAddressesLog(s.dir / s.logFile);
-     },
+     .prepare =
+         [](SafetyScene& s) {
+           s.asciiOutput = false;
+           writeManyAddressesLog(s.dir / s.logFile);
+         },
      .run = stoppedWhileWriting(SIGHUP),
      .dosExitCode = 128 + SIGHUP,
      .os2ExitCode = 128 + SIGHUP,
@@ -407,8 +410,7 @@ TEST_P(Safety, ExitMessageAndWhatIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Safety,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(Rows)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(Rows)),
                          rowName<SafetyRow>);
 
 }  // namespace

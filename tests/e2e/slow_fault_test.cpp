@@ -46,8 +46,7 @@ std::uint64_t writeNoiseLog(const fs::path& path) {
   std::uint64_t state = 0x9E3779B97F4A7C15u;
   LineCounter counter;
   for (std::uint64_t written = 0; written < NoiseSize; written += chunk.size()) {
-    const std::size_t size = static_cast<std::size_t>(
-        std::min<std::uint64_t>(chunk.size(), NoiseSize - written));
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), NoiseSize - written));
     for (std::size_t i = 0; i < size; ++i) {
       // xorshift64*: fast, and the same noise every time.
       state ^= state >> 12;
@@ -63,8 +62,7 @@ std::uint64_t writeNoiseLog(const fs::path& path) {
     }
   }
   for (const char c : NoiseTail) counter.add(static_cast<unsigned char>(c));
-  if (std::fwrite(NoiseTail.data(), 1, NoiseTail.size(), out) != NoiseTail.size() ||
-      std::fclose(out) != 0) {
+  if (std::fwrite(NoiseTail.data(), 1, NoiseTail.size(), out) != NoiseTail.size() || std::fclose(out) != 0) {
     throw std::runtime_error("cannot write " + path.string());
   }
   return counter.lines();
@@ -83,41 +81,46 @@ void writeHugeLineLog(const Scene& scene) {
 
 const FaultRow Rows[] = {
     {.name = "OneGigabyteOfNoise",
-     .prepare = [](Scene& s) {
-       s.logLines = writeNoiseLog(s.dir / s.logFile);
-       // Generous: the sanitizer build reads it too.
-       s.timeLimit = std::chrono::seconds(480);
-     },
+     .prepare =
+         [](Scene& s) {
+           s.logLines = writeNoiseLog(s.dir / s.logFile);
+           // Generous: the sanitizer build reads it too.
+           s.timeLimit = std::chrono::seconds(480);
+         },
      .dosExitCode = 0,
      .os2ExitCode = 0,
      .wholePackets = 1,
-     .check = [](const Scene& s, const RunResult& result) {
-       EXPECT_TRUE(endsWithPattern(result.output, " Process line: " + std::to_string(s.logLines) +
-                                                      " total lines\n  Output type: .PKT\n"
-                                                       "  Written: inbound/########.PKT\n"))
-           << result;
-       // The zero of the last stamp is a blank in the message text, which
-       // goes on to its own end (the packet's check above).
-       const std::vector<std::string> names = listDirectory(s.inbound);
-       ASSERT_EQ(1u, names.size());
-       EXPECT_NE(std::string::npos, readFileBytes(s.inbound / names[0]).find(" to 16 Dec 14:39:09\r"));
-     }},
+     .check =
+         [](const Scene& s, const RunResult& result) {
+           EXPECT_TRUE(endsWithPattern(result.output, " Process line: " + std::to_string(s.logLines) +
+                                                          " total lines\n  Output type: .PKT\n"
+                                                          "  Written: inbound/########.PKT\n"))
+               << result;
+           // The zero of the last stamp is a blank in the message text, which
+           // goes on to its own end (the packet's check above).
+           const std::vector<std::string> names = listDirectory(s.inbound);
+           ASSERT_EQ(1u, names.size());
+           EXPECT_NE(std::string::npos, readFileBytes(s.inbound / names[0]).find(" to 16 Dec 14:39:09\r"));
+         }},
     {.name = "OneLineOf100Megabytes",
-     .prepare = [](Scene& s) {
-       s.asciiOutput = true;
-       writeHugeLineLog(s);
-     },
+     .prepare =
+         [](Scene& s) {
+           s.asciiOutput = true;
+           writeHugeLineLog(s);
+         },
      .dosExitCode = 0,
      .os2ExitCode = 0,
      .consoleEnd = " Process line: 2 total lines\n  Output type: ASCII\n  Written: inbound/week.VQL\n",
      .asciiReport = "week.VQL",
-     .check = [](const Scene& s, const RunResult&) {
-       const std::string report = readFileBytes(s.inbound / "week.VQL");
-       EXPECT_NE(std::string::npos, report.find("\xB3" "2:5020/200.0           \xB3     1  \xB3"
-                                                "          1,346\xB3"))
-           << report;
-       EXPECT_EQ(std::string::npos, report.find("9:9/9")) << report;
-     }},
+     .check =
+         [](const Scene& s, const RunResult&) {
+           const std::string report = readFileBytes(s.inbound / "week.VQL");
+           EXPECT_NE(std::string::npos, report.find("\xB3"
+                                                    "2:5020/200.0           \xB3     1  \xB3"
+                                                    "          1,346\xB3"))
+               << report;
+           EXPECT_EQ(std::string::npos, report.find("9:9/9")) << report;
+         }},
 };
 
 TEST_P(FaultMatrix, ExitMessageAndWhatIsLeft) {
@@ -126,8 +129,7 @@ TEST_P(FaultMatrix, ExitMessageAndWhatIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultMatrix,
-                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2),
-                                          testing::ValuesIn(Rows)),
+                         testing::Combine(testing::Values(Flavour::Dos, Flavour::Os2), testing::ValuesIn(Rows)),
                          rowName<FaultRow>);
 
 }  // namespace

@@ -111,8 +111,6 @@ TEST_P(StandardStreams, FailedFlushLeavesThePacketAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flavours, StandardStreams, testing::Values(Flavour::Dos, Flavour::Os2),
-                         [](const testing::TestParamInfo<Flavour>& info) {
-                           return flavourName(info.param);
-                         });
+                         [](const testing::TestParamInfo<Flavour>& info) { return flavourName(info.param); });
 
 }  // namespace

@@ -25,11 +25,16 @@ TEST(IsFilePattern, StarQuestionMarkOrBracket) {
     bool pattern;
   };
   const Case cases[] = {
-      {.path = "/var/log/binkd/binkd.log", .pattern = false}, {.path = "binkd.log*", .pattern = true},
-      {.path = "binkd.log.?", .pattern = true},               {.path = "binkd.[0-9]", .pattern = true},
-      {.path = "a[*]b", .pattern = true},                     {.path = "C:\\FIDO\\BINKD.LOG", .pattern = false},
-      {.path = "{a,b}.log", .pattern = false},                {.path = "~/binkd.log", .pattern = false},
-      {.path = "", .pattern = false},                         {.path = "]", .pattern = false},
+      {.path = "/var/log/binkd/binkd.log", .pattern = false},
+      {.path = "binkd.log*", .pattern = true},
+      {.path = "binkd.log.?", .pattern = true},
+      {.path = "binkd.[0-9]", .pattern = true},
+      {.path = "a[*]b", .pattern = true},
+      {.path = "C:\\FIDO\\BINKD.LOG", .pattern = false},
+      {.path = "{a,b}.log", .pattern = false},
+      {.path = "~/binkd.log", .pattern = false},
+      {.path = "", .pattern = false},
+      {.path = "]", .pattern = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -83,13 +83,12 @@ TEST_F(OutputFileTest, PathsWithBackslashes) {
   std::filesystem::create_directory(dir / "outbound");
   OutputFile file;
   int osError = 0;
-  ASSERT_TRUE(createOutputFile(dir.string() + "\\outbound\\week.VQL", CreateMode::Replace, &file,
-                               &osError));
+  ASSERT_TRUE(createOutputFile(dir.string() + "\\outbound\\week.VQL", CreateMode::Replace, &file, &osError));
   writeOutputFile(&file, "x");
   closeOutputFile(&file);
   EXPECT_EQ("x", readFile("outbound/week.VQL"));
-  ASSERT_TRUE(renameNoReplace(dir.string() + "\\outbound\\week.VQL",
-                              dir.string() + "\\outbound\\36DFCF70.PKT", &osError));
+  ASSERT_TRUE(
+      renameNoReplace(dir.string() + "\\outbound\\week.VQL", dir.string() + "\\outbound\\36DFCF70.PKT", &osError));
   EXPECT_EQ("x", readFile("outbound/36DFCF70.PKT"));
 }
 
@@ -219,8 +218,7 @@ TEST_F(OutputFileTest, WriteFailureEndsTheRunThroughTheReport) {
       },
       testing::ExitedWithCode(isDos() ? 101 : 74), "week\\.VQL\": No space left on device");
   EXPECT_EQ("last week's report", readFile("week.VQL"));
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()),
-                             std::filesystem::directory_iterator()));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()));
 }
 
 // The report's wording and exit code, by flavour and failure.
@@ -232,20 +230,14 @@ TEST(IoErrorReport, WordingAndExitCode) {
     const char* os2Action;
   };
   const Case cases[] = {
-      {IoOperation::Open, ENOENT, 2, "opening"},
-      {IoOperation::Create, ENOENT, 3, "creating"},
-      {IoOperation::Create, ENOTDIR, 3, "creating"},
-      {IoOperation::Open, EMFILE, 4, "opening"},
-      {IoOperation::Create, EACCES, 5, "creating"},
-      {IoOperation::Rename, EROFS, 5, "renaming"},
-      {IoOperation::Read, EIO, 100, "reading"},
-      {IoOperation::Write, ENOSPC, 101, "writing"},
-      {IoOperation::Close, EIO, 101, "closing"},
-      {IoOperation::Write, EBADF, 103, "writing"},
+      {IoOperation::Open, ENOENT, 2, "opening"},     {IoOperation::Create, ENOENT, 3, "creating"},
+      {IoOperation::Create, ENOTDIR, 3, "creating"}, {IoOperation::Open, EMFILE, 4, "opening"},
+      {IoOperation::Create, EACCES, 5, "creating"},  {IoOperation::Rename, EROFS, 5, "renaming"},
+      {IoOperation::Read, EIO, 100, "reading"},      {IoOperation::Write, ENOSPC, 101, "writing"},
+      {IoOperation::Close, EIO, 101, "closing"},     {IoOperation::Write, EBADF, 103, "writing"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "operation " << static_cast<int>(c.operation) << ", errno "
-                                    << c.osError);
+    SCOPED_TRACE(testing::Message() << "operation " << static_cast<int>(c.operation) << ", errno " << c.osError);
     const std::string cause = "File \"C:/FIDO/WEEK\\.CFG\": ";
     if (isDos()) {
       EXPECT_EXIT(
@@ -262,8 +254,8 @@ TEST(IoErrorReport, WordingAndExitCode) {
             ioErrorReport(c.operation, "C:\\FIDO\\WEEK.CFG", c.osError);
           },
           testing::ExitedWithCode(74),
-          std::string("^\nException: input/output error while ") + c.os2Action +
-              "\\.\nProgram terminated\\.\n" + cause);
+          std::string("^\nException: input/output error while ") + c.os2Action + "\\.\nProgram terminated\\.\n" +
+              cause);
     }
   }
 }
@@ -279,8 +271,7 @@ TEST(IoErrorReport, OnStandardError) {
         ::dup2(null, 1);
         ioErrorReport(IoOperation::Write, "week.VQL", ENOSPC);
       },
-      testing::ExitedWithCode(isDos() ? 101 : 74),
-      "^" + first + "File \"week\\.VQL\": No space left on device\n$");
+      testing::ExitedWithCode(isDos() ? 101 : 74), "^" + first + "File \"week\\.VQL\": No space left on device\n$");
 }
 
 // Where the huge block goes, so the allocation cannot be left out.

@@ -147,8 +147,7 @@ TEST_F(GzipSourceTest, MembersDamageAndTheEnd) {
       {"a member behind zero padding", one + zeros(512) + one, a, true, GzipProblem::TrailingBytes},
       {"a byte behind zero padding longer than a read", one + zeros(300000) + "\n", a, true,
        GzipProblem::TrailingBytes},
-      {"a zero byte behind text behind the last member", one + "x" + zeros(1), a, true,
-       GzipProblem::TrailingBytes},
+      {"a zero byte behind text behind the last member", one + "x" + zeros(1), a, true, GzipProblem::TrailingBytes},
       {"zero bytes first", zeros(2) + one, "", true, GzipProblem::TrailingBytes},
       {"half a magic behind the last member", one + "\x1f", a, true, GzipProblem::TrailingBytes},
       {"a plain log", a, "", true, GzipProblem::TrailingBytes},
@@ -157,8 +156,8 @@ TEST_F(GzipSourceTest, MembersDamageAndTheEnd) {
     for (std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
       for (std::size_t taken : {std::size_t{0}, std::size_t{1}, std::size_t{3}, c.file.size()}) {
         if (taken > c.file.size()) continue;
-        SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(capacity) + ", first " +
-                     std::to_string(taken) + " bytes already read");
+        SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(capacity) + ", first " + std::to_string(taken) +
+                     " bytes already read");
         const int fd = openWith(c.file);
         ASSERT_EQ(static_cast<off_t>(taken), ::lseek(fd, static_cast<off_t>(taken), SEEK_SET));
         const Outcome outcome = readAll(fd, std::string_view(c.file).substr(0, taken), capacity);

@@ -30,8 +30,7 @@ bool isDos() { return std::string(PlatformLabel) == "DOS"; }
 
 // A replacement's temporary name: eight hexadecimal digits and ".VQT".
 bool isTemporaryName(const std::string& name) {
-  return name.size() == 12 && name.substr(8) == ".VQT" &&
-         name.find_first_not_of("0123456789ABCDEF") == 8;
+  return name.size() == 12 && name.substr(8) == ".VQT" && name.find_first_not_of("0123456789ABCDEF") == 8;
 }
 
 // The last part of a path, a temporary name as "########.VQT".
@@ -117,9 +116,7 @@ class OutputFileSafety : public testing::Test {
     openedDirectory.clear();
     fileSystemCalls = Observed;
   }
-  void TearDown() override {
-    fileSystemCalls = SystemFileCalls;
-  }
+  void TearDown() override { fileSystemCalls = SystemFileCalls; }
 
   std::string pathOf(const std::string& name) const { return (dir / name).string(); }
   void writeFile(const std::string& name, const std::string& bytes) const {
@@ -139,8 +136,7 @@ class OutputFileSafety : public testing::Test {
       } else {
         std::ifstream in(entry.path(), std::ios::binary);
         result.push_back(name + "=" +
-                         std::string(std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()));
+                         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
       }
     }
     std::sort(result.begin(), result.end());
@@ -163,19 +159,17 @@ TEST_F(OutputFileSafety, ReplaceTakesThePlaceOfWhateverHasTheName) {
     std::vector<std::string> after;
   };
   const Case cases[] = {
-      {.name = "nothing",
-       .prepare = [](const fs::path&) {},
-       .before = {},
-       .after = {"week.VQL=new"}},
+      {.name = "nothing", .prepare = [](const fs::path&) {}, .before = {}, .after = {"week.VQL=new"}},
       {.name = "an earlier, longer report",
        .prepare = [](const fs::path& d) { std::ofstream(d / "week.VQL") << "last week's"; },
        .before = {"week.VQL=last week's"},
        .after = {"week.VQL=new"}},
       {.name = "a link to another file",
-       .prepare = [](const fs::path& d) {
-         std::ofstream(d / "victim") << "mail";
-         fs::create_symlink("victim", d / "week.VQL");
-       },
+       .prepare =
+           [](const fs::path& d) {
+             std::ofstream(d / "victim") << "mail";
+             fs::create_symlink("victim", d / "week.VQL");
+           },
        .before = {"victim=mail", "week.VQL -> victim"},
        .after = {"victim=mail", "week.VQL=new"}},
       {.name = "a link to no file yet",
@@ -187,10 +181,11 @@ TEST_F(OutputFileSafety, ReplaceTakesThePlaceOfWhateverHasTheName) {
        .before = {"week.VQL fifo"},
        .after = {"week.VQL=new"}},
       {.name = "a hard link of another file",
-       .prepare = [](const fs::path& d) {
-         std::ofstream(d / "victim") << "mail";
-         fs::create_hard_link(d / "victim", d / "week.VQL");
-       },
+       .prepare =
+           [](const fs::path& d) {
+             std::ofstream(d / "victim") << "mail";
+             fs::create_hard_link(d / "victim", d / "week.VQL");
+           },
        .before = {"victim=mail", "week.VQL=mail"},
        .after = {"victim=mail", "week.VQL=new"}},
   };
@@ -221,10 +216,9 @@ TEST_F(OutputFileSafety, FlushedBeforeTheRenameDirectoryAfterIt) {
   writeOutputFile(&file, "packet");
   closeOutputFile(&file);
   ASSERT_TRUE(renameNoReplace(pathOf("36DFCD00.VQL"), pathOf("36DFCF70.PKT"), &osError));
-  EXPECT_EQ((std::vector<std::string>{
-                "open 36DFCD00.VQL", "write 36DFCD00.VQL", "fsync 36DFCD00.VQL",
-                "close 36DFCD00.VQL", "renameNoReplace 36DFCD00.VQL 36DFCF70.PKT",
-                "open directory", "fsync directory", "close directory"}),
+  EXPECT_EQ((std::vector<std::string>{"open 36DFCD00.VQL", "write 36DFCD00.VQL", "fsync 36DFCD00.VQL",
+                                      "close 36DFCD00.VQL", "renameNoReplace 36DFCD00.VQL 36DFCF70.PKT",
+                                      "open directory", "fsync directory", "close directory"}),
             recordedCalls);
   EXPECT_EQ(dir.string() + "/", openedDirectory);
 
@@ -233,9 +227,8 @@ TEST_F(OutputFileSafety, FlushedBeforeTheRenameDirectoryAfterIt) {
   ASSERT_TRUE(createOutputFile(dir.string() + "\\week.VQL", CreateMode::Replace, &file, &osError));
   writeOutputFile(&file, "report");
   closeOutputFile(&file);
-  EXPECT_EQ((std::vector<std::string>{"open ########.VQT", "write ########.VQT",
-                                      "fsync ########.VQT", "close ########.VQT",
-                                      "rename ########.VQT week.VQL", "open directory",
+  EXPECT_EQ((std::vector<std::string>{"open ########.VQT", "write ########.VQT", "fsync ########.VQT",
+                                      "close ########.VQT", "rename ########.VQT week.VQL", "open directory",
                                       "fsync directory", "close directory"}),
             recordedCalls);
   EXPECT_EQ(dir.string() + "/", openedDirectory);
@@ -253,7 +246,7 @@ TEST_F(OutputFileSafety, FailuresOnTheWayToTheNameEndTheRunThroughTheReport) {
     const char* name;
     CreateMode mode;
     Fault fault;
-    int dosExitCode;  // 0: the run goes on
+    int dosExitCode;    // 0: the run goes on
     const char* cause;  // the end of the report's last line
     std::vector<std::string> left;
   };
@@ -346,16 +339,14 @@ TEST_F(OutputFileSafety, TakenTemporaryNamesAreDrawnAgain) {
     int takenDraws;
     bool created;
   };
-  for (const Case c : {Case{.takenDraws = 3, .created = true},
-                       Case{.takenDraws = 100, .created = false}}) {
+  for (const Case c : {Case{.takenDraws = 3, .created = true}, Case{.takenDraws = 100, .created = false}}) {
     SCOPED_TRACE(c.takenDraws);
     for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove(entry.path());
     occurrences.clear();
     fault = Fault{.call = "open", .from = 1, .to = c.takenDraws, .error = EEXIST};
     OutputFile file;
     int osError = 0;
-    EXPECT_EQ(c.created,
-              createOutputFile(pathOf("week.VQL"), CreateMode::Replace, &file, &osError));
+    EXPECT_EQ(c.created, createOutputFile(pathOf("week.VQL"), CreateMode::Replace, &file, &osError));
     EXPECT_EQ(c.takenDraws + (c.created ? 1 : 0), occurrences["open"]);
     if (c.created) {
       writeOutputFile(&file, "new");

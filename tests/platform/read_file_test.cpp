@@ -288,8 +288,8 @@ TEST_F(ReadFileTest, AFailedReadGivesItsError) {
 TEST_F(ReadFileTest, SourceAtAnOffset) {
   const std::string text = logText(3000);
   const std::string path = writeFile("binkd.log", text);
-  for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{40000}, std::uint64_t{text.size()},
-                                     std::uint64_t{text.size() + 9}}) {
+  for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{40000},
+                                     std::uint64_t{text.size()}, std::uint64_t{text.size() + 9}}) {
     for (const std::size_t capacity : {std::size_t{1}, std::size_t{7}, std::size_t{4097}, std::size_t{256 * 1024}}) {
       if (capacity == 1 && offset < 40000) continue;  // a read per byte of the whole file only costs time
       SCOPED_TRACE(testing::Message() << "offset " << offset << ", capacity " << capacity);
@@ -300,7 +300,8 @@ TEST_F(ReadFileTest, SourceAtAnOffset) {
       EXPECT_NE(file.fd, source->fd);
       const Drained drained = drain(source, capacity);
       EXPECT_EQ(0, drained.error);
-      EXPECT_TRUE((offset < text.size() ? text.substr(offset) : "") == drained.bytes) << drained.bytes.size() << " bytes";
+      EXPECT_TRUE((offset < text.size() ? text.substr(offset) : "") == drained.bytes)
+          << drained.bytes.size() << " bytes";
       EXPECT_EQ(0, ::lseek(file.fd, 0, SEEK_CUR));
       closeByteSource(source);
       closeReadFile(&file);
@@ -355,7 +356,8 @@ TEST_F(ReadFileTest, SeveralSourcesOnOneFileAtOnce) {
       std::vector<char> buffer(4093);  // not a divisor of anything
       const std::uint64_t length = starts[i + 1] - starts[i];
       while (pieces[i].size() < length) {
-        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - pieces[i].size()));
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - pieces[i].size()));
         const ByteRead got = readBytes(*source, buffer.data(), room);
         if (got.error != 0 || got.size == 0) {
           errors[i] = got.error != 0 ? got.error : -1;
@@ -399,7 +401,11 @@ TEST_F(ReadFileTest, DetectingSourceGivesThePlainBytes) {
       // Members one after another read as one text, as zcat reads them.
       {"two members", gzipped("alpha\nbe") + gzipped("ta\ngamma\n"), "alpha\nbeta\ngamma\n"},
       // A Ctrl-Z is the line rules' business, not the source's.
-      {"ctrl-z", gzipped("a\r\n\x1a" "b\n"), "a\r\n\x1a" "b\n"},
+      {"ctrl-z",
+       gzipped("a\r\n\x1a"
+               "b\n"),
+       "a\r\n\x1a"
+       "b\n"},
   };
   for (const Case& c : cases) {
     const std::string path = writeFile("binkd.1", c.file);

@@ -24,9 +24,7 @@ bool isDos() { return std::string(PlatformLabel) == "DOS"; }
 
 class Termination : public testing::Test {
  protected:
-  void SetUp() override {
-    std::ofstream(dir / "week.VQL") << "last week's";
-  }
+  void SetUp() override { std::ofstream(dir / "week.VQL") << "last week's"; }
 
   std::string pathOf(const std::string& name) const { return (dir / name).string(); }
   // The names in the directory, sorted.
@@ -54,18 +52,13 @@ TEST_F(Termination, SignalRemovesTheUnfinishedFile) {
     CreateMode mode;
   };
   const Case cases[] = {
-      {.signal = SIGTERM, .mode = CreateMode::Exclusive},
-      {.signal = SIGTERM, .mode = CreateMode::Replace},
-      {.signal = SIGINT, .mode = CreateMode::Exclusive},
-      {.signal = SIGINT, .mode = CreateMode::Replace},
-      {.signal = SIGHUP, .mode = CreateMode::Exclusive},
-      {.signal = SIGHUP, .mode = CreateMode::Replace},
+      {.signal = SIGTERM, .mode = CreateMode::Exclusive}, {.signal = SIGTERM, .mode = CreateMode::Replace},
+      {.signal = SIGINT, .mode = CreateMode::Exclusive},  {.signal = SIGINT, .mode = CreateMode::Replace},
+      {.signal = SIGHUP, .mode = CreateMode::Exclusive},  {.signal = SIGHUP, .mode = CreateMode::Replace},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", mode "
-                                    << static_cast<int>(c.mode));
-    const std::string path =
-        pathOf(c.mode == CreateMode::Exclusive ? "36DFCD00.VQL" : "week.VQL");
+    SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", mode " << static_cast<int>(c.mode));
+    const std::string path = pathOf(c.mode == CreateMode::Exclusive ? "36DFCD00.VQL" : "week.VQL");
     EXPECT_EXIT(
         {
           installSignalHandlers();

@@ -79,8 +79,8 @@ TEST_F(OutputStageTest, WritesTheReport) {
   settings.packetPath = dir_.string() + "/";
   settings.configurationPath = "/etc/fido/Week.new.cfg";
   EXPECT_EQ(dir_.string() + "/Week.VQL", writeReport(settings, statistics));
-  EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel),
-                              readBytes(dir_ / "Week.VQL")));
+  EXPECT_TRUE(
+      sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel), readBytes(dir_ / "Week.VQL")));
 }
 // The default PKTPATH style: a backslash as the directory separator.
 TEST_F(OutputStageTest, BackslashPacketPathIsADirectory) {
@@ -88,8 +88,7 @@ TEST_F(OutputStageTest, BackslashPacketPathIsADirectory) {
   settings.configurationPath = "Weekly";
   EXPECT_EQ(dir_.string() + "\\Weekly.VQL", writeReport(settings, statistics));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "Weekly.VQL"));
-  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path()),
-                             std::filesystem::directory_iterator()));
+  EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()));
 }
 
 // An earlier, longer report of the same name is replaced, not overwritten
@@ -102,8 +101,8 @@ TEST_F(OutputStageTest, ReplacesAnEarlierReport) {
     old << std::string(10000, 'x');
   }
   writeReport(settings, statistics);
-  EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel),
-                              readBytes(dir_ / "week.VQL")));
+  EXPECT_TRUE(
+      sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r\n", PlatformLabel), readBytes(dir_ / "week.VQL")));
 }
 
 // Packet mode goes to the packet writer.

@@ -96,8 +96,7 @@ TEST_F(PacketOutputTest, MissingPacketPathEndsTheRunAndCreatesNothing) {
   settings.packetPath = (dir / "nowhere").string() + "/";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
-      writePacketReport(settings, Body), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
-      "");
+      writePacketReport(settings, Body), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "");
   EXPECT_TRUE(names().empty());
 }
 

@@ -43,8 +43,7 @@ class PacketTest : public testing::Test {
   // The whole packet as the output stage writes it, with the given clock
   // reading and serial instead of the platform clock.
   std::string packetAt(const LocalDate& date, const LocalTime& time, std::uint32_t serial) {
-    return packetBytes(settings, buildHeaders(settings, date, time, serial),
-                       reportBody(settings, statistics));
+    return packetBytes(settings, buildHeaders(settings, date, time, serial), reportBody(settings, statistics));
   }
 
   // The message text lines (between the header's subject and the end).
@@ -72,13 +71,12 @@ TEST_F(PacketTest, EchomailWithLongAreaTagMatchesGolden) {
   settings.areaName = "VORQUEL.TRAFFIC.STATISTICS.LOCAL.ECHO";
   settings.isNetmail = false;
   settings.sysop = "Max Sysop";
-  settings.subject =
-      "Weekly binkd traffic of 2:5020/100, all links, sessions and mail totals.";
+  settings.subject = "Weekly binkd traffic of 2:5020/100, all links, sessions and mail totals.";
   settings.origin = "Stats of the week";
   statistics.periodStart = "25 Dec 00:00:01";
   statistics.periodEnd = "31 Dec 23:59:58";
-  EXPECT_TRUE(sameBytes(readGoldenPacket("packet_echomail_long_area.pkt.hex"),
-                        packetAt({2000, 1, 1}, {0, 0, 0}, 946771200)));
+  EXPECT_TRUE(
+      sameBytes(readGoldenPacket("packet_echomail_long_area.pkt.hex"), packetAt({2000, 1, 1}, {0, 0, 0}, 946771200)));
 }
 
 TEST_F(PacketTest, NetmailWithoutSysopAndFromNameMatchesGolden) {
@@ -86,8 +84,8 @@ TEST_F(PacketTest, NetmailWithoutSysopAndFromNameMatchesGolden) {
   settings.packetFrom = "1:234/5";
   statistics.periodStart = "24 Dec 00:00:00";
   statistics.periodEnd = "31 Dec 23:59:59";
-  EXPECT_TRUE(sameBytes(readGoldenPacket("packet_netmail_no_names.pkt.hex"),
-                        packetAt({2026, 12, 31}, {23, 59, 59}, 123456)));
+  EXPECT_TRUE(
+      sameBytes(readGoldenPacket("packet_netmail_no_names.pkt.hex"), packetAt({2026, 12, 31}, {23, 59, 59}, 123456)));
 }
 
 TEST_F(PacketTest, DomainAddressThatDoesNotParseMatchesGolden) {
@@ -98,8 +96,8 @@ TEST_F(PacketTest, DomainAddressThatDoesNotParseMatchesGolden) {
   settings.fromName = "Stats Robot";
   statistics.periodStart = "02 Mar 00:00:00";
   statistics.periodEnd = "09 Mar 07:05:02";
-  EXPECT_TRUE(sameBytes(readGoldenPacket("packet_domain_address.pkt.hex"),
-                        packetAt({1999, 3, 9}, {7, 5, 3}, 0xFFFFFFFFu)));
+  EXPECT_TRUE(
+      sameBytes(readGoldenPacket("packet_domain_address.pkt.hex"), packetAt({1999, 3, 9}, {7, 5, 3}, 0xFFFFFFFFu)));
 }
 
 // FMPT and TOPT carry the points of netmail only, each only when not 0.
@@ -116,11 +114,7 @@ TEST_F(PacketTest, PointKludgesOnlyForNetmailPoints) {
       {.from = "2:5020/100.7", .to = "2:5020/100", .netmail = true, .fmpt = true, .topt = false},
       {.from = "2:5020/100", .to = "2:5020/100.6", .netmail = true, .fmpt = false, .topt = true},
       {.from = "2:5020/100.7", .to = "2:5020/100.6", .netmail = true, .fmpt = true, .topt = true},
-      {.from = "2:5020/100.7",
-       .to = "2:5020/100.6",
-       .netmail = false,
-       .fmpt = false,
-       .topt = false},
+      {.from = "2:5020/100.7", .to = "2:5020/100.6", .netmail = false, .fmpt = false, .topt = false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " to " + c.to + (c.netmail ? " netmail" : " echomail"));
@@ -150,9 +144,8 @@ TEST_F(PacketTest, NamesAreCutToTheirFields) {
   settings.fromName = std::string(36, 'f');
   settings.subject = std::string(72, 'u');
   const std::string text = messageText();
-  const std::string expected = std::string("09 Mar 99  18:59:59") + '\0' + std::string(35, 's') +
-                               '\0' + std::string(35, 'f') + '\0' + std::string(50, 'u') + '\0' +
-                               '\x01';
+  const std::string expected = std::string("09 Mar 99  18:59:59") + '\0' + std::string(35, 's') + '\0' +
+                               std::string(35, 'f') + '\0' + std::string(50, 'u') + '\0' + '\x01';
   EXPECT_EQ(expected, text.substr(MessageDateOffset, expected.size()));
 }
 
@@ -170,8 +163,8 @@ TEST_F(PacketTest, ZeroBytesInsideTextsAreWrittenAsBlanks) {
   settings.origin = "My" + zero + "BBS";
   statistics.periodEnd = "16 Dec" + zero + "18:40:00";
   const std::string packet = packetAt({1999, 3, 9}, {18, 59, 59}, 921092399);
-  const std::string expected = std::string("09 Mar 99  18:59:59") + zero + "All" + zero +
-                               "Stats Robot" + zero + "Week ly" + zero + "AREA:STAT LOCAL\r";
+  const std::string expected = std::string("09 Mar 99  18:59:59") + zero + "All" + zero + "Stats Robot" + zero +
+                               "Week ly" + zero + "AREA:STAT LOCAL\r";
   EXPECT_EQ(expected, packet.substr(PacketHeaderSize + MessageDateOffset, expected.size()));
   EXPECT_NE(std::string::npos, packet.find("Analyzed period: from 16 Dec 14:39:09 to 16 Dec 18:40:00\r"));
   EXPECT_NE(std::string::npos, packet.find(" * Origin: My BBS (2:5020/100)\r"));
@@ -185,10 +178,9 @@ TEST_F(PacketTest, UnparsableOriginIsWrittenAsZero) {
   settings.address = "2:999/123@fidonet";
   settings.packetFrom = "2:999/123@fidonet";
   const std::string packet = packetAt({1999, 3, 9}, {18, 59, 59}, 921092399);
-  for (std::size_t offset :
-       {PacketOrigNodeOffset, PacketDestNodeOffset, PacketOrigNetOffset, PacketDestNetOffset,
-        PacketQOrigZoneOffset, PacketQDestZoneOffset, PacketAuxNetOffset, PacketOrigZoneOffset,
-        PacketDestZoneOffset, PacketOrigPointOffset, PacketDestPointOffset}) {
+  for (std::size_t offset : {PacketOrigNodeOffset, PacketDestNodeOffset, PacketOrigNetOffset, PacketDestNetOffset,
+                             PacketQOrigZoneOffset, PacketQDestZoneOffset, PacketAuxNetOffset, PacketOrigZoneOffset,
+                             PacketDestZoneOffset, PacketOrigPointOffset, PacketDestPointOffset}) {
     SCOPED_TRACE(offset);
     EXPECT_EQ('\0', packet[offset]);
     EXPECT_EQ('\0', packet[offset + 1]);
@@ -222,8 +214,11 @@ TEST_F(PacketTest, SerialOfOneMessageByHand) {
   const std::string body = "B\r";
   const std::string covered = std::string("All\0Robot\0Week\0", 15) +
                               "AREA:STAT.LOCAL\r"
-                              "\x01PID: voQL v0.12(deep alfa) (" + std::string(PlatformLabel) + ")\r"
-                              "\x01" "CHRS: CP437 2\r"
+                              "\x01PID: voQL v0.12(deep alfa) (" +
+                              std::string(PlatformLabel) +
+                              ")\r"
+                              "\x01"
+                              "CHRS: CP437 2\r"
                               "B\r"
                               "---\r"
                               " * Origin: Home (2:5020/100)\r"
@@ -302,11 +297,10 @@ TEST_F(PacketTest, DailyTableIsPartOfTheMessageAndItsSerial) {
   settings.options = "D";
   statistics.periodStart = "30 Nov 23:58:00";
   statistics.periodEnd = "04 Dec 09:00:01";
-  statistics.days.rows = {
-      DayTraffic{.day = "30 Nov", .sessions = 3, .bytesReceived = 2400, .bytesSent = 600},
-      DayTraffic{.day = "01 Dec", .sessions = 0, .bytesReceived = 0, .bytesSent = 1200000},
-      DayTraffic{.day = "02 Dec", .sessions = 1, .bytesReceived = 333333, .bytesSent = 0},
-      DayTraffic{.day = "04 Dec", .sessions = 0, .bytesReceived = 0, .bytesSent = 0}};
+  statistics.days.rows = {DayTraffic{.day = "30 Nov", .sessions = 3, .bytesReceived = 2400, .bytesSent = 600},
+                          DayTraffic{.day = "01 Dec", .sessions = 0, .bytesReceived = 0, .bytesSent = 1200000},
+                          DayTraffic{.day = "02 Dec", .sessions = 1, .bytesReceived = 333333, .bytesSent = 0},
+                          DayTraffic{.day = "04 Dec", .sessions = 0, .bytesReceived = 0, .bytesSent = 0}};
   const std::string golden = readGoldenReport("report_daily_month_end.vql.txt", "\r", PlatformLabel);
   const std::uint32_t seconds = 921092399;
   const std::string body = reportBody(settings, statistics);
@@ -314,10 +308,16 @@ TEST_F(PacketTest, DailyTableIsPartOfTheMessageAndItsSerial) {
   const std::string covered = messageSerialBytes(settings, headers, body);
   headers.serial = messageSerial(seconds, covered);
   const std::string packet = packetBytes(settings, headers, body);
-  EXPECT_NE(std::string::npos, packet.find("\x01" "CHRS: CP437 2\r" + golden + "---\r"))
+  EXPECT_NE(std::string::npos, packet.find("\x01"
+                                           "CHRS: CP437 2\r" +
+                                           golden + "---\r"))
       << showReportBytes(packet.substr(PacketHeaderSize));
-  EXPECT_NE(std::string::npos, covered.find("\x01" "CHRS: CP437 2\r" + golden + "---\r"));
-  EXPECT_NE(std::string::npos, packet.find("\x01" "MSGID: 2:5020/100.0 " + hexLong(seconds ^ crc32(covered)) + "\r"));
+  EXPECT_NE(std::string::npos, covered.find("\x01"
+                                            "CHRS: CP437 2\r" +
+                                            golden + "---\r"));
+  EXPECT_NE(std::string::npos, packet.find("\x01"
+                                           "MSGID: 2:5020/100.0 " +
+                                           hexLong(seconds ^ crc32(covered)) + "\r"));
 }
 
 // What the configuration accepts as an address (usableAddress) the packet

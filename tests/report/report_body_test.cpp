@@ -28,9 +28,8 @@ namespace {
 constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
 
-NodeStats record(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
-                 std::int64_t sessions, std::int64_t bytesSent, std::int64_t bytesReceived,
-                 std::int64_t transferSeconds) {
+NodeStats record(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point, std::int64_t sessions,
+                 std::int64_t bytesSent, std::int64_t bytesReceived, std::int64_t transferSeconds) {
   return nodeStats(zone, net, node, point, sessions, bytesSent, bytesReceived, transferSeconds);
 }
 
@@ -48,8 +47,7 @@ struct ReportData {
 // The worked rows: two records and the Mail row of the mail table.
 ReportData workedData() {
   ReportData data;
-  data.records = {record(2, 123, 456, 0, 12, 999, 1234567, 100),
-                  record(2, 123, 789, 5, 3, 250000, 0, 0)};
+  data.records = {record(2, 123, 456, 0, 12, 999, 1234567, 100), record(2, 123, 789, 5, 3, 250000, 0, 0)};
   data.totals.mailSentCount = 3;
   data.totals.mailSentBytes = 12000;
   data.totals.mailReceivedCount = 5;
@@ -80,10 +78,8 @@ ReportData smallCellsData() {
 
 ReportData edgesData() {
   ReportData data;
-  data.records = {record(1, 1, 1, 0, 7, 0, 0, 0),
-                  record(2, 2, 2, 0, 2, 2500, -500, 1000),
-                  record(2, 2, 3, 0, 5, -100, 50, 9),
-                  record(65535, 65535, 65535, 65535, 1, 0, 3000000000, 0)};
+  data.records = {record(1, 1, 1, 0, 7, 0, 0, 0), record(2, 2, 2, 0, 2, 2500, -500, 1000),
+                  record(2, 2, 3, 0, 5, -100, 50, 9), record(65535, 65535, 65535, 65535, 1, 0, 3000000000, 0)};
   data.periodStart = "16 Dec 14:39:09";
   data.periodEnd = "16 Dec 18:40:00";
   return data;
@@ -91,8 +87,7 @@ ReportData edgesData() {
 
 ReportData extremesData() {
   ReportData data;
-  data.records = {record(3, 3, 3, 0, 1000000, Max, Max, 1),
-                  record(3, 3, 4, 0, Max, 1, 0, 0),
+  data.records = {record(3, 3, 3, 0, 1000000, Max, Max, 1), record(3, 3, 4, 0, Max, 1, 0, 0),
                   record(3, 3, 5, 0, 9, Min, Min, 0)};
   TrafficTotals& t = data.totals;
   t.mailSentCount = 10000;
@@ -117,8 +112,8 @@ DayTraffic day(const char* text, std::int64_t sessions, std::int64_t bytesReceiv
 // The worked example of the daily table (derivation in its golden file).
 ReportData dailyData() {
   ReportData data;
-  data.days = {day("07 Dec", 2, 5000, 0), day("08 Dec", 0, 0, 0), day("09 Dec", 1, 0, 15000),
-               day("10 Dec", 0, -300, 0), day("11 Dec", 0, 0, 500)};
+  data.days = {day("07 Dec", 2, 5000, 0), day("08 Dec", 0, 0, 0), day("09 Dec", 1, 0, 15000), day("10 Dec", 0, -300, 0),
+               day("11 Dec", 0, 0, 500)};
   data.periodStart = "07 Dec 02:14:33";
   data.periodEnd = "      x a b c d";
   return data;
@@ -212,8 +207,7 @@ TEST_F(ReportBodyTest, WholeReportsMatchTheirGoldens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
-    EXPECT_TRUE(sameReportBytes(readGoldenReport(c.golden, "\r\n", PlatformLabel),
-                                wholeReport(c.data(), c.options)));
+    EXPECT_TRUE(sameReportBytes(readGoldenReport(c.golden, "\r\n", PlatformLabel), wholeReport(c.data(), c.options)));
   }
 }
 
@@ -243,8 +237,8 @@ TEST_F(ReportBodyTest, OptionsChooseTablesInTheirOrder) {
 // ends with the line end and nothing else.
 TEST_F(ReportBodyTest, EveryLineEndsWithEndOfLine) {
   settings.endOfLine = "\r";
-  EXPECT_TRUE(sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r", PlatformLabel),
-                              wholeReport(workedData(), "SM")));
+  EXPECT_TRUE(
+      sameReportBytes(readGoldenReport("report_sm.vql.txt", "\r", PlatformLabel), wholeReport(workedData(), "SM")));
   EXPECT_TRUE(sameReportBytes(readGoldenReport("report_daily_month_end.vql.txt", "\r", PlatformLabel),
                               wholeReport(monthEndData(), "D")));
 }
@@ -261,10 +255,8 @@ TEST_F(ReportBodyTest, DailyTableLeavesTheOtherTablesAlone) {
     statistics.totals = data.totals;
     statistics.days.rows = data.days;
     statistics.hours = data.hours;
-    countCall(&statistics.calls, FidoAddress{.zone = 2, .net = 123, .node = 456, .point = 0},
-              CallOutcome::IncomingOk);
-    countCall(&statistics.calls, FidoAddress{.zone = 1, .net = 2, .node = 3, .point = 0},
-              CallOutcome::OutgoingFailed);
+    countCall(&statistics.calls, FidoAddress{.zone = 2, .net = 123, .node = 456, .point = 0}, CallOutcome::IncomingOk);
+    countCall(&statistics.calls, FidoAddress{.zone = 1, .net = 2, .node = 3, .point = 0}, CallOutcome::OutgoingFailed);
     statistics.periodStart = data.periodStart;
     statistics.periodEnd = data.periodEnd;
     settings.options = options;

@@ -68,8 +68,7 @@ TEST(PacketField, CharactersThenBytes) {
       {"UTF-8 kept, the character limit first", true, CharacterSet::Utf8, zhe5, 2, 35, "\xD0\x96\xD0\x96"},
       // A file that is not UTF-8 is in the report's code page, CP437 unless
       // CHARSET CP866: under UTF-8, byte 86 is CP437's å (U+00E5).
-      {"code page bytes under UTF-8 are CP437", false, CharacterSet::Utf8, "\x86\x86\x86", 3, 5,
-       "\xC3\xA5\xC3\xA5"},
+      {"code page bytes under UTF-8 are CP437", false, CharacterSet::Utf8, "\x86\x86\x86", 3, 5, "\xC3\xA5\xC3\xA5"},
       {"CP437 bytes to UTF-8", false, CharacterSet::Utf8, "\x81\xB3", 2, 35, "\xC3\xBC\xE2\x94\x82"},
       {"bytes stay bytes", false, CharacterSet::Cp437, "\x81\xB3\xFF", 2, 2, "\x81\xB3"},
   };
@@ -135,7 +134,8 @@ const std::string Cp437BytesUtf8 = join({
     "CHARSET UTF-8",
     "SYSOP J\x81rgen",
     "FROMNAME " + std::string(20, '\x81'),
-    "SUBJECT Stra\xE1" "e",
+    "SUBJECT Stra\xE1"
+    "e",
     "ORIGIN Caf\x82",
     "OPTIONS M",
 });
@@ -148,8 +148,7 @@ struct PacketCase {
 const PacketCase PacketCases[] = {
     {"CP866 from UTF-8 text", Cp866EchoUtf8, "packet_cp866_echomail.pkt.hex"},
     {"CP866 from CP866 bytes", Cp866EchoCp866, "packet_cp866_echomail.pkt.hex"},
-    {"CP866 from UTF-8 text behind a byte order mark", "\xEF\xBB\xBF" + Cp866EchoUtf8,
-     "packet_cp866_echomail.pkt.hex"},
+    {"CP866 from UTF-8 text behind a byte order mark", "\xEF\xBB\xBF" + Cp866EchoUtf8, "packet_cp866_echomail.pkt.hex"},
     {"UTF-8 with cuts inside characters", Utf8EchoCuts, "packet_utf8_echomail_cuts.pkt.hex"},
     {"CP437 from UTF-8 text of three pages", Cp437Unshown, "packet_cp437_unshown_netmail.pkt.hex"},
     {"UTF-8 from CP437 bytes, with a table", Cp437BytesUtf8, "packet_cp437_bytes_utf8.pkt.hex"},

@@ -55,14 +55,10 @@ TEST(TrafficBar, FullBlocksHalfBlockBlanks) {
     const char* bar;  // full block as '#', half block as '>'
   };
   const Case cases[] = {
-      {.halfCells = 0, .bar = "                        "},
-      {.halfCells = 1, .bar = ">                       "},
-      {.halfCells = 2, .bar = "#                       "},
-      {.halfCells = 3, .bar = "#>                      "},
-      {.halfCells = 16, .bar = "########                "},
-      {.halfCells = 21, .bar = "##########>             "},
-      {.halfCells = 47, .bar = "#######################>"},
-      {.halfCells = 48, .bar = "########################"},
+      {.halfCells = 0, .bar = "                        "},  {.halfCells = 1, .bar = ">                       "},
+      {.halfCells = 2, .bar = "#                       "},  {.halfCells = 3, .bar = "#>                      "},
+      {.halfCells = 16, .bar = "########                "}, {.halfCells = 21, .bar = "##########>             "},
+      {.halfCells = 47, .bar = "#######################>"}, {.halfCells = 48, .bar = "########################"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.halfCells);

@@ -83,8 +83,7 @@ TEST(FillMarks, EveryWayMarksTheLineEndsAsTheirBytes) {
   for (const VectorForm form : vectorFormsToTest()) {
     for (std::size_t size = 0; size <= 4097; size += size < 200 ? 1 : 181) {
       for (std::size_t offset = 0; offset < 2; ++offset) {
-        SCOPED_TRACE(testing::Message() << formName(form) << ", size " << size
-                                        << ", offset " << offset);
+        SCOPED_TRACE(testing::Message() << formName(form) << ", size " << size << ", offset " << offset);
         const std::string_view run(bytes.data() + offset, size);
         // Marks are kept from fill to fill: a longer fill's bits go.
         FillMarks marks;

@@ -62,7 +62,8 @@ TEST_F(LogStretchesTest, AnyNumberOfStretchesGivesThePlainScanOfTheWhole) {
       {"a Ctrl-Z in the middle", bytes.substr(0, 150001) + "\x1a" + bytes.substr(150001)},
       {"a Ctrl-Z first", "\x1a" + bytes},
       {"CR only", std::string(20000, '\r') + bytes.substr(0, 5000)},
-      {"CR LF only", [] {
+      {"CR LF only",
+       [] {
          std::string pairs;
          for (int i = 0; i < 20000; ++i) pairs += "\r\n";
          return pairs;
@@ -78,12 +79,12 @@ TEST_F(LogStretchesTest, AnyNumberOfStretchesGivesThePlainScanOfTheWhole) {
     for (const ScanEngine engine : scanEnginesToTest()) {
       for (const unsigned stretches : {1u, 2u, 3u, 5u, 8u, 16u}) {
         for (const std::size_t readSize : {std::size_t{4093}, LogReadSize}) {
-          SCOPED_TRACE(testing::Message() << scanEngineName(engine) << ", " << stretches << " stretches, read size "
-                                          << readSize);
-          expectPlainScanOf(log.bytes, scanLogFile(path, ScanChoice{.engine = engine,
-                                                                    .readSize = readSize,
-                                                                    .stretches = stretches,
-                                                                    .extent = {}}));
+          SCOPED_TRACE(testing::Message()
+                       << scanEngineName(engine) << ", " << stretches << " stretches, read size " << readSize);
+          expectPlainScanOf(
+              log.bytes,
+              scanLogFile(path,
+                          ScanChoice{.engine = engine, .readSize = readSize, .stretches = stretches, .extent = {}}));
           if (HasFailure()) return;
         }
       }
@@ -172,11 +173,11 @@ TEST_F(LogStretchesTest, ProgressOnlyGrowsToTheLineCount) {
       ScanSettings settings;
       settings.engine = engine;
       settings.stretches = stretches;
-      settings.progress = ScanProgress{
-          .opened = [](void* context) { ++static_cast<Told*>(context)->opened; },
-          .linesPassed = [](void* context,
-                            std::int64_t lines) { static_cast<Told*>(context)->counts.push_back(lines); },
-          .context = &told};
+      settings.progress =
+          ScanProgress{.opened = [](void* context) { ++static_cast<Told*>(context)->opened; },
+                       .linesPassed = [](void* context,
+                                         std::int64_t lines) { static_cast<Told*>(context)->counts.push_back(lines); },
+                       .context = &told};
       LogStatistics statistics;
       int osError = 0;
       ASSERT_TRUE(scanOneLog(path, settings, &statistics, &osError));
@@ -323,8 +324,7 @@ TEST_F(LogStretchesTest, GrowingAndShrinkingLogsEndAsOnePassEnds) {
         changeAt = grow ? bytes.size() / 2 : cut;
         grewOrShrank = 0;
         setByteSourceHookForTests(changingRead);
-        const LogStatistics statistics =
-            scanLogFile(changingPath, engine, stretches, 4096);
+        const LogStatistics statistics = scanLogFile(changingPath, engine, stretches, 4096);
         setByteSourceHookForTests(nullptr);
         EXPECT_EQ(1, grewOrShrank.load());
         if (grow) {

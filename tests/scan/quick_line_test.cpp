@@ -73,7 +73,8 @@ TEST(QuickLine, ReadsWhatTheMeaningReadsOnRandomLines) {
   for (int round = 0; round < 20000; ++round) {
     std::string line = "+ 16 Dec 14:39:09 [1] " + markers[random() % std::size(markers)];
     for (std::size_t i = random() % 300; i > 0; --i) line += alphabet[random() % alphabet.size()];
-    if (round % 2 == 0) line += " (" + std::to_string(random()) + ", " + std::to_string(random() % 1000) + ".5 CPS, 2:1/1)";
+    if (round % 2 == 0)
+      line += " (" + std::to_string(random()) + ", " + std::to_string(random() % 1000) + ".5 CPS, 2:1/1)";
     SCOPED_TRACE(line);
     expectSameFacts(line);
     if (HasFailure()) return;

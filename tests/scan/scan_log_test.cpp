@@ -123,14 +123,13 @@ TEST_F(ScanLogTest, PeriodFromTheFirstAndLastStampedLines) {
     const char* end;
   };
   const Case cases[] = {
-      {"one line", "+ 12 Mar 12:34:56 [1234] rcvd: a.pkt (5, 5.00 CPS, 2:1/1)", "12 Mar 12:34:56",
-       "12 Mar 12:34:56"},
+      {"one line", "+ 12 Mar 12:34:56 [1234] rcvd: a.pkt (5, 5.00 CPS, 2:1/1)", "12 Mar 12:34:56", "12 Mar 12:34:56"},
       {"empty file", "", "", ""},
       {"only empty lines", "\n\n\n", "", ""},
       {"only blanks behind the mark", "+              \n", "", ""},
       {"short lines give short stamps", "ab\nabcdef\nabc", "cdef", "c"},
-      {"stamp is 15 characters", "+ 16 Dec 15:55:10 [1] x\n- 17 Dec 01:02:03 [1] y\n\n",
-       "16 Dec 15:55:10", "17 Dec 01:02:03"},
+      {"stamp is 15 characters", "+ 16 Dec 15:55:10 [1] x\n- 17 Dec 01:02:03 [1] y\n\n", "16 Dec 15:55:10",
+       "17 Dec 01:02:03"},
       {"a control character is blank", std::string("\n+\t\x01\n  x\n", 9), "x", "x"},
   };
   for (const Case& c : cases) {
@@ -161,13 +160,11 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
   };
   const Case cases[] = {
       {"random bytes", binary, -1},
-      {"nul bytes around a transfer", std::string(10, '\0') + "\n" + std::string("\0\0", 2) + transfer +
-                                          std::string("\0\n\0", 3),
+      {"nul bytes around a transfer",
+       std::string(10, '\0') + "\n" + std::string("\0\0", 2) + transfer + std::string("\0\n\0", 3), 1},
+      {"a 1 MB line with a marker inside its first 255 bytes", transfer + std::string(1 << 20, 'x') + "\n", 1},
+      {"a 1 MB line with a marker behind its first 255 bytes", std::string(1 << 20, 'x') + transfer + "\n" + transfer,
        1},
-      {"a 1 MB line with a marker inside its first 255 bytes", transfer + std::string(1 << 20, 'x') + "\n",
-       1},
-      {"a 1 MB line with a marker behind its first 255 bytes",
-       std::string(1 << 20, 'x') + transfer + "\n" + transfer, 1},
       {"no line end at all", transfer, 1},
       {"cr only", transfer + "\r" + transfer + "\r" + transfer, 3},
       {"mixed line ends", transfer + "\r\n" + transfer + "\n" + transfer + "\r" + transfer + "\n\r", 4},
@@ -175,8 +172,10 @@ TEST_F(ScanLogTest, GarbageNeverCrashes) {
       {"ctrl-z first", "\x1a" + transfer, 0},
       {"only line ends", std::string(100000, '\n'), 0},
       {"marker without words", "rcvd:sent:addr:\nrcvd:\n(\n)\n", 0},
-      {"huge numbers", "+ 1 Jan 00:00:00 [1] rcvd: a.pkt (99999999999999999999999, "
-                       "1e999999999999 CPS, 99999:99999/99999.99999@x)", 1},
+      {"huge numbers",
+       "+ 1 Jan 00:00:00 [1] rcvd: a.pkt (99999999999999999999999, "
+       "1e999999999999 CPS, 99999:99999/99999.99999@x)",
+       1},
   };
   for (const Case& c : cases) {
     const std::string path = writeLog(c.bytes);
@@ -214,7 +213,9 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
         return "+" + stamp + "sent: /var/spool/out/with blank " + std::string(random() % 300, 'p') + "/" +
                number(9999) + ".pkt (" + number(5000) + ", 12.00 CPS, 2:" + number(4) + "/1@fidonet)";
       },
-      [&] { return "+" + stamp + "done (from 2:" + number(4) + "/" + number(3) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))"; },
+      [&] {
+        return "+" + stamp + "done (from 2:" + number(4) + "/" + number(3) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))";
+      },
       [&] { return "+" + stamp + "done (to 2:" + number(4) + "/2@fidonet, failed, S/R: 0/0 (0/0 bytes))"; },
       [&] { return "?" + stamp + "connection to 3:" + number(4) + "/1@fidonet failed: Connection refused"; },
       [&] { return "-" + stamp + "SYS rcvd: forged.pkt (9, 9.00 CPS, 2:9/9@fidonet)"; },
@@ -261,20 +262,20 @@ TEST_F(ScanLogTest, EveryReadSizeGivesWhatEachLineGives) {
            {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{63}, std::size_t{64},
             std::size_t{65}, std::size_t{255}, std::size_t{256}, std::size_t{257}, std::size_t{4097},
             std::size_t{32760}, LogReadSize}) {
-       for (const unsigned stretches : {1u, 3u}) {
-        SCOPED_TRACE(testing::Message() << scanEngineName(engine) << ", read size " << readSize << ", "
-                                        << stretches << " stretches");
-        const LogStatistics read = scanLogFile(
-            path, ScanChoice{.engine = engine, .readSize = readSize, .stretches = stretches, .extent = {}});
-        EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
-        EXPECT_EQ(expected.totals, read.totals);
-        EXPECT_EQ(expected.days.rows, read.days.rows);
-        EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
-        EXPECT_EQ(period.start, read.periodStart);
-        EXPECT_EQ(period.end, read.periodEnd);
-        EXPECT_EQ(static_cast<std::int64_t>(lines.empty() ? 1 : lines.size()), read.lines);
-        if (HasFailure()) return;
-       }
+        for (const unsigned stretches : {1u, 3u}) {
+          SCOPED_TRACE(testing::Message()
+                       << scanEngineName(engine) << ", read size " << readSize << ", " << stretches << " stretches");
+          const LogStatistics read = scanLogFile(
+              path, ScanChoice{.engine = engine, .readSize = readSize, .stretches = stretches, .extent = {}});
+          EXPECT_EQ(nodeListRows(expected.nodes), nodeListRows(read.nodes));
+          EXPECT_EQ(expected.totals, read.totals);
+          EXPECT_EQ(expected.days.rows, read.days.rows);
+          EXPECT_EQ(callTableRows(expected.calls), callTableRows(read.calls));
+          EXPECT_EQ(period.start, read.periodStart);
+          EXPECT_EQ(period.end, read.periodEnd);
+          EXPECT_EQ(static_cast<std::int64_t>(lines.empty() ? 1 : lines.size()), read.lines);
+          if (HasFailure()) return;
+        }
       }
     }
   }
@@ -331,12 +332,8 @@ TEST_F(ScanLogTest, ManyAddressesGiveWhatEachLineGives) {
 TEST_F(ScanLogTest, SummedRunsGiveWhatEachLineGives) {
   const std::string Huge = "9223372036854775000";
   const std::vector<std::vector<std::string>> runs = {
-      {Huge, "1000", "-5000", "3000"},
-      {"-5000", Huge, "1000", "1000"},
-      {Huge, Huge, "-" + Huge, "7"},
-      {"5", "-" + Huge, "-" + Huge, "9"},
-      {"0", "0", Huge, "808"},
-      {Huge, Huge, "10", "-5"},
+      {Huge, "1000", "-5000", "3000"},    {"-5000", Huge, "1000", "1000"}, {Huge, Huge, "-" + Huge, "7"},
+      {"5", "-" + Huge, "-" + Huge, "9"}, {"0", "0", Huge, "808"},         {Huge, Huge, "10", "-5"},
   };
   for (std::size_t r = 0; r < runs.size(); ++r) {
     std::string bytes;

@@ -101,7 +101,8 @@ TEST(TransferTail, AgreesWithTheRegularExpressionOnLongAddresses) {
       const std::string text = before + std::string(length, 'a') + ")  ";
       SCOPED_TRACE(text);
       expectSameTailAsTheRegex(text);
-      expectSameTailAsTheRegex("rcvd: " + std::string(length, 'n') + " (12, 3.5 CPS, " + std::string(length, '9') + ")");
+      expectSameTailAsTheRegex("rcvd: " + std::string(length, 'n') + " (12, 3.5 CPS, " + std::string(length, '9') +
+                               ")");
       if (HasFailure()) return;
     }
   }
@@ -120,7 +121,8 @@ TEST(TransferTail, ReadsTheNumbersAsTheTextSays) {
           return text;
         };
         std::string rate = digits(wholeDigits);
-        if (fractionDigits > 0) rate += "." + (random() % 2 == 0 ? std::string(fractionDigits, '0') : digits(fractionDigits));
+        if (fractionDigits > 0)
+          rate += "." + (random() % 2 == 0 ? std::string(fractionDigits, '0') : digits(fractionDigits));
         const std::string tail = "(" + digits(sizeDigits) + ", " + rate + " CPS, 2:5020/1@fidonet)";
         for (std::size_t padding = 0; padding < 70; padding += 7) {
           const std::string text = std::string(padding, 'n') + " " + tail;

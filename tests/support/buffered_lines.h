@@ -36,7 +36,8 @@ inline std::vector<ReadLine> modelReadLines(std::string_view bytes) {
   std::vector<ReadLine> lines;
   for (const std::string& whole : modelWholeLines(bytes)) {
     const std::size_t kept = std::min<std::size_t>(whole.size(), 255);
-    lines.push_back(ReadLine{.head = whole.substr(0, kept), .tail = whole.substr(whole.size() - kept), .length = whole.size()});
+    lines.push_back(
+        ReadLine{.head = whole.substr(0, kept), .tail = whole.substr(whole.size() - kept), .length = whole.size()});
   }
   return lines;
 }

@@ -68,13 +68,11 @@ int main(int argc, char** argv) {
       BPF_JUMP(BPF_JMP | BPF_JA, console, 0, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 1, 2, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 2, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K,
-               SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
   const sock_fprog program{.len = static_cast<unsigned short>(std::size(filter)), .filter = filter};
-  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-      ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
     std::perror("voql_fail_calls: seccomp");
     return 125;
   }

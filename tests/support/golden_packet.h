@@ -66,8 +66,7 @@ inline std::string hexAround(const std::string& bytes, std::size_t offset) {
   std::string out;
   char cell[8];
   for (std::size_t k = from; k < bytes.size() && k < offset + 8; ++k) {
-    std::snprintf(cell, sizeof cell, k == offset ? "[%02X]" : " %02X ",
-                  static_cast<unsigned char>(bytes[k]));
+    std::snprintf(cell, sizeof cell, k == offset ? "[%02X]" : " %02X ", static_cast<unsigned char>(bytes[k]));
     out += cell;
   }
   return out;
@@ -79,9 +78,8 @@ inline testing::AssertionResult sameBytes(const std::string& expected, const std
   std::size_t offset = 0;
   while (offset < common && expected[offset] == actual[offset]) ++offset;
   if (offset == common && expected.size() == actual.size()) return testing::AssertionSuccess();
-  return testing::AssertionFailure()
-         << "first difference at offset " << offset << " (expected " << expected.size()
-         << " bytes, got " << actual.size() << ")\n  expected:" << hexAround(expected, offset)
-         << "\n  actual:  " << hexAround(actual, offset);
+  return testing::AssertionFailure() << "first difference at offset " << offset << " (expected " << expected.size()
+                                     << " bytes, got " << actual.size()
+                                     << ")\n  expected:" << hexAround(expected, offset)
+                                     << "\n  actual:  " << hexAround(actual, offset);
 }
-

@@ -25,9 +25,8 @@ struct BoxCharacter {
 // Code page 437's box-drawing characters, as the report's format lists them,
 // and the full and left half blocks of the daily table's bars.
 inline constexpr BoxCharacter BoxCharacters[] = {
-    {"─", '\xC4'}, {"│", '\xB3'}, {"┌", '\xDA'}, {"┐", '\xBF'}, {"└", '\xC0'}, {"┘", '\xD9'},
-    {"├", '\xC3'}, {"┤", '\xB4'}, {"┬", '\xC2'}, {"┴", '\xC1'}, {"┼", '\xC5'},
-    {"█", '\xDB'}, {"▌", '\xDD'},
+    {"─", '\xC4'}, {"│", '\xB3'}, {"┌", '\xDA'}, {"┐", '\xBF'}, {"└", '\xC0'}, {"┘", '\xD9'}, {"├", '\xC3'},
+    {"┤", '\xB4'}, {"┬", '\xC2'}, {"┴", '\xC1'}, {"┼", '\xC5'}, {"█", '\xDB'}, {"▌", '\xDD'},
 };
 
 // One golden line as CP437 bytes; throws on a character outside ASCII and
@@ -61,8 +60,8 @@ inline std::string goldenLineToCp437(std::string_view line, std::string_view pla
 // The golden report's bytes, each line ended with endOfLine: CP437, or
 // the lines as written (UTF-8, {PLATFORM} replaced) for a report in UTF-8.
 enum class GoldenSet { Cp437, Utf8 };
-inline std::string readGoldenReport(const std::string& name, std::string_view endOfLine,
-                              std::string_view platformLabel, GoldenSet set = GoldenSet::Cp437) {
+inline std::string readGoldenReport(const std::string& name, std::string_view endOfLine, std::string_view platformLabel,
+                                    GoldenSet set = GoldenSet::Cp437) {
   const std::string path = std::string(VOQL_GOLDEN_DIR) + "/" + name;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -154,9 +153,8 @@ inline testing::AssertionResult sameReportBytes(std::string_view expected, std::
     if (endsReportLine(expected, i)) ++line;
   }
   std::ostringstream message;
-  message << "reports differ at offset " << offset << " (line " << line << "); expected "
-          << expected.size() << " bytes, got " << actual.size() << "\n  expected: "
-          << showReportBytes(reportLineAround(expected, offset))
+  message << "reports differ at offset " << offset << " (line " << line << "); expected " << expected.size()
+          << " bytes, got " << actual.size() << "\n  expected: " << showReportBytes(reportLineAround(expected, offset))
           << "\n  actual:   " << showReportBytes(reportLineAround(actual, offset));
   return testing::AssertionFailure() << message.str();
 }

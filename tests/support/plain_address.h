@@ -25,4 +25,3 @@ inline bool plainParseAddressBeforeDomain(std::string_view text, FidoAddress* ad
   text.remove_prefix(start);
   return plainParseAddress(text.substr(0, text.find('@')), address);
 }
-

@@ -32,10 +32,12 @@ inline std::string randomLog(std::mt19937* random, const RandomLogShape& shape) 
                number(100) + " CPS, 2:" + number(40) + "/" + number(3) + "." + number(2) + "@fidonet)";
       },
       [&] {
-        return "+" + stamp() + "sent: /var/spool/out/" + std::string(r() % 300, 'p') + "/" + number(9999) +
-               ".pkt (" + size() + ", 12.00 CPS, 2:" + number(40) + "/1@fidonet)";
+        return "+" + stamp() + "sent: /var/spool/out/" + std::string(r() % 300, 'p') + "/" + number(9999) + ".pkt (" +
+               size() + ", 12.00 CPS, 2:" + number(40) + "/1@fidonet)";
       },
-      [&] { return "+" + stamp() + "done (from 2:" + number(40) + "/" + number(3) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))"; },
+      [&] {
+        return "+" + stamp() + "done (from 2:" + number(40) + "/" + number(3) + "@fidonet, OK, S/R: 1/1 (5/5 bytes))";
+      },
       [&] { return "+" + stamp() + "done (to 2:" + number(40) + "/2@fidonet, failed, S/R: 0/0 (0/0 bytes))"; },
       [&] { return "?" + stamp() + "connection to 3:" + number(40) + "/1@fidonet failed: Connection refused"; },
       [&] { return "-" + stamp() + "OPT EXTCMD CRYPT GZ"; },

@@ -12,9 +12,9 @@
 #include "analysis/log_statistics.h"
 #include "analysis/node_list.h"
 
-inline NodeStats nodeStats(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                           std::uint16_t point, std::int64_t sessions = 1, std::int64_t sent = 0,
-                           std::int64_t received = 0, std::int64_t seconds = 0) {
+inline NodeStats nodeStats(std::uint16_t zone, std::uint16_t net, std::uint16_t node, std::uint16_t point,
+                           std::int64_t sessions = 1, std::int64_t sent = 0, std::int64_t received = 0,
+                           std::int64_t seconds = 0) {
   NodeStats s;
   s.zone = zone;
   s.net = net;
@@ -48,9 +48,8 @@ inline std::string addressOf(const NodeStats& s) {
 inline std::vector<std::string> nodeListRows(const NodeList& list) {
   std::vector<std::string> rows;
   for (const NodeStats& r : nodesInOrder(list)) {
-    rows.push_back(addressOf(r) + " " + std::to_string(r.sessions) + "/" +
-                   std::to_string(r.bytesSent) + "/" + std::to_string(r.bytesReceived) + "/" +
-                   std::to_string(r.transferSeconds));
+    rows.push_back(addressOf(r) + " " + std::to_string(r.sessions) + "/" + std::to_string(r.bytesSent) + "/" +
+                   std::to_string(r.bytesReceived) + "/" + std::to_string(r.transferSeconds));
   }
   return rows;
 }
@@ -70,10 +69,9 @@ inline std::vector<std::string> callTableRows(const CallTable& table) {
 
 // The twelve totals in their declared order.
 inline std::vector<std::int64_t> trafficTotalsInOrder(const TrafficTotals& t) {
-  return {t.mailSentCount,        t.mailSentBytes,        t.mailReceivedCount,
-          t.mailReceivedBytes,    t.arcmailSentCount,     t.arcmailSentBytes,
-          t.arcmailReceivedCount, t.arcmailReceivedBytes, t.filesSentCount,
-          t.filesSentBytes,       t.filesReceivedCount,   t.filesReceivedBytes};
+  return {t.mailSentCount,    t.mailSentBytes,    t.mailReceivedCount,    t.mailReceivedBytes,
+          t.arcmailSentCount, t.arcmailSentBytes, t.arcmailReceivedCount, t.arcmailReceivedBytes,
+          t.filesSentCount,   t.filesSentBytes,   t.filesReceivedCount,   t.filesReceivedBytes};
 }
 
 // Two scans' statistics alike in everything the report shows: the node

@@ -18,19 +18,19 @@ TEST(CodePage, KnownPoints) {
     char32_t character;
   };
   const Case cases[] = {
-      {CharacterSet::Cp437, 0x41, U'A'},     {CharacterSet::Cp437, 0x00, 0x0000},
-      {CharacterSet::Cp437, 0x7F, 0x007F},   {CharacterSet::Cp437, 0x80, 0x00C7},  // Ç
-      {CharacterSet::Cp437, 0x9E, 0x20A7},   {CharacterSet::Cp437, 0xB3, 0x2502},  // ₧ │
-      {CharacterSet::Cp437, 0xC4, 0x2500},   {CharacterSet::Cp437, 0xDA, 0x250C},  // ─ ┌
-      {CharacterSet::Cp437, 0xDB, 0x2588},   {CharacterSet::Cp437, 0xDD, 0x258C},  // █ ▌
-      {CharacterSet::Cp437, 0xE1, 0x00DF},   {CharacterSet::Cp437, 0xFF, 0x00A0},  // ß, no-break space
-      {CharacterSet::Cp866, 0x80, 0x0410},   {CharacterSet::Cp866, 0x9F, 0x042F},  // А Я
-      {CharacterSet::Cp866, 0xA0, 0x0430},   {CharacterSet::Cp866, 0xAF, 0x043F},  // а п
-      {CharacterSet::Cp866, 0xB3, 0x2502},   {CharacterSet::Cp866, 0xDB, 0x2588},  // │ █
-      {CharacterSet::Cp866, 0xDD, 0x258C},   {CharacterSet::Cp866, 0xE0, 0x0440},  // ▌ р
-      {CharacterSet::Cp866, 0xEF, 0x044F},   {CharacterSet::Cp866, 0xF0, 0x0401},  // я Ё
-      {CharacterSet::Cp866, 0xF1, 0x0451},   {CharacterSet::Cp866, 0xFC, 0x2116},  // ё №
-      {CharacterSet::Utf8, 0xB3, 0x2502},  // Utf8 reads bytes as CP437
+      {CharacterSet::Cp437, 0x41, U'A'},   {CharacterSet::Cp437, 0x00, 0x0000},
+      {CharacterSet::Cp437, 0x7F, 0x007F}, {CharacterSet::Cp437, 0x80, 0x00C7},  // Ç
+      {CharacterSet::Cp437, 0x9E, 0x20A7}, {CharacterSet::Cp437, 0xB3, 0x2502},  // ₧ │
+      {CharacterSet::Cp437, 0xC4, 0x2500}, {CharacterSet::Cp437, 0xDA, 0x250C},  // ─ ┌
+      {CharacterSet::Cp437, 0xDB, 0x2588}, {CharacterSet::Cp437, 0xDD, 0x258C},  // █ ▌
+      {CharacterSet::Cp437, 0xE1, 0x00DF}, {CharacterSet::Cp437, 0xFF, 0x00A0},  // ß, no-break space
+      {CharacterSet::Cp866, 0x80, 0x0410}, {CharacterSet::Cp866, 0x9F, 0x042F},  // А Я
+      {CharacterSet::Cp866, 0xA0, 0x0430}, {CharacterSet::Cp866, 0xAF, 0x043F},  // а п
+      {CharacterSet::Cp866, 0xB3, 0x2502}, {CharacterSet::Cp866, 0xDB, 0x2588},  // │ █
+      {CharacterSet::Cp866, 0xDD, 0x258C}, {CharacterSet::Cp866, 0xE0, 0x0440},  // ▌ р
+      {CharacterSet::Cp866, 0xEF, 0x044F}, {CharacterSet::Cp866, 0xF0, 0x0401},  // я Ё
+      {CharacterSet::Cp866, 0xF1, 0x0451}, {CharacterSet::Cp866, 0xFC, 0x2116},  // ё №
+      {CharacterSet::Utf8, 0xB3, 0x2502},                                        // Utf8 reads bytes as CP437
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "page " << static_cast<int>(c.page) << " byte " << int{c.byte});

@@ -46,13 +46,25 @@ TEST(LineBreaks, WholeLinesEndLineBreakAndTextEnd) {
       {"cr cr at the end", "a\r\r", 2, 3},
       {"lf cr at the end", "a\n\r", 2, 3},
       {"cr before the last byte", "a\rb", 2, 3},
-      {"ctrl-z: nothing behind it", "a\nb\n\x1a" "c\n", 4, 4},
-      {"ctrl-z first", "\x1a" "a\n", 0, 0},
+      {"ctrl-z: nothing behind it",
+       "a\nb\n\x1a"
+       "c\n",
+       4, 4},
+      {"ctrl-z first",
+       "\x1a"
+       "a\n",
+       0, 0},
       {"cr right before a ctrl-z", "a\r\x1a", 2, 2},
-      {"a second ctrl-z is text behind the end", "a\n\x1a" "b\n\x1a", 2, 2},
+      {"a second ctrl-z is text behind the end",
+       "a\n\x1a"
+       "b\n\x1a",
+       2, 2},
       {"far back", "a\n" + std::string(300, 'x'), 2, 302},
       {"far back, a cr at the end", "a\n" + std::string(300, 'x') + "\r", 2, 303},
-      {"neighbours of the three bytes", "a\nb\rc\x1a" "\x8a\x9a\x2a\x3a\x0b\x1b\x0d\x1a", 4, 5},
+      {"neighbours of the three bytes",
+       "a\nb\rc\x1a"
+       "\x8a\x9a\x2a\x3a\x0b\x1b\x0d\x1a",
+       4, 5},
       {"nul bytes", std::string("\0\n\0", 3), 2, 3},
   };
   for (const Case& c : cases) {
@@ -149,7 +161,9 @@ TEST(NextLine, AcrossBuffersAndAfterTheEnd) {
   EXPECT_EQ(LineStep::NeedBytes, nextLine(second, &at, &carry, &line));
 
   // The LF first in this buffer belongs to the CR that ended the last one.
-  const std::string third = "\nthree\x1a" "four\n";
+  const std::string third =
+      "\nthree\x1a"
+      "four\n";
   at = 0;
   ASSERT_EQ(LineStep::Line, nextLine(third, &at, &carry, &line));
   EXPECT_EQ("three", line.head);
@@ -291,17 +305,29 @@ TEST_P(LinesInBuffers, HeadsByLineEndsCtrlZAndLength) {
       {"no line end at all", "LOGFILE x", {"LOGFILE x"}},
       {"empty text", "", {}},
       {"only a line end", "\r\n", {""}},
-      {"ctrl-z ends the text", "a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
-      {"ctrl-z at the start", "\x1a" "a\n", {}},
+      {"ctrl-z ends the text",
+       "a\r\nb\x1a"
+       "c\r\nd\r\n",
+       {"a", "b"}},
+      {"ctrl-z at the start",
+       "\x1a"
+       "a\n",
+       {}},
       {"ctrl-z after the last line end", "a\r\n\x1a", {"a"}},
-      {"ctrl-z behind a cr", "a\r\x1a" "b\n", {"a"}},
+      {"ctrl-z behind a cr",
+       "a\r\x1a"
+       "b\n",
+       {"a"}},
       {"nul bytes belong to the line", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
       {"high bytes and tabs kept", "\xdf\t\xff\n", {"\xdf\t\xff"}},
       {"255 characters kept whole", Long255 + "\nnext", {Long255, "next"}},
       {"256 characters cut to 255", Long255 + "y\nnext", {Long255, "next"}},
       {"a 1 MB line cut to 255", std::string(1 << 20, 'x') + "\r\nnext\r\n", {Long255, "next"}},
       {"a long line without a line end", std::string(1000, 'x'), {Long255}},
-      {"a long line ended by ctrl-z", std::string(300, 'x') + "\x1a" "more", {Long255}},
+      {"a long line ended by ctrl-z",
+       std::string(300, 'x') + "\x1a"
+                               "more",
+       {Long255}},
   };
   for (const LineCase& c : cases) expectLines(c, headsOf);
 }
@@ -323,8 +349,14 @@ TEST_P(LinesInBuffers, TailsAreTheLinesLast255Bytes) {
       {"1000 then short", p1000 + "\nab\n", {lastOf(p1000, 255), "ab"}},
       {"a 1 MB line", p1M + "\r\nnext\r\n", {lastOf(p1M, 255), "next"}},
       {"long line without a line end", p1000, {lastOf(p1000, 255)}},
-      {"long line ended by ctrl-z", p511 + "\x1a" "more", {lastOf(p511, 255)}},
-      {"short line ended by ctrl-z", "abc\x1a" "more", {"abc"}},
+      {"long line ended by ctrl-z",
+       p511 + "\x1a"
+              "more",
+       {lastOf(p511, 255)}},
+      {"short line ended by ctrl-z",
+       "abc\x1a"
+       "more",
+       {"abc"}},
       {"short line then long line", "x\n" + p256 + "\n", {"x", lastOf(p256, 255)}},
       {"long line then short line", p511 + "\nx\n", {lastOf(p511, 255), "x"}},
   };

@@ -209,12 +209,38 @@ TEST(FormatPicture, ThousandthsMatchIntegerArithmetic) {
 
 TEST(FormatPicture, ResultHasThePictureLength) {
   const std::string pictures[] = {
-      "", "#", "$", "@", "*", "+", "-", ",", ".", "$,", ".$", "+-+-", ",,,,",
-      "##.##.##", "$$$$$$$$$$$$$$$$$$$$", std::string(255, '#'), std::string(254, '#') + ".",
-      std::string(120, '#') + "." + std::string(134, '#'), "x" + std::string(300, '@'),
+      "",
+      "#",
+      "$",
+      "@",
+      "*",
+      "+",
+      "-",
+      ",",
+      ".",
+      "$,",
+      ".$",
+      "+-+-",
+      ",,,,",
+      "##.##.##",
+      "$$$$$$$$$$$$$$$$$$$$",
+      std::string(255, '#'),
+      std::string(254, '#') + ".",
+      std::string(120, '#') + "." + std::string(134, '#'),
+      "x" + std::string(300, '@'),
   };
-  const double values[] = {0, -0.0, 1, -1, 0.5, -0.5, 123.456, -98765.4321, 1e15, -1e-15,
-                           1e308, std::numeric_limits<double>::infinity(),
+  const double values[] = {0,
+                           -0.0,
+                           1,
+                           -1,
+                           0.5,
+                           -0.5,
+                           123.456,
+                           -98765.4321,
+                           1e15,
+                           -1e-15,
+                           1e308,
+                           std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};
   for (const std::string& picture : pictures) {
     for (const double value : values) {

@@ -217,8 +217,8 @@ TEST(TextToLong, LeadingPlusByFlavour) {
 
   struct Case {
     const char* text;
-    std::int32_t withPlus;     // value when the plus is read
-    std::int32_t failsWithout; // failing position when it is not
+    std::int32_t withPlus;      // value when the plus is read
+    std::int32_t failsWithout;  // failing position when it is not
     bool okWithPlus;
   };
   const Case cases[] = {
@@ -251,14 +251,10 @@ TEST(TextToWord, LowSixteenBits) {
     std::uint16_t value;
   };
   const Case cases[] = {
-      {.text = "70000", .ok = true, .value = 4464},
-      {.text = "-1", .ok = true, .value = 65535},
-      {.text = "65535", .ok = true, .value = 65535},
-      {.text = "65536", .ok = true, .value = 0},
-      {.text = "123", .ok = true, .value = 123},
-      {.text = "$12345", .ok = true, .value = 0x2345},
-      {.text = "123@fidonet", .ok = false, .value = 4},
-      {.text = "", .ok = false, .value = 1},
+      {.text = "70000", .ok = true, .value = 4464},     {.text = "-1", .ok = true, .value = 65535},
+      {.text = "65535", .ok = true, .value = 65535},    {.text = "65536", .ok = true, .value = 0},
+      {.text = "123", .ok = true, .value = 123},        {.text = "$12345", .ok = true, .value = 0x2345},
+      {.text = "123@fidonet", .ok = false, .value = 4}, {.text = "", .ok = false, .value = 1},
       {.text = "2147483648", .ok = false, .value = 11},
   };
   for (const Case& c : cases) {
@@ -307,8 +303,9 @@ TEST(TextToLongLong, SixtyFourBitRange) {
 
 TEST(TextToNumber, HostileInputNeverPassesItsEnd) {
   const std::string texts[] = {
-      std::string(255, '9'), std::string(1000, '9'), std::string(1000, ' '),
-      "-" + std::string(300, '0') + "1", std::string(300, '\0'), "\xFF\xFE$",
+      std::string(255, '9'),  std::string(1000, '9'),
+      std::string(1000, ' '), "-" + std::string(300, '0') + "1",
+      std::string(300, '\0'), "\xFF\xFE$",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.size());

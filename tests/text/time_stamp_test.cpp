@@ -35,9 +35,8 @@ TEST(UnixSecondsAt, OwnCalendar) {
       {{2200, 1, 1}, {0, 0, 0}, 2963323904u},
   };
   for (const StampCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.date.year << '-' << c.date.month << '-' << c.date.day
-                                    << ' ' << c.time.hour << ':' << c.time.minute << ':'
-                                    << c.time.second);
+    SCOPED_TRACE(testing::Message() << c.date.year << '-' << c.date.month << '-' << c.date.day << ' ' << c.time.hour
+                                    << ':' << c.time.minute << ':' << c.time.second);
     EXPECT_EQ(c.seconds, unixSecondsAt(c.date, c.time));
   }
 }

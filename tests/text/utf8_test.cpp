@@ -35,8 +35,14 @@ const ValidityCase ValidityCases[] = {
     {"beyond Unicode U+110000", "\xF4\x90\x80\x80", false},
     {"lead byte F5", "\xF5\x80\x80\x80", false},
     {"byte FF", "\xFF", false},
-    {"stray continuation byte", "a\x80" "b", false},
-    {"continuation missing inside", "\xD0" "A", false},
+    {"stray continuation byte",
+     "a\x80"
+     "b",
+     false},
+    {"continuation missing inside",
+     "\xD0"
+     "A",
+     false},
     {"cut short at the end", "ab\xE2\x82", false},
     {"CP437 box byte", "\xB3", false},
     {"CP866 letters", "\x8F\xE0\xA8\xA2\xA5\xE2", false},
@@ -90,8 +96,7 @@ const PlaceCase PlaceCases[] = {
     {"CR LF, LF and CR each end one line", "x\r\ny\nz\rw\xD0\x96", true, {}, {4, 2, 0xD0}, {4, 2, 0xD0}},
     {"two CRs end two lines", "\r\r\xD0\x96", true, {}, {3, 1, 0xD0}, {3, 1, 0xD0}},
     {"columns count bytes", "\xD0\x96\xD0\x96\xFF", true, {1, 5, 0xFF}, {1, 3, 0xD0}, {1, 1, 0xD0}},
-    {"a CP866 byte behind a UTF-8 character", "; \xD0\x96\n; \x8E\n", true, {2, 3, 0x8E}, {1, 3, 0xD0},
-     {1, 3, 0xD0}},
+    {"a CP866 byte behind a UTF-8 character", "; \xD0\x96\n; \x8E\n", true, {2, 3, 0x8E}, {1, 3, 0xD0}, {1, 3, 0xD0}},
     {"a lead whose continuation is a blank", "a\xE2 x", false, {1, 2, 0xE2}, {1, 2, 0xE2}, {1, 2, 0xE2}},
     {"an overlong form breaks at its lead", "\n\xE0\x9F\xBF", false, {2, 1, 0xE0}, {2, 1, 0xE0}, {2, 1, 0xE0}},
     {"the first break stays the first", "\xFF\n\xFE", false, {1, 1, 0xFF}, {}, {1, 1, 0xFF}},
@@ -150,7 +155,10 @@ TEST(VisibleText, EscapesWhatATerminalWouldObeyOrHide) {
       {"per mille U+2030 stays", "\xE2\x80\xB0", "\xE2\x80\xB0"},
       {"a CP866 byte", "\x8E", "\\x8e"},
       {"a lead cut short at the end", "a\xD0", "a\\xd0"},
-      {"a lead with a wrong continuation", "\xD0" "A", "\\xd0A"},
+      {"a lead with a wrong continuation",
+       "\xD0"
+       "A",
+       "\\xd0A"},
       {"an overlong NUL", "\xC0\x80", "\\xc0\\x80"},
       {"a surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
   };
@@ -190,9 +198,9 @@ TEST(Utf8Decode, CharactersAndBytesThatStartNone) {
 }
 
 TEST(Utf8Encode, EachLengthAndBackAgain) {
-  for (const char32_t c : {char32_t{0x41}, char32_t{0x7F}, char32_t{0x80}, char32_t{0x416}, char32_t{0x7FF},
-                           char32_t{0x800}, char32_t{0x2502}, char32_t{0xFFFD}, char32_t{0x10000},
-                           char32_t{0x10FFFF}}) {
+  for (const char32_t c :
+       {char32_t{0x41}, char32_t{0x7F}, char32_t{0x80}, char32_t{0x416}, char32_t{0x7FF}, char32_t{0x800},
+        char32_t{0x2502}, char32_t{0xFFFD}, char32_t{0x10000}, char32_t{0x10FFFF}}) {
     SCOPED_TRACE(static_cast<unsigned>(c));
     std::string bytes;
     appendUtf8(&bytes, c);
@@ -215,7 +223,8 @@ TEST(Utf8Encode, EachLengthAndBackAgain) {
 TEST(Utf8Cut, CharactersAndBytes) {
   const std::string zhe3 = "\xD0\x96\xD0\x96\xD0\x96";  // ЖЖЖ
   EXPECT_EQ(3u, utf8Length(zhe3));
-  EXPECT_EQ(4u, utf8Length("a\xE2\x82\xAC" "b\xF0\x9D\x84\x9E"));
+  EXPECT_EQ(4u, utf8Length("a\xE2\x82\xAC"
+                           "b\xF0\x9D\x84\x9E"));
   EXPECT_EQ(2u, utf8Length("\xC0\x80"));  // two bytes that start nothing: two
   EXPECT_EQ("\xD0\x96", utf8CharacterAt(zhe3, 2));
   EXPECT_EQ("\x96", utf8CharacterAt(zhe3, 1));  // starts no character: one byte
@@ -229,9 +238,18 @@ TEST(Utf8Cut, CharactersAndBytes) {
   EXPECT_EQ("", utf8FirstBytes(zhe3, 1));
   EXPECT_EQ("a", utf8FirstBytes("a\xF0\x9D\x84\x9E", 4));
   EXPECT_EQ("a\xF0\x9D\x84\x9E", utf8FirstBytes("a\xF0\x9D\x84\x9E", 5));
-  EXPECT_EQ("\xD0\x96" "b", utf8Characters("a\xD0\x96" "bc", 2, 3));
-  EXPECT_EQ("c", utf8Characters("a\xD0\x96" "bc", 4, 9));
-  EXPECT_EQ("", utf8Characters("a\xD0\x96" "bc", 5, 9));
+  EXPECT_EQ(
+      "\xD0\x96"
+      "b",
+      utf8Characters("a\xD0\x96"
+                     "bc",
+                     2, 3));
+  EXPECT_EQ("c", utf8Characters("a\xD0\x96"
+                                "bc",
+                                4, 9));
+  EXPECT_EQ("", utf8Characters("a\xD0\x96"
+                               "bc",
+                               5, 9));
   EXPECT_EQ("", utf8Characters("abc", 0, 2));
 }
 
