@@ -32,10 +32,20 @@ TEST(CharsetKeyword, CodeAndShortestForm) {
     std::uint16_t code;
   };
   const Case cases[] = {
-      {"CHARSET", 125},  {"CH", 125},    {"CHAR", 125},   {"CHARSE", 125}, {"C", 46},  // first met inside SUBJECT:
-                                                                                       // selects nothing
-      {"SET", 129},      {"ARSET", 127}, {"CHARSET=", 0}, {"CHARSETS", 0}, {"SYSOP", 101}, {"ASCIIOUT", 107},
-      {"FROMNAME", 116}, {"FROMN", 116},
+      {"CHARSET", 125},
+      {"CH", 125},
+      {"CHAR", 125},
+      {"CHARSE", 125},
+      {"C", 46},  // first met inside SUBJECT:
+                  // selects nothing
+      {"SET", 129},
+      {"ARSET", 127},
+      {"CHARSET=", 0},
+      {"CHARSETS", 0},
+      {"SYSOP", 101},
+      {"ASCIIOUT", 107},
+      {"FROMNAME", 116},
+      {"FROMN", 116},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
