@@ -80,8 +80,16 @@ void countPeriodLine(const PeriodPlan& plan, const LineFacts& facts, std::string
     if (index < p.firstIndex || index > p.lastIndex) continue;
     PeriodBucket& bucket = *bucketOf(record, relativeYear, static_cast<std::uint8_t>(part), index == LeapDayIndex);
     LogStatistics& statistics = bucket.statistics;
+    const std::size_t recordsBefore = statistics.nodes.used;
     countLine(facts, &statistics);
+    if (statistics.nodes.used > recordsBefore) {
+      const FidoAddress& a = facts.address;
+      bucket.firstMentions.emplace(
+          packedAddress(a.zone, a.net, a.node, a.point),
+          PeriodBucket::FirstMention{.line = record->linesCounted, .byTransfer = facts.kind != LineKind::Address});
+    }
     countHour(facts, head, &statistics.hours);
+    ++record->linesCounted;
   }
 }
 
@@ -99,14 +107,19 @@ bool periodRecordAppendsExactly(const PeriodRecord& earlier, const PeriodRecord&
 void appendPeriodRecord(PeriodRecord* earlier, PeriodRecord later) {
   const std::int32_t offset = chainOffset(earlier->chain, later.chain);
   for (PeriodBucket& bucket : later.buckets) {
+    // The later lines come behind all of earlier's.
+    for (auto& [key, mention] : bucket.firstMentions) mention.line += earlier->linesCounted;
     const std::int32_t relativeYear = bucket.relativeYear + offset;
     if (const std::size_t had = sameBucket(*earlier, bucket, relativeYear); had < earlier->buckets.size()) {
-      appendStatistics(&earlier->buckets[had].statistics, bucket.statistics);
+      PeriodBucket& into = earlier->buckets[had];
+      appendStatistics(&into.statistics, bucket.statistics);
+      for (const auto& [key, mention] : bucket.firstMentions) into.firstMentions.emplace(key, mention);
     } else {
       bucket.relativeYear = relativeYear;
       earlier->buckets.push_back(std::move(bucket));
     }
   }
+  earlier->linesCounted += later.linesCounted;
   earlier->chain = joinChains(earlier->chain, later.chain);
   earlier->lastBucket = 0;
 }
@@ -129,6 +142,25 @@ LogStatistics resolvePeriod(const PeriodPlan& plan, PeriodRecord record, std::in
         matched.push_back(&bucket);
       }
     }
+  }
+  // An address's sessions: its address lines in every bucket, and the one
+  // session of a new address only where the line that met it first in the
+  // log, whichever bucket holds it, was a transfer.
+  for (const NodeStats& node : allRecords(counted.nodes)) {
+    const std::uint64_t key = packedAddress(node);
+    std::int64_t addressLines = 0;
+    const PeriodBucket::FirstMention* first = nullptr;
+    for (const PeriodBucket* bucket : matched) {
+      const NodeStats* const had = findRecord(bucket->statistics.nodes, key);
+      const auto mention = bucket->firstMentions.find(key);
+      if (had == nullptr || mention == bucket->firstMentions.end()) continue;
+      addressLines += had->sessions - (mention->second.byTransfer ? 1 : 0);
+      if (first == nullptr || mention->second.line < first->line) first = &mention->second;
+    }
+    bool added = false;
+    NodeStats* const record = addressRecord(
+        &counted.nodes, key, [&node] { return node; }, &added);
+    record->sessions = addressLines + (first != nullptr && first->byTransfer ? 1 : 0);
   }
   result.nodes = std::move(counted.nodes);
   result.calls = std::move(counted.calls);

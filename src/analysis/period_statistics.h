@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/log_line.h"
@@ -25,6 +26,16 @@ struct PeriodBucket {
   // Its lines' statistics, appended to another bucket's as any stretch's
   // are (appendStatistics).
   LogStatistics statistics;
+  // Of each address, the line (by its place among the record's counted
+  // lines) that made its record here, and whether a transfer line did: the
+  // buckets are resolved year by year, not in log order, and an address
+  // gets the one session a transfer line gives a new address only from
+  // the line that met it first in the log.
+  struct FirstMention {
+    std::uint64_t line = 0;
+    bool byTransfer = false;
+  };
+  std::unordered_map<std::uint64_t, FirstMention> firstMentions;
 };
 
 // What a stretch of a log holds for the period.
@@ -32,6 +43,7 @@ struct PeriodRecord {
   YearChain chain;                    // every dated line of the stretch
   std::vector<PeriodBucket> buckets;  // a few: one per year and part met
   std::size_t lastBucket = 0;         // the bucket of the latest counted line
+  std::uint64_t linesCounted = 0;     // the lines counted into its buckets
   // What a bucket's statistics keep besides nodes, calls and totals: the
   // days for a report with D, the hours for one with H.
   bool daysKept = true;
