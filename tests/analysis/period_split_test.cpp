@@ -122,8 +122,8 @@ class LogWriter {
         return "+" + stamp(day, hour) + "rcvd: " + number(100000) + ".pkt (" + number(500000) + ", " +
                std::to_string(1 + below(9000)) + ".00 CPS, " + address() + "@fidonet)";
       case 3:
-        return "+" + stamp(day, hour) + "sent: /var/spool/binkd/outb/139c00c8.mo" + number(10) + " (" +
-               number(500000) + ", " + std::to_string(1 + below(9000)) + ".50 CPS, " + address() + "@fidonet)";
+        return "+" + stamp(day, hour) + "sent: /var/spool/binkd/outb/139c00c8.mo" + number(10) + " (" + number(500000) +
+               ", " + std::to_string(1 + below(9000)) + ".50 CPS, " + address() + "@fidonet)";
       case 4:
         return "+" + stamp(day, hour) + "done (" + (below(2) == 0 ? "from " : "to ") + address() + "@fidonet, " +
                (below(3) == 0 ? "failed" : "OK") + ", S/R: 1/1 (870/1346 bytes))";
@@ -211,8 +211,7 @@ LogStatistics periodByTheCalendar(const std::vector<DatedLine>& lines, const Per
 // Lines from to to of the log counted into a fresh state as the plain
 // engine counts a stretch: each line's facts under the plan, the lines
 // numbered in the statistics.
-LogState countedStretch(const std::vector<DatedLine>& lines, std::size_t from, std::size_t to,
-                        const PeriodPlan& plan) {
+LogState countedStretch(const std::vector<DatedLine>& lines, std::size_t from, std::size_t to, const PeriodPlan& plan) {
   LogState state = freshLogState(true, true, Seed);
   for (std::size_t i = from; i < to; ++i) {
     const LogLine line = logLineOf(lines[i].text);
@@ -279,7 +278,8 @@ std::vector<LogCase> logCases() {
   };
   std::mt19937 random(99);
   for (std::uint32_t k = 0; k < 4; ++k) {
-    cases.push_back({.name = "ends anywhere", .end = daysOf(2023, 6, 1) + chrono::days{random() % 1500}, .seed = 10 + k});
+    cases.push_back(
+        {.name = "ends anywhere", .end = daysOf(2023, 6, 1) + chrono::days{random() % 1500}, .seed = 10 + k});
   }
   return cases;
 }

@@ -107,8 +107,18 @@ class LogWriter {
     Logs logs;
     for (std::string& text : logs.text) text = "\n";  // binkd's first, empty line
     // Session starts of a day: never 06:00 to 07:00, never near midnight.
-    constexpr std::array<std::array<int, 2>, 12> Slots = {{{0, 30}, {2, 10}, {4, 45}, {8, 20}, {10, 5}, {12, 40},
-                                                            {15, 15}, {17, 50}, {19, 30}, {21, 5}, {22, 40}, {23, 20}}};
+    constexpr std::array<std::array<int, 2>, 12> Slots = {{{0, 30},
+                                                           {2, 10},
+                                                           {4, 45},
+                                                           {8, 20},
+                                                           {10, 5},
+                                                           {12, 40},
+                                                           {15, 15},
+                                                           {17, 50},
+                                                           {19, 30},
+                                                           {21, 5},
+                                                           {22, 40},
+                                                           {23, 20}}};
     for (chrono::sys_days day = FirstDay; day < Today; day += chrono::days{1}) {
       for (const auto& slot : Slots) {
         // Each rotation's day is busy both sides of 06:25: a day whose
@@ -235,9 +245,9 @@ struct Expected {
     std::int64_t received = 0;
     std::int64_t sent = 0;
   };
-  std::map<std::string, Node> nodes;                          // with traffic only
-  std::map<std::string, std::array<std::int64_t, 4>> calls;   // in ok, in failed, out ok, out failed
-  std::vector<std::pair<std::string, Node>> days;             // every day of the period
+  std::map<std::string, Node> nodes;                         // with traffic only
+  std::map<std::string, std::array<std::int64_t, 4>> calls;  // in ok, in failed, out ok, out failed
+  std::vector<std::pair<std::string, Node>> days;            // every day of the period
 };
 
 Expected expectedFor(const std::vector<Counted>& counted, chrono::sys_days first, chrono::sys_days last) {
@@ -289,7 +299,7 @@ std::string barOf(std::int64_t traffic, std::int64_t busiest) {
 
 // The report read back: each table's rows by their first cell.
 struct ReadReport {
-  std::string period;  // the heading's "Analyzed period: ..." line
+  std::string period;                                        // the heading's "Analyzed period: ..." line
   std::map<std::string, std::array<std::int64_t, 3>> nodes;  // sessions, rcvd, sent
   std::array<std::int64_t, 3> nodeTotals{};
   std::map<std::string, std::array<std::int64_t, 4>> calls;
@@ -327,13 +337,15 @@ ReadReport readReport(const std::string& bytes) {
   ReadReport report;
   enum class Table { Sessions, Calls, Days } table = Table::Sessions;
   std::size_t start = 0;
-  for (std::size_t end = bytes.find("\r\n"); end != std::string::npos; start = end + 2, end = bytes.find("\r\n", start)) {
+  for (std::size_t end = bytes.find("\r\n"); end != std::string::npos;
+       start = end + 2, end = bytes.find("\r\n", start)) {
     const std::string line = bytes.substr(start, end - start);
     if (line.starts_with("Analyzed period: ")) report.period = line;
     if (line == "*Call* outcomes") table = Table::Calls;
     if (line == "*Daily* traffic") table = Table::Days;
     std::vector<std::string> cells;
-    for (std::size_t from = 0, bar = line.find('\xB3'); bar != std::string::npos; from = bar + 1, bar = line.find('\xB3', from)) {
+    for (std::size_t from = 0, bar = line.find('\xB3'); bar != std::string::npos;
+         from = bar + 1, bar = line.find('\xB3', from)) {
       if (from > 0) cells.push_back(line.substr(from, bar - from));
     }
     if (cells.size() != 5) continue;
