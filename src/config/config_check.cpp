@@ -7,6 +7,7 @@
 #include "config/charset_check.h"
 #include "config/config.h"
 #include "config/keyword_table.h"
+#include "config/message_check.h"
 #include "config/message_fields.h"
 #include "console/console.h"
 #include "platform/file_pattern.h"
@@ -57,9 +58,8 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 // memory.
 struct CheckState {
   ReportSettings settings;
-  std::array<std::uint64_t, KeywordRules.size()> givenBy{};          // 0: not given
-  std::array<Text, KeywordRules.size()> written{};                   // word 2 as written, of givenBy
-  std::array<std::size_t, KeywordRules.size()> writtenCharacters{};  // the value's, before any cut, of givenBy
+  GivenValues given;                                // the lines and characters as written
+  std::array<Text, KeywordRules.size()> written{};  // word 2 as written, of given.lines
   const FindingSink* found = nullptr;
   std::uint64_t findings = 0;
   void add(std::uint64_t line, Text text) {
@@ -68,6 +68,15 @@ struct CheckState {
   }
   void note(std::uint64_t line, Text text) { (*found)({.line = line, .text = std::move(text), .isNote = true}); }
 };
+
+// The lines and characters of the values, with whether SUBJECT and ORIGIN
+// gave one (the defaults come from other lines).
+GivenValues givenOf(const CheckState& state) {
+  GivenValues given = state.given;
+  given.subject = !state.settings.subject.empty();
+  given.origin = !state.settings.origin.empty();
+  return given;
+}
 
 Text lineText(std::uint64_t number) { return longLongToText(static_cast<std::int64_t>(number)); }
 
@@ -78,8 +87,6 @@ bool cutByThePacket(const KeywordRule& rule) {
   return rule.field == &ReportSettings::subject || rule.field == &ReportSettings::sysop ||
          rule.field == &ReportSettings::fromName || rule.field == &ReportSettings::areaName;
 }
-
-std::size_t ruleIndex(const KeywordRule* rule) { return static_cast<std::size_t>(rule - KeywordRules.data()); }
 
 // What the line's value should have been and what the run takes: no
 // value, words behind a one-word value, a value cut, a value taken from
@@ -187,7 +194,7 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint64_t num
     return;
   }
   const std::size_t index = ruleIndex(rule);
-  const std::uint64_t before = state->givenBy[index];
+  const std::uint64_t before = state->given.lines[index];
   if (rule->field != nullptr && !rule->lastWins && !(state->settings.*rule->field).empty()) {
     state->add(number, Text(rule->name) + " again: the line is ignored, line " + lineText(before) + " gave it");
     return;
@@ -198,145 +205,12 @@ void checkLine(std::string_view rawLine, std::uint64_t length, std::uint64_t num
   checkValue(*rule, typed, line, number, state);
   applyConfigurationLine(line, &state->settings);
   if (rule->field == nullptr || rule->lastWins || !(state->settings.*rule->field).empty()) {
-    state->givenBy[index] = number;
+    state->given.lines[index] = number;
     state->written[index] = Text(nthWordView(2, line, ConfigDelimiters));
-    state->writtenCharacters[index] = writtenCharacters(*rule, line, state->settings);
+    state->given.characters[index] = writtenCharacters(*rule, line, state->settings);
   }
-  if (rule->field == &ReportSettings::options && state->givenBy[index] == number) {
+  if (rule->field == &ReportSettings::options && state->given.lines[index] == number) {
     checkTableLetters(state->settings.options, number, state);
-  }
-}
-
-// Findings that only the whole file settles (a CHARSET, an ASCIIOUT or a
-// SYSOP may come on any line), each on the line it is about, or on line
-// 0 for the file as a whole.
-using Findings = std::vector<ConfigurationFinding>;
-
-Text numberText(std::size_t number) { return longLongToText(static_cast<std::int64_t>(number)); }
-
-std::uint64_t lineOfField(const CheckState& state, Text ReportSettings::*field) {
-  return state.givenBy[ruleIndex(&keywordRuleFor(field))];
-}
-
-// The texts a packet carries, each in the report's character set: those
-// it cannot show become "?". The ASCII report holds none of them.
-void checkShownText(const ReportSettings& settings, const CheckState& state, Findings* out) {
-  const auto check = [&](Text ReportSettings::*field, Text ReportSettings::*givenBy, std::string_view keyword) {
-    const Text finding = unshownTextFinding(keyword, settings.*field, settings);
-    if (!finding.empty()) out->push_back({.line = lineOfField(state, givenBy), .text = finding});
-  };
-  const bool subjectGiven = !state.settings.subject.empty();
-  check(&ReportSettings::subject, subjectGiven ? &ReportSettings::subject : &ReportSettings::logFile,
-        subjectGiven ? "SUBJECT" : "the SUBJECT made of LOGFILE");
-  check(&ReportSettings::origin, &ReportSettings::origin, "ORIGIN");
-  check(&ReportSettings::fromName, &ReportSettings::fromName, "FROMNAME");
-  if (settings.isNetmail) check(&ReportSettings::sysop, &ReportSettings::sysop, "SYSOP");
-  if (!settings.isNetmail) check(&ReportSettings::areaName, &ReportSettings::areaName, "AREANAME");
-}
-
-// What the packed message cuts of the configuration's texts, by the limits
-// it really has (message_fields.h), and what arrives; the origin line
-// beyond FTS-0004's 79 characters; a netmail to nobody.
-void checkPacketTexts(const ReportSettings& settings, const CheckState& state, Findings* out) {
-  const CharacterSet from = configurationTextSet(settings);
-  const bool utf8 = settings.charSet == CharacterSet::Utf8;
-  struct Field {
-    Text ReportSettings::*field;
-    std::string_view keyword;
-    std::string_view name;  // of the packet's field
-    std::size_t maxCharacters, maxBytes;
-    Text arrived;
-  };
-  const bool subjectGiven = !state.settings.subject.empty();
-  std::vector<Field> fields = {
-      {&ReportSettings::subject, subjectGiven ? "SUBJECT" : "the SUBJECT made of LOGFILE", "subject",
-       MessageSubjectMaxLength, MessageSubjectMaxBytes, messageSubject(settings)},
-      {&ReportSettings::fromName, "FROMNAME", "from-name", MessageNameMaxLength, MessageNameMaxBytes,
-       messageFromName(settings)},
-  };
-  if (settings.isNetmail) {
-    fields.push_back({&ReportSettings::sysop, "SYSOP", "to-name", MessageNameMaxLength, MessageNameMaxBytes,
-                      messageToName(settings)});
-  } else {
-    fields.push_back({&ReportSettings::areaName, "AREANAME", "area tag", MessageAreaTagMaxLength, MaxTextLength,
-                      messageAreaTag(settings)});
-  }
-  for (const Field& f : fields) {
-    const Text& value = settings.*f.field;
-    if (value.empty()) continue;
-    Text ReportSettings::*const givenBy =
-        f.field == &ReportSettings::subject && !subjectGiven ? &ReportSettings::logFile : f.field;
-    const std::size_t index = ruleIndex(&keywordRuleFor(f.field));
-    const std::size_t characters = subjectGiven || f.field != &ReportSettings::subject
-                                       ? std::max(state.writtenCharacters[index], characterCount(value, from))
-                                       : characterCount(value, from);
-    const std::size_t arrivedCharacters = characterCount(f.arrived, settings.charSet);
-    if (arrivedCharacters >= characters) continue;
-    const Text shown = reportTextOf(settings, firstCharacters(value, f.maxCharacters, from));
-    Text limits;
-    if (characters > f.maxCharacters) limits = numberText(f.maxCharacters) + " characters";
-    if (utf8 && shown.size() > f.maxBytes) {
-      limits += (limits.empty() ? "" : " and ") + numberText(f.maxBytes) + " bytes";
-    }
-    Text text = Text(f.keyword) + " has " + numberText(characters) + " characters";
-    if (utf8 && shown.size() > f.maxBytes) {
-      text += ", " + numberText(reportTextOf(settings, value).size()) + " bytes in UTF-8";
-    }
-    text += "; the packet's " + Text(f.name) + " holds " + limits + ": ";
-    if (f.field == &ReportSettings::areaName) {
-      text += "the tosser sees the area " + quoted(upperCase(f.arrived));
-    } else {
-      text += numberText(arrivedCharacters) + " characters arrive, " + quoted(f.arrived);
-    }
-    out->push_back({.line = lineOfField(state, givenBy), .text = text});
-  }
-  const Text originLine = originLineOf(settings);
-  if (const std::size_t length = characterCount(originLine, settings.charSet); length > OriginLineMaxLength) {
-    const bool originGiven = !state.settings.origin.empty();
-    out->push_back({.line = lineOfField(state, originGiven ? &ReportSettings::origin : &ReportSettings::address),
-                    .text = "the origin line " + quoted(originLine) + " has " + numberText(length) +
-                            " characters, where FTS-0004 allows " + numberText(OriginLineMaxLength)});
-  }
-  if (settings.isNetmail && settings.sysop.empty()) {
-    out->push_back({.line = lineOfField(state, &ReportSettings::sysop),
-                    .text = "netmail without a SYSOP name: the message is addressed to an empty name"});
-  }
-}
-
-Text byteText(unsigned char byte) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  return Text("0x") + Digits[byte >> 4] + Digits[byte & 0xF];
-}
-
-// Text read in another set than the sysop likely meant: a file that is
-// UTF-8 but for a byte (so all of it is read in a code page), and a file
-// in a code page whose CHARSET does not say which.
-void checkTextSet(const ReportSettings& settings, const ConfigurationReader& file, Findings* out) {
-  if (configurationIsUtf8(file)) return;
-  const Utf8Check& utf8 = file.utf8;
-  ReportSettings asBytes = settings;
-  asBytes.textIsUtf8 = false;
-  const Text set(characterSetName(configurationTextSet(asBytes)));
-  if (utf8.multiByte) {
-    const bool broken = !utf8.valid;
-    const Utf8Place& place = broken ? utf8.firstBreak : utf8.lastLead;
-    const Text where = broken
-                           ? "byte " + byteText(place.byte) + " in column " + numberText(place.column) + " is no UTF-8"
-                           : "the UTF-8 character that starts in column " + numberText(place.column) +
-                                 " is cut short by " + (file.carry.ended ? "a Ctrl-Z" : "the file's end");
-    out->push_back({.line = place.line,
-                    .text = where + ", while the file holds UTF-8 characters: the whole file is read as " + set +
-                            ", its UTF-8 characters too"});
-  }
-  const bool named = !settings.charSetName.empty();
-  if (utf8.beyondAscii && (!named || settings.charSet == CharacterSet::Utf8)) {
-    const Utf8Place& place = utf8.firstHigh;
-    Text text = "byte " + byteText(place.byte) + " in column " + numberText(place.column) +
-                " is the first above 0x7F of a file that is no UTF-8: its text is read as CP437";
-    text += named ? " (CHARSET UTF-8 sets the report's set, not the file's)" : ", for no CHARSET names its set";
-    text += "; CHARSET CP866 reads it as CP866";
-    if (!named) text += ", CHARSET CP437 as CP437";
-    out->push_back({.line = place.line, .text = text});
   }
 }
 
@@ -357,13 +231,13 @@ Findings settledFindings(std::string_view path, const CheckState& state, const C
     for (Text ReportSettings::*field : {&ReportSettings::address, &ReportSettings::packetFrom}) {
       const std::size_t i = lineOf(field);
       if (!(read.*field).empty() && !usableAddress(read.*field, &ignored)) {
-        out.push_back({.line = state.givenBy[i],
+        out.push_back({.line = state.given.lines[i],
                        .text = Text(KeywordRules[i].name) + " " + quoted(read.*field) +
                                " is not a valid address: a run ends with exit code 4"});
       }
     }
   }
-  const std::uint64_t logLine = state.givenBy[lineOf(&ReportSettings::logFile)];
+  const std::uint64_t logLine = state.given.lines[lineOf(&ReportSettings::logFile)];
   int osError = 0;
   if (!read.logFile.empty() && isFilePattern(read.logFile)) {
     const std::vector<std::string> logs = logFilesOf(read.logFile);
@@ -403,15 +277,15 @@ Findings settledFindings(std::string_view path, const CheckState& state, const C
     const Text where =
         read.packetPath.empty() ? Text("no PKTPATH, and the current directory") : "PKTPATH " + quoted(state.written[i]);
     out.push_back(
-        {.line = state.givenBy[i], .text = where + " cannot take the report (" + osErrorReason(osError) + ")"});
+        {.line = state.given.lines[i], .text = where + " cannot take the report (" + osErrorReason(osError) + ")"});
   }
   if (const Text clash = reportReplacesInput(settings); !clash.empty()) {
     out.push_back({.line = 0, .text = clash.substr(0, clash.size() - 1) + ": a run ends with exit code 7"});
   }
   checkTextSet(settings, file, &out);
   if (!settings.asciiOutput) {
-    checkShownText(settings, state, &out);
-    checkPacketTexts(settings, state, &out);
+    checkShownText(settings, givenOf(state), &out);
+    checkPacketTexts(settings, givenOf(state), &out);
   }
   // Line 0 last; otherwise in line order, and on one line in the order found.
   std::stable_sort(out.begin(), out.end(), [](const ConfigurationFinding& a, const ConfigurationFinding& b) {

@@ -150,6 +150,11 @@ constexpr const KeywordRule& keywordRuleFor(Text ReportSettings::*field) {
   return KeywordRules[0];  // not reached for a field of the table
 }
 
+// The row's place in KeywordRules.
+constexpr std::size_t ruleIndex(const KeywordRule* rule) {
+  return static_cast<std::size_t>(rule - KeywordRules.data());
+}
+
 // The row's shape for the configuration's text: in UTF-8 text OPTIONS
 // takes each character once, not each byte (a byte of a character seen
 // again would leave a piece of one); every other row as it is.
