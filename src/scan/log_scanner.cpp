@@ -50,8 +50,9 @@ std::atomic<int>& runningWorkers() {
 // (doc/performance.md).
 constexpr unsigned MostWorkers = 14;
 // What the workers' node lists and call tables may take together, the
-// state they are appended to included: with it a run at 50,000 addresses
-// stays below 64 MB (bench/run.sh).
+// state they are appended to included, when the scan widens: with the
+// rest of a run (buffers, the report) below 64 MB. A log whose tables
+// still grow (50,000 addresses in bench/run.sh) is not widened at all.
 constexpr std::uint64_t TableMemoryBudget = std::uint64_t{48} << 20;
 // The bytes of the first stretch after which the scan looks whether its
 // tables have stopped growing, and at half of which it notes how many
