@@ -64,7 +64,10 @@ void prepare(const ScanSettings& settings, ScanEngine engine, LogState state, St
   scan->engine = engine;
   scan->probeBytes = settings.probeBytes != 0 ? settings.probeBytes : ProbeBytes;
   scan->readSize = settings.readSize;
-  scan->plan = settings.period;
+  if (settings.period != nullptr) {
+    scan->periodPlan = *settings.period;
+    scan->plan = &scan->periodPlan;
+  }
   scan->state = std::move(state);
 }
 

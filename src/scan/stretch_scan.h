@@ -37,8 +37,10 @@ struct StretchScan {
   std::uint64_t length = ToTheFileEnd;
   std::size_t readSize = LogReadSize;
   ScanEngine engine = ScanEngine::Plain;
-  // The period its lines are counted for (null: none; countLogLine).
+  // The period its lines are counted for (null: none; countLogLine): the
+  // stretch's own copy, for a worker left behind may outlive the caller's.
   const PeriodPlan* plan = nullptr;
+  PeriodPlan periodPlan;
 
   // What it found: what its lines hold, on top of what the state held
   // when the scan began (fresh, its tables seeded and the days and hours
