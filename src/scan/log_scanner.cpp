@@ -83,11 +83,21 @@ bool startsGzipped(const ReadFile& file) {
   return got.error == 0 && startsWithGzipMagic(std::string_view(first, got.size));
 }
 
+// A source of the log from offset on; for the one stretch a log is read
+// in, the run ends through the I/O error report when there is none.
 ByteSource* sourceAt(const ReadFile& file, std::uint64_t offset) {
   int osError = 0;
   ByteSource* const source = openByteSourceAt(file, offset, &osError);
   if (source == nullptr) ioErrorReport(IoOperation::Read, file.path, osError);
   return source;
+}
+
+// A source for a further stretch, or null when the process has no
+// descriptor to spare (EMFILE): the stretch is then left to the one
+// before it, which reads it as one pass would.
+ByteSource* spareSourceAt(const ReadFile& file, std::uint64_t offset) {
+  int osError = 0;
+  return openByteSourceAt(file, offset, &osError);
 }
 
 // The whole log as one stretch on this thread, going on from *state: a
@@ -124,13 +134,13 @@ struct Crew {
 };
 
 // Starts a worker on the stretch from start, of length bytes (ToTheFileEnd:
-// on to the end), going on from the state given, reading from source (a
-// source at start when null), placed at `at` in the crew's order.
+// on to the end), going on from the state given, reading from source (at
+// start), placed at `at` in the crew's order.
 void startWorker(Crew* crew, std::size_t at, std::uint64_t start, std::uint64_t length, LogState state,
                  ByteSource* source) {
   auto worker = std::make_shared<Worker>();
   prepare(*crew->settings, crew->engine, std::move(state), &worker->scan);
-  worker->scan.source = source != nullptr ? source : sourceAt(*crew->file, start);
+  worker->scan.source = source;
   worker->scan.start = start;
   worker->scan.length = length;
   crew->order.insert(crew->order.begin() + static_cast<std::ptrdiff_t>(at), worker);
@@ -191,20 +201,37 @@ void widen(Crew* crew, std::uint64_t fileSize) {
     // A share of a few fills at least: a worker costs its start and tables.
     if (limit <= from || (limit - from) / (pieces + 1) < 2 * LogReadSize) continue;
     const std::uint64_t share = (limit - from) / (pieces + 1);
+    // The pieces' sources first: a piece without one is not made, and its
+    // bytes stay with the stretch or the piece before.
+    std::vector<ByteSource*> sources;
+    for (std::size_t p = 0; p < pieces; ++p) {
+      ByteSource* const source = spareSourceAt(*crew->file, 0);
+      if (source == nullptr) break;
+      sources.push_back(source);
+    }
     std::uint64_t end = 0;
     std::uint64_t oldEnd = 0;
-    if (!shortenStretch(&scan, crew->file->fd, fileSize, from + share, &end, &oldEnd)) continue;
+    if (sources.empty() || !shortenStretch(&scan, crew->file->fd, fileSize, from + share, &end, &oldEnd)) {
+      for (ByteSource* const source : sources) closeByteSource(source);
+      continue;
+    }
     const std::uint64_t oldLimit = oldEnd == ToTheFileEnd ? fileSize : oldEnd;
     std::vector<std::uint64_t> starts{end};
-    for (std::size_t p = 1; p < pieces; ++p) {
-      const std::uint64_t next = lineStartAtOrAfter(crew->file->fd, oldLimit, end + (oldLimit - end) / pieces * p);
+    for (std::size_t p = 1; p < sources.size(); ++p) {
+      const std::uint64_t next =
+          lineStartAtOrAfter(crew->file->fd, oldLimit, end + (oldLimit - end) / sources.size() * p);
       if (next > starts.back() && next < oldLimit) starts.push_back(next);
     }
-    for (std::size_t p = 0; p < starts.size(); ++p) {
+    for (std::size_t p = 0; p < sources.size(); ++p) {
+      if (p >= starts.size()) {
+        closeByteSource(sources[p]);
+        continue;
+      }
+      sources[p]->start = starts[p];
       const bool lastPiece = p + 1 == starts.size();
       const std::uint64_t length =
           lastPiece ? (oldEnd == ToTheFileEnd ? ToTheFileEnd : oldLimit - starts[p]) : starts[p + 1] - starts[p];
-      startWorker(crew, k + 1 + p, starts[p], length, firstLogState(*crew->settings), nullptr);
+      startWorker(crew, k + 1 + p, starts[p], length, firstLogState(*crew->settings), sources[p]);
     }
   }
 }
@@ -215,11 +242,19 @@ void widen(Crew* crew, std::uint64_t fileSize) {
 WorkersResult scanOnWorkers(const ReadFile& file, const std::vector<std::uint64_t>& starts, ByteSource* firstSource,
                             const ScanSettings& settings, ScanEngine engine, LogState first, bool widening) {
   Crew crew{.file = &file, .settings = &settings, .engine = engine, .order = {}, .threads = {}};
-  const std::size_t count = starts.size() - 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t length = i + 1 == count ? ToTheFileEnd : starts[i + 1] - starts[i];
-    startWorker(&crew, i, starts[i], length, i == 0 ? std::move(first) : firstLogState(settings),
-                i == 0 ? firstSource : nullptr);
+  // Every stretch's source first: a stretch without one joins the one
+  // before it.
+  std::vector<std::uint64_t> kept{starts.front()};
+  std::vector<ByteSource*> sources{firstSource != nullptr ? firstSource : sourceAt(file, starts.front())};
+  for (std::size_t i = 1; i + 1 < starts.size(); ++i) {
+    if (ByteSource* const source = spareSourceAt(file, starts[i]); source != nullptr) {
+      kept.push_back(starts[i]);
+      sources.push_back(source);
+    }
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const std::uint64_t length = i + 1 == kept.size() ? ToTheFileEnd : kept[i + 1] - kept[i];
+    startWorker(&crew, i, kept[i], length, i == 0 ? std::move(first) : firstLogState(settings), sources[i]);
   }
   if (widening) widen(&crew, file.size);
 
