@@ -33,33 +33,47 @@ void leaveDescriptors(int spare) {
   for (int i = 0; i < spare && taken > 0; ++i) ::close(last[--taken % 64]);
 }
 
-// One pass needs the log's descriptor and one more; a split that cannot
-// have a descriptor for every stretch reads on with fewer, its stretches
-// without one joining the one before, and never ends the run with an I/O
-// error on a log that reads well.
-TEST(DescriptorShortage, ALogThatOnePassReadsIsReadWhole) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  TempDir dir{"voql-descriptors"};
-  std::string bytes;
-  for (int i = 0; i < 2000; ++i) bytes += "+ 01 Dec 00:00:00 [1] addr: 2:5020/" + std::to_string(i % 10) + "@fidonet\n";
-  const std::string path = (dir / "binkd.log").string();
-  std::ofstream(path, std::ios::binary) << bytes;
-  for (const unsigned stretches : {1u, 4u}) {
-    SCOPED_TRACE(testing::Message() << stretches << " stretches");
-    EXPECT_EXIT(
-        {
-          // Room for the log's descriptor and one source's, no more.
-          leaveDescriptors(2);
-          ScanSettings settings;
-          settings.engine = ScanEngine::Plain;
-          settings.stretches = stretches;
-          LogStatistics statistics;
-          int osError = 0;
-          const bool opened = scanOneLog(path, settings, &statistics, &osError);
-          std::_Exit(opened && statistics.lines == 2000 ? 0 : 3);
-        },
-        testing::ExitedWithCode(0), "");
+// The scan in a child with room for two descriptors only: exit code 0
+// when it read the log's 2,000 lines.
+void scanWithTwoDescriptors(const std::string& path, unsigned stretches) {
+  leaveDescriptors(2);
+  ScanSettings settings;
+  settings.engine = ScanEngine::Plain;
+  settings.stretches = stretches;
+  LogStatistics statistics;
+  int osError = 0;
+  const bool opened = scanOneLog(path, settings, &statistics, &osError);
+  std::_Exit(opened && statistics.lines == 2000 ? 0 : 3);
+}
+
+class DescriptorShortage : public testing::Test {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string bytes;
+    for (int i = 0; i < 2000; ++i)
+      bytes += "+ 01 Dec 00:00:00 [1] addr: 2:5020/" + std::to_string(i % 10) + "@fidonet\n";
+    std::ofstream(path, std::ios::binary) << bytes;
   }
+  TempDir dir{"voql-descriptors"};
+  std::string path = (dir / "binkd.log").string();
+};
+
+// One pass needs the log's descriptor and one more.
+TEST_F(DescriptorShortage, OnePassReadsWithTwo) {
+  EXPECT_EXIT(scanWithTwoDescriptors(path, 1), testing::ExitedWithCode(0), "");
+}
+
+// A split that cannot have a descriptor for every stretch reads on with
+// fewer, its stretches without one joining the one before, and never
+// ends the run with an I/O error on a log that one pass reads.
+TEST_F(DescriptorShortage, SplitReadsWithTwo) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime opens descriptors of its own to check memory
+  // (a pipe), and with none to spare reports the workers' memory as bad.
+  GTEST_SKIP() << "under AddressSanitizer: its runtime needs descriptors of its own";
+#endif
+  EXPECT_EXIT(scanWithTwoDescriptors(path, 4), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
