@@ -31,6 +31,7 @@
 #include "text/real_number.h"
 #include "text/text.h"
 
+#include "fuzz_scan.h"
 #include "fuzz_support.h"
 
 const char* const FuzzTargetName = "log_line_fuzz";
@@ -44,23 +45,6 @@ std::vector<NodeStats> recordsInOrder(const LogStatistics& statistics) {
     check(!goesAfter(records[i], records[i + 1]), "records out of order");
   }
   return records;
-}
-
-// scanLog on the memory file as the tests call it: the engine, fills and
-// stretches given, the tables seeded with a fixed value.
-LogStatistics scanned(ScanEngine engine, std::size_t readSize, unsigned stretches) {
-  ScanSettings settings;
-  settings.engine = engine;
-  settings.hashSeed = 0x243F6A8885A308D3ull;
-  settings.readSize = readSize;
-  settings.stretches = stretches;
-  LogStatistics statistics;
-  int osError = 0;
-  check(scanOneLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
-  // The workers behind a Ctrl-Z end by themselves; the leak check after
-  // each input would count what they still hold.
-  awaitWorkersLeftBehind();
-  return statistics;
 }
 
 // Two scans' statistics field by field; the message names the field.
@@ -157,17 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the plain scan differs from the lines");
   for (const ScanEngine engine : AllScanEngines) {
     if (!scanEngineAvailable(engine)) continue;
-    const LogStatistics oneStretch = scanned(engine, LogReadSize, 1);
-    const LogStatistics oneInPieces = scanned(engine, smallReadSize, 1);
-    const LogStatistics split = scanned(engine, LogReadSize, stretches);
-    const LogStatistics splitInPieces = scanned(engine, smallReadSize, stretches);
+    const LogStatistics oneStretch = scanMemoryFile(engine, LogReadSize, 1);
+    const LogStatistics oneInPieces = scanMemoryFile(engine, smallReadSize, 1);
+    const LogStatistics split = scanMemoryFile(engine, LogReadSize, stretches);
+    const LogStatistics splitInPieces = scanMemoryFile(engine, smallReadSize, stretches);
     checkSame(expected, oneStretch, "one stretch differs from the plain scan");
     checkSame(expected, oneInPieces, "one stretch in small fills differs from the plain scan");
     checkSame(oneStretch, split, "several stretches differ from one");
     checkSame(oneInPieces, splitInPieces, "several stretches in small fills differ from one");
     checkSame(expected, split, "several stretches differ from the plain scan");
   }
-  const LogStatistics fastest = scanned(fastestScanEngine(), LogReadSize, 0);
+  const LogStatistics fastest = scanMemoryFile(fastestScanEngine(), LogReadSize, 0);
   const TrafficTotals& t = fastest.totals;
   check(t.mailSentCount >= 0 && t.mailReceivedCount >= 0 && t.arcmailSentCount >= 0 && t.arcmailReceivedCount >= 0 &&
             t.filesSentCount >= 0 && t.filesReceivedCount >= 0,

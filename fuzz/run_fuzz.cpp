@@ -40,6 +40,7 @@
 #include "text/text.h"
 #include "text/utf8.h"
 
+#include "fuzz_scan.h"
 #include "fuzz_support.h"
 
 const char* const FuzzTargetName = "run_fuzz";
@@ -255,23 +256,6 @@ void checkPacketReport(ReportSettings settings, const LogStatistics& statistics)
   checkPacket(packetBytes(settings, headers, body), packetHeaderBytes(headers.packet), body);
 }
 
-// scanLog on the memory file as the tests call it: the engine and the
-// stretches given (0: as the machine chooses), the tables seeded with a
-// fixed value.
-LogStatistics scanOn(ScanEngine engine, unsigned stretches) {
-  ScanSettings settings;
-  settings.engine = engine;
-  settings.hashSeed = 0x243F6A8885A308D3ull;
-  settings.stretches = stretches;
-  LogStatistics statistics;
-  int osError = 0;
-  check(scanOneLog(memoryFile().path, settings, &statistics, &osError), "scanLog did not open the memory file");
-  // The workers behind a Ctrl-Z end by themselves; the leak check after
-  // each input would count what they still hold.
-  awaitWorkersLeftBehind();
-  return statistics;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -287,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // stretches as help here, and on every engine this machine runs in a
   // few stretches the input chooses, so that the split falls anywhere.
   fillMemoryFile(logBytes);
-  const LogStatistics scanned = scanOn(fastestScanEngine(), 0);
+  const LogStatistics scanned = scanMemoryFile(fastestScanEngine(), LogReadSize, 0);
   const unsigned stretches = 2 + static_cast<unsigned>(size % 4);
 
   // The same lines one by one, as the tests' plain scan reads them.
@@ -305,7 +289,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<NodeStats> expectedRecords = checkedRecords(lineByLine);
   for (const ScanEngine engine : AllScanEngines) {
     if (!scanEngineAvailable(engine)) continue;
-    for (const LogStatistics& onEngine : {scanOn(engine, 1), scanOn(engine, stretches)}) {
+    for (const LogStatistics& onEngine :
+         {scanMemoryFile(engine, LogReadSize, 1), scanMemoryFile(engine, LogReadSize, stretches)}) {
       check(checkedRecords(onEngine) == expectedRecords, "scan and lines differ in records");
       check(onEngine.totals == lineByLine.totals, "scan and lines differ in totals");
       check(callsInOrder(onEngine.calls) == callsInOrder(lineByLine.calls), "scan and lines differ in calls");
