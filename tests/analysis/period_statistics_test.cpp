@@ -11,6 +11,7 @@
 
 #include "analysis/call_table.h"
 #include "analysis/node_list.h"
+#include "support/new_year_log.h"
 
 namespace {
 
@@ -48,19 +49,7 @@ DayTraffic day(const char* text, std::int64_t sessions, std::int64_t received, s
 // By the chain the 27 and 28 Dec lines are 2026, the first 01 Jan 2027,
 // the 31 Dec line behind it back in 2026, and the rest 2027. Out of the
 // period: 27 Dec (before it) and 04 Jan (today).
-const std::vector<std::string> NewYearLog = {
-    "",
-    "+ 27 Dec 10:00:00 [1] addr: 2:5020/1",
-    "+ 27 Dec 10:00:01 [1] rcvd: a.pkt (100, 100.00 CPS, 2:5020/1)",
-    "+ 28 Dec 23:59:58 [2] addr: 2:5020/2",
-    "+ 28 Dec 23:59:59 [2] rcvd: b.pkt (2000, 1000.00 CPS, 2:5020/2)",
-    "+ 01 Jan 00:00:01 [3] addr: 2:5020/2",
-    "+ 31 Dec 23:59:59 [3] sent: c.pkt (300, 100.00 CPS, 2:5020/2)",
-    "+ 01 Jan 00:00:02 [3] sent: d.mo0 (4000, 1000.00 CPS, 2:5020/2)",
-    "+ 01 Jan 00:00:03 [3] hello world, no kind",
-    "+ 03 Jan 12:00:00 [4] connection to 2:5020/9 failed: refused",
-    "+ 04 Jan 08:00:00 [5] addr: 2:5020/3",
-};
+const std::vector<std::string>& NewYearLog = newYearWeekLog();
 const CalendarDate Jan4{.year = 2027, .month = 1, .day = 4};
 
 TEST(PeriodStatistics, WeekAcrossANewYearWithALineOutOfOrder) {

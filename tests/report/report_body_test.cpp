@@ -20,6 +20,7 @@
 #include "config/config.h"
 #include "platform/platform.h"
 #include "report/report_text.h"
+#include "support/new_year_log.h"
 #include "support/golden_report.h"
 #include "support/statistics.h"
 
@@ -304,20 +305,9 @@ TEST_F(ReportBodyTest, RowOnlyForPositiveByteSum) {
 // (analysis/period_statistics.h), written: the golden the end-to-end run
 // is held to, derived there by hand.
 TEST_F(ReportBodyTest, ReportOfAResolvedPeriod) {
-  const std::vector<std::string> log = {
-      "",
-      "+ 27 Dec 10:00:00 [1] addr: 2:5020/1",
-      "+ 27 Dec 10:00:01 [1] rcvd: a.pkt (100, 100.00 CPS, 2:5020/1)",
-      "+ 28 Dec 23:59:58 [2] addr: 2:5020/2",
-      "+ 28 Dec 23:59:59 [2] rcvd: b.pkt (2000, 1000.00 CPS, 2:5020/2)",
-      "+ 01 Jan 00:00:01 [3] addr: 2:5020/2",
-      "+ 31 Dec 23:59:59 [3] sent: c.pkt (300, 100.00 CPS, 2:5020/2)",
-      "+ 01 Jan 00:00:02 [3] sent: d.mo0 (4000, 1000.00 CPS, 2:5020/2)",
-      "+ 01 Jan 00:00:03 [3] hello world, no kind",
-      "+ 03 Jan 12:00:00 [4] connection to 2:5020/9 failed: refused",
-      "+ 04 Jan 08:00:00 [5] addr: 2:5020/3",
-      "",
-  };
+  // The fixture's lines and the empty line a binkd log may end with.
+  std::vector<std::string> log = newYearWeekLog();
+  log.emplace_back();
   const PeriodPlan plan = periodPlanOf({.kind = PeriodKind::Week}, {.year = 2027, .month = 1, .day = 4});
   PeriodRecord record = emptyPeriodRecord(true, false, 0);
   for (const std::string& text : log) {
